@@ -1,0 +1,62 @@
+#include "ShortCut.h"
+#include "ShortcutFilter.h"
+#include "TestApp.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ShortCut, TextRoundTrip) {
+  struct TCase { const char* In; const char* Want; };
+  const TCase cases[] = {
+      {"Ctrl+Shift+A", "Shift+Ctrl+A"}, {"F5", "F5"}, {"f12", "F12"}, {"Alt+Enter", "Alt+Enter"},
+      {"ctrl+return", "Ctrl+Enter"}, {"Del", "Del"}, {"Delete", "Del"}, {"Escape", "Esc"},
+      {" Ctrl+p ", "Ctrl+P"}, {"Ctrl++", "Ctrl++"}, {"Shift+F24", "Shift+F24"}, {"PageDown", "PgDn"},
+      {"Ctrl+7", "Ctrl+7"}, {"", ""}, {"Ctrl+", ""}, {"F25", ""}, {"Hyper+A", ""}, {"Ctrl+Foo", ""}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.In);
+    EXPECT_EQ(ShortCutToText(TextToShortCut(c.In)), c.Want);
+  }
+  EXPECT_EQ(TextToShortCut("Ctrl+A").Key, int(Qt::Key_A));
+  EXPECT_TRUE(TextToShortCut("Ctrl+A").Ctrl);
+}
+
+TEST(ShortCut, FilterFiresWhileEditHasFocusOnlyWhenScopeVisible) {
+  TestApp();
+  QWidget window;
+  auto* edit = new QLineEdit(&window);
+  auto* scope = new QWidget(&window);
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(edit);
+  layout->addWidget(scope);
+  window.show();
+  window.activateWindow();
+  edit->setFocus();
+  QApplication::processEvents();
+
+  int voids = 0, plain = 0;
+  TShortcutFilter& filter = TShortcutFilter::Instance();
+  const int id = filter.Add(scope, TextToShortCut("Del"), [&] { ++voids; });
+  const int letter = filter.Add(scope, TextToShortCut("Ctrl+Q"), [&] { ++plain; });
+  edit->setText("abc");
+  edit->setCursorPosition(0);
+  QTest::keyClick(edit, Qt::Key_Delete);
+  EXPECT_EQ(voids, 1);
+  EXPECT_EQ(edit->text(), "abc");  // consumed: the edit box did not delete
+  QTest::keyClick(edit, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(plain, 1);
+
+  scope->hide();
+  QTest::keyClick(edit, Qt::Key_Delete);
+  EXPECT_EQ(voids, 1);
+  EXPECT_EQ(edit->text(), "bc");
+  filter.Remove(id);
+  filter.Remove(letter);
+}
+
+}  // namespace
