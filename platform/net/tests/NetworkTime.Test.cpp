@@ -1,0 +1,98 @@
+#include "NetworkTime.h"
+
+#include "AppClock.h"
+#include "HttpClient.h"
+#include "TestHttpsServer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono;
+
+const TUtcTime FixedDate = time_point_cast<microseconds>(sys_days(1994y / November / 15) + 8h + 12min + 31s);
+
+TEST(NetworkTime, ParseHttpDate) {
+  struct TCase { const char* Name; const char* In; bool Ok; };
+  const TCase cases[] = {
+      {"rfc1123", "Tue, 15 Nov 1994 08:12:31 GMT", true},
+      {"empty", "", false},
+      {"other zone", "Tue, 15 Nov 1994 08:12:31 UTC", false},
+      {"bad month", "Tue, 15 Nox 1994 08:12:31 GMT", false},
+      {"day 31 in November", "Tue, 31 Nov 1994 08:12:31 GMT", false},
+      {"hour 24", "Tue, 15 Nov 1994 24:12:31 GMT", false},
+      {"sign in number", "Tue, +5 Nov 1994 08:12:31 GMT", false},
+      {"rfc850", "Tuesday, 15-Nov-94 08:12:31 GMT", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(ParseHttpDate(c.In).has_value(), c.Ok);
+  }
+  EXPECT_EQ(ParseHttpDate("Tue, 15 Nov 1994 08:12:31 GMT"), FixedDate);
+}
+
+class NetworkTimeProbe : public ::testing::Test {
+protected:
+  TNetworkTimeOptions Options(std::vector<std::string> paths) {
+    TNetworkTimeOptions o;
+    o.Endpoints.clear();
+    for (const std::string& p : paths) o.Endpoints.push_back(Server.Url(p));
+    o.CaFile = Server.CaFile();
+    o.ConnectTimeoutMs = 1000;
+    o.ResponseTimeoutMs = 1000;
+    return o;
+  }
+  TTestHttpsServer Server;
+};
+
+TEST_F(NetworkTimeProbe, FirstEndpointWithValidDateWins) {
+  struct TCase { const char* Name; std::vector<std::string> Paths; std::optional<TUtcTime> Want; };
+  const TCase cases[] = {
+      {"date present", {"/ok"}, FixedDate},
+      {"date missing, next answers", {"/nodate", "/ok"}, FixedDate},
+      {"date malformed, next answers", {"/baddate", "/ok"}, FixedDate},
+      {"status 404 counts as failed", {"/missing"}, std::nullopt},
+      {"all fail", {"/nodate", "/baddate"}, std::nullopt},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(GetNetworkTime(Options(c.Paths)), c.Want);
+  }
+}
+
+TEST_F(NetworkTimeProbe, HangPastTimeOutFallsOverToNextEndpoint) {
+  const auto start = steady_clock::now();
+  EXPECT_EQ(GetNetworkTime(Options({"/hang", "/ok"})), FixedDate);
+  // The hanging endpoint is given up after its time-out, not after the server's 60 s.
+  EXPECT_LT(steady_clock::now() - start, 20s);
+}
+
+TEST_F(NetworkTimeProbe, UntrustedCertificateIsRefused) {
+  TNetworkTimeOptions o = Options({"/ok"});
+  o.CaFile.clear();
+  EXPECT_EQ(GetNetworkTime(o), std::nullopt);
+  THttpOptions http;
+  const THttpResponse r = HttpHead(Server.Url("/ok"), http);
+  EXPECT_FALSE(r.Ok);
+  EXPECT_FALSE(r.Error.empty());
+}
+
+TEST_F(NetworkTimeProbe, ClockFallsBackToPcTimeWhenNoEndpointAnswers) {
+  const TUtcTime before = UtcNow();
+  const TUtcTime base = TAppClock::FetchBase(Options({"/nodate"}));
+  EXPECT_GE(base, before + 100ms);
+  EXPECT_LT(base, UtcNow() + 1s);
+  EXPECT_EQ(TAppClock::FetchBase(Options({"/ok"})), FixedDate + 100ms);
+}
+
+TEST(AppClock, CurrentCarriesLocalOffset) {
+  setenv("TZ", "Asia/Kuala_Lumpur", 1);
+  tzset();
+  TAppClock::SetBase(FixedDate);
+  TAppClock::Advance(1500ms);
+  const TDateTimeOffset now = TAppClock::Current();
+  EXPECT_EQ(now.Utc, FixedDate + 1500ms);
+  EXPECT_EQ(now.Offset, 8h);
+}
+
+}  // namespace
