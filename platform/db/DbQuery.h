@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DbValue.h"
+
+class TDbConnection;
+
+// A named parameter of a query. A parameter that was never given a value makes the statement
+// throw; Clear() makes it SQL NULL on purpose. Values keep their own type and the engine converts
+// them to the column's type (a Currency goes into NUMERIC of any scale, rounded by the engine).
+class TDbParam {
+public:
+  explicit TDbParam(std::string name) : FName(std::move(name)) {}
+
+  const std::string& Name() const { return FName; }
+  const TDbValue& Value() const { return FValue; }
+  bool Assigned() const { return FAssigned; }
+  bool IsNull() const { return ::IsNull(FValue); }
+
+  void SetValue(TDbValue value) { FValue = std::move(value); FAssigned = true; }
+  void SetString(std::string value) { SetValue(std::move(value)); }
+  void SetInt64(std::int64_t value) { SetValue(value); }
+  void SetDouble(double value) { SetValue(value); }
+  void SetBool(bool value) { SetValue(value); }
+  void SetCurrency(Currency value) { SetValue(TDbDecimal::FromCurrency(value)); }
+  void SetDecimal(TDbDecimal value) { SetValue(value); }
+  void SetDate(TDate value) { SetValue(value); }
+  void SetDateTime(TDateTime value) { SetValue(value); }
+  // For a moment "with time zone": the column receives the UTC instant.
+  void SetDateTimeOffset(TDateTimeOffset value) { SetValue(value); }
+  void SetTime(TDbTime value) { SetValue(value); }
+  void SetBlob(std::string bytes) { SetValue(TDbBlob{std::move(bytes)}); }
+  void Clear() { SetValue(std::monostate{}); }
+
+private:
+  std::string FName;
+  TDbValue FValue;
+  bool FAssigned = false;
+};
+
+// A column of the current row. Getters give the type's empty value for NULL (check IsNull) and
+// throw EDatabaseError when the value cannot be read as the asked type.
+class TDbField {
+public:
+  TDbField(std::string name, const TDbValue* value) : FName(std::move(name)), FValue(value) {}
+
+  const std::string& FieldName() const { return FName; }
+  const TDbValue& Value() const { return *FValue; }
+  bool IsNull() const { return ::IsNull(*FValue); }
+
+  std::string AsString() const { return DbConvert::ToString(*FValue, FName); }
+  std::int64_t AsInt64() const { return DbConvert::ToInt64(*FValue, FName); }
+  int AsInteger() const { return int(AsInt64()); }
+  double AsDouble() const { return DbConvert::ToDouble(*FValue, FName); }
+  bool AsBoolean() const { return DbConvert::ToBool(*FValue, FName); }
+  // NUMERIC(18,8) values are rounded to four decimals, halves to even; AsDecimalText keeps all.
+  Currency AsCurrency() const { return DbConvert::ToCurrency(*FValue, FName); }
+  std::string AsDecimalText() const { return DbConvert::ToDecimalText(*FValue, FName); }
+  TDate AsDate() const { return DbConvert::ToDate(*FValue, FName); }
+  TDateTime AsDateTime() const { return DbConvert::ToDateTime(*FValue, FName); }
+  // For a column holding a moment "with time zone" (stored as UTC).
+  TDateTimeOffset AsDateTimeOffset() const { return DbConvert::ToDateTimeOffset(*FValue, FName); }
+  TDbTime AsTime() const { return DbConvert::ToTime(*FValue, FName); }
+  std::string AsBlob() const { return DbConvert::ToBlob(*FValue, FName); }
+
+private:
+  friend class TDbQuery;
+  std::string FName;
+  const TDbValue* FValue;
+};
+
+// A statement with named parameters (see ParseNamedParams) on a connection. Open reads the whole
+// result into memory (BLOBs included), so the cursor can move without the transaction that read
+// it. ExecSQL runs anything else; values of a RETURNING clause are then readable as fields.
+// The connection must outlive its queries' use; a query whose connection is gone throws.
+class TDbQuery {
+public:
+  explicit TDbQuery(TDbConnection& connection);
+  ~TDbQuery();
+  TDbQuery(const TDbQuery&) = delete;
+  TDbQuery& operator=(const TDbQuery&) = delete;
+
+  // Replaces the text; closes the query and rebuilds the parameter list (values are dropped).
+  void SetSQL(std::string sql);
+  const std::string& SQL() const { return FSql; }
+
+  // Throws EDatabaseError when the text has no parameter of that name (any letter case).
+  TDbParam& ParamByName(std::string_view name);
+  TDbParam* FindParam(std::string_view name);
+  std::size_t ParamCount() const { return FParams.size(); }
+  TDbParam& Params(std::size_t index) { return FParams[index]; }
+
+  // Runs the statement; returns the rows it inserted, updated or deleted.
+  std::uint64_t ExecSQL();
+  std::uint64_t RowsAffected() const { return FRowsAffected; }
+
+  void Open();
+  void Close();
+  bool Active() const { return FActive; }
+  bool Eof() const { return FRow >= FRows.size(); }
+  void Next();
+  void First();
+  std::size_t RecordCount() const { return FRows.size(); }
+
+  // On an empty result or past the last row every field reads as NULL.
+  const TDbField& FieldByName(std::string_view name) const;
+  const TDbField* FindField(std::string_view name) const;
+  std::size_t FieldCount() const { return FFields.size(); }
+  const TDbField& Fields(std::size_t index) const { return FFields[index]; }
+
+private:
+  friend class TDbConnection;
+  struct TStatement;
+  void Run(bool wantRows);
+  void PointFieldsAtRow();
+  void ConnectionGone();
+  void ReleaseStatement();
+
+  TDbConnection* FConnection;
+  std::string FSql;
+  std::vector<std::string> FPositions;  // parameter name of each "?"
+  std::string FEngineSql;
+  std::vector<TDbParam> FParams;
+  std::vector<TDbField> FFields;
+  std::vector<std::vector<TDbValue>> FRows;
+  std::size_t FRow = 0;
+  bool FActive = false;
+  std::uint64_t FRowsAffected = 0;
+  std::unique_ptr<TStatement> FStatement;
+};

@@ -1,0 +1,57 @@
+#include "DbSqlParams.h"
+
+#include <cctype>
+
+namespace {
+
+bool NameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool NamePart(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
+
+}  // namespace
+
+TParsedSql ParseNamedParams(std::string_view sql) {
+  TParsedSql out;
+  out.Sql.reserve(sql.size());
+  std::size_t i = 0;
+  const std::size_t n = sql.size();
+  // Copies a quoted run up to and including its closing quote; a doubled quote is part of the run.
+  auto copyQuoted = [&](char quote) {
+    out.Sql += sql[i++];
+    while (i < n) {
+      const char c = sql[i++];
+      out.Sql += c;
+      if (c == quote) {
+        if (i < n && sql[i] == quote) out.Sql += sql[i++];
+        else return;
+      }
+    }
+  };
+  while (i < n) {
+    const char c = sql[i];
+    if (c == '\'' || c == '"') {
+      copyQuoted(c);
+    } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      const std::size_t end = sql.find('\n', i);
+      const std::size_t stop = end == std::string_view::npos ? n : end;
+      out.Sql.append(sql.substr(i, stop - i));
+      i = stop;
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      const std::size_t end = sql.find("*/", i + 2);
+      const std::size_t stop = end == std::string_view::npos ? n : end + 2;
+      out.Sql.append(sql.substr(i, stop - i));
+      i = stop;
+    } else if (c == ':' && i + 1 < n && NameStart(sql[i + 1])) {
+      std::size_t end = i + 1;
+      while (end < n && NamePart(sql[end])) ++end;
+      std::string name(sql.substr(i + 1, end - i - 1));
+      for (char& ch : name) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+      out.Names.push_back(std::move(name));
+      out.Sql += '?';
+      i = end;
+    } else {
+      out.Sql += c;
+      ++i;
+    }
+  }
+  return out;
+}

@@ -1,0 +1,36 @@
+#include "DbSqlParams.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TCase {
+  const char* Name;
+  const char* In;
+  const char* WantSql;
+  std::vector<std::string> WantNames;
+};
+
+TEST(ParseNamedParams, ReplacesOnlyRealParameters) {
+  const TCase cases[] = {
+      {"plain", "SELECT * FROM T WHERE A = :A AND B = :b_2", "SELECT * FROM T WHERE A = ? AND B = ?", {"A", "B_2"}},
+      {"repeated name", "UPDATE T SET X = :V WHERE Y = :v", "UPDATE T SET X = ? WHERE Y = ?", {"V", "V"}},
+      {"string literal", "SELECT ':X' || :Y FROM T", "SELECT ':X' || ? FROM T", {"Y"}},
+      {"doubled quote inside literal", "SELECT 'it''s :X' FROM T WHERE A=:A", "SELECT 'it''s :X' FROM T WHERE A=?", {"A"}},
+      {"quoted identifier", "SELECT \"A:B\" FROM T WHERE \"TYPE\" = :T", "SELECT \"A:B\" FROM T WHERE \"TYPE\" = ?", {"T"}},
+      {"line comment", "SELECT 1 -- :X\nFROM T WHERE A = :A", "SELECT 1 -- :X\nFROM T WHERE A = ?", {"A"}},
+      {"block comment", "SELECT /* :X\n:Y */ :Z FROM T", "SELECT /* :X\n:Y */ ? FROM T", {"Z"}},
+      {"unterminated literal", "SELECT ':X", "SELECT ':X", {}},
+      {"colon without name", "SELECT a[1:2], : X FROM T", "SELECT a[1:2], : X FROM T", {}},
+      {"name at end", "DELETE FROM T WHERE ID=:ID", "DELETE FROM T WHERE ID=?", {"ID"}},
+      {"dollar in name", "SELECT :A$B FROM T", "SELECT ? FROM T", {"A$B"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TParsedSql parsed = ParseNamedParams(c.In);
+    EXPECT_EQ(parsed.Sql, c.WantSql);
+    EXPECT_EQ(parsed.Names, c.WantNames);
+  }
+}
+
+}  // namespace
