@@ -1,0 +1,137 @@
+#include "BackupArchive.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ZipErrorText(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
+// A private folder beside `path`, removed with everything in it when the scope ends.
+class TPrivateFolderBeside {
+public:
+  explicit TPrivateFolderBeside(const fs::path& path) {
+    std::string pattern = (path.parent_path() / ".kassora-tmp-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+      throw std::runtime_error("Cannot write in " + path.parent_path().string() + ": " + std::strerror(errno));
+    FPath = pattern;
+  }
+  ~TPrivateFolderBeside() {
+    std::error_code ec;
+    fs::remove_all(FPath, ec);
+  }
+  const fs::path& Path() const { return FPath; }
+
+private:
+  fs::path FPath;
+};
+
+// Entry names may come from Windows ("Backup\x.fbk") or carry folders ("../x", "/tmp/x").
+std::string BaseName(const std::string& name) {
+  const auto slash = name.find_last_of("/\\");
+  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (base == "." || base == "..")
+    return {};
+  return base;
+}
+
+bool IsRegularFileEntry(zip_t* archive, zip_uint64_t index) {
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(archive, index, 0, &opsys, &attributes) != 0)
+    return false;
+  if (opsys != ZIP_OPSYS_UNIX)
+    return true;  // other systems keep no file type; the name decides (a trailing "/" is a folder)
+  const mode_t mode = attributes >> 16;
+  return (mode & S_IFMT) == 0 || S_ISREG(mode);  // some tools store permissions without a type
+}
+
+}  // namespace
+
+void WriteBackupArchive(const std::string& file, const std::string& zipPath) {
+  const fs::path target(zipPath);
+  // libzip writes a temporary file and renames it over its name on close, with a mode taken from
+  // the umask; inside a private folder nobody else can read it before it is made owner-only.
+  TPrivateFolderBeside work(target);
+  const std::string tempZip = (work.Path() / target.filename()).string();
+  int code = 0;
+  zip_t* archive = zip_open(tempZip.c_str(), ZIP_CREATE | ZIP_EXCL, &code);
+  if (!archive)
+    throw std::runtime_error("Cannot create " + zipPath + ": " + ZipErrorText(code));
+  zip_source_t* source = zip_source_file_create(file.c_str(), 0, -1, nullptr);
+  const std::string entry = fs::path(file).filename().string();
+  zip_int64_t index = source ? zip_file_add(archive, entry.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
+  if (index < 0 || zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0 ||
+      zip_close(archive) != 0) {
+    const std::string reason = zip_strerror(archive);
+    if (index < 0 && source)
+      zip_source_free(source);
+    zip_discard(archive);
+    throw std::runtime_error("Cannot write " + zipPath + ": " + reason);
+  }
+  if (::chmod(tempZip.c_str(), 0600) != 0 || ::renameat2(AT_FDCWD, tempZip.c_str(), AT_FDCWD, zipPath.c_str(),
+                                                         RENAME_NOREPLACE) != 0)
+    throw std::runtime_error("Cannot write " + zipPath + ": " + std::strerror(errno));
+}
+
+std::string ExtractFirstEntry(const std::string& zipPath, const std::string& folder, std::uint64_t maxBytes) {
+  int code = 0;
+  zip_t* archive = zip_open(zipPath.c_str(), ZIP_RDONLY, &code);
+  if (!archive)
+    throw std::runtime_error("Cannot open " + zipPath + ": " + ZipErrorText(code));
+  struct TClose { zip_t* A; ~TClose() { zip_discard(A); } } close{archive};
+
+  if (zip_get_num_entries(archive, 0) <= 0)
+    return {};
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive, 0, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
+    return {};
+  const std::string name = BaseName(stat.name);
+  if (name.empty() || !IsRegularFileEntry(archive, 0))
+    return {};
+  if ((stat.valid & ZIP_STAT_SIZE) && stat.size > maxBytes)
+    return {};
+
+  const std::string path = (fs::path(folder) / name).string();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0)
+    throw std::runtime_error("Cannot unpack " + zipPath + ": " + std::strerror(errno));
+  bool ok = false;
+  if (zip_file_t* entry = zip_fopen_index(archive, 0, 0)) {
+    std::vector<char> buffer(1 << 16);
+    std::uint64_t total = 0;
+    zip_int64_t n = 0;
+    ok = true;
+    // The size in the header is only a claim; the cap holds for what really comes out.
+    while (ok && (n = zip_fread(entry, buffer.data(), buffer.size())) > 0) {
+      total += std::uint64_t(n);
+      ok = total <= maxBytes && ::write(fd, buffer.data(), size_t(n)) == n;
+    }
+    ok = ok && n == 0;
+    zip_fclose(entry);
+  }
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) {
+    ::unlink(path.c_str());
+    return {};
+  }
+  return path;
+}
