@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Settings of this computer's installation, shared by every user: the file MachineSettingsFile()
+// (see SettingsFolders.h), section [Machine], mode 0600. It survives reinstalling the program.
+//
+// Keys:
+//   Dir.DB                  the data folder (see GetDataFolder)
+//   BackOfficeApiHost       host name of the back-office API (default DefaultBackOfficeApiHost)
+//   DatabaseAdminPassword   password of the database administrator account (protected)
+//   DeveloperAccessSecret   key of the one-time codes that unlock developer functions (protected)
+//
+// Safe to call from any thread; writes replace the file atomically.
+namespace MachineKeys {
+inline constexpr std::string_view DataFolder = "Dir.DB";
+inline constexpr std::string_view BackOfficeApiHost = "BackOfficeApiHost";
+inline constexpr std::string_view DatabaseAdminPassword = "DatabaseAdminPassword";
+inline constexpr std::string_view DeveloperAccessSecret = "DeveloperAccessSecret";
+}  // namespace MachineKeys
+
+inline constexpr std::string_view DefaultBackOfficeApiHost = "api.vendraaccount.com";
+
+std::optional<std::string> ReadMachineValue(std::string_view key);
+void WriteMachineValue(std::string_view key, std::string_view value);
+
+// Secrets are stored protected (TSecretProtector); a value stored in clear by hand is read as it
+// is and protected at the next write. Throws ESecretError when a protected value cannot be read.
+// Never log or show what these return.
+std::optional<std::string> ReadMachineSecret(std::string_view key);
+void WriteMachineSecret(std::string_view key, std::string_view clearValue);
+
+// The back-office API host: the machine setting when set and not blank, else the default.
+std::string GetBackOfficeApiHost();
