@@ -1,0 +1,97 @@
+#pragma once
+
+// Working state of one SolvePromotions call: the cart reduced to groups of interchangeable units,
+// every rule reduced to recipes (one application as unit counts per group) or shared pools, and
+// the latched deadline. Internal to the solver; tests include it to check the preparation.
+
+#include "Promotion.Solver.h"
+#include "Promotion.Types.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Cart units that no rule of the call can tell apart; all share one price.
+struct TUnitGroup {
+  std::vector<TPromotionCartUnit> Units;  // ascending UnitId, ordinal
+  std::string Signature;
+  Currency Price() const { return Units.front().UnitPrice; }
+};
+
+// One way to apply one rule, as numbers of units taken from each group.
+struct TRecipe {
+  int RuleIndex = 0;
+  int Applications = 1;  // above 1 only for shared-pool recipes
+  int PoolIndex = -1;
+  std::vector<int> Used;     // per group
+  std::vector<int> Rewards;  // per group, at most Used
+  Currency Discount;
+  // Derived once the recipe is complete (Finish), for the search.
+  std::string Key;         // RecipeKey
+  std::string UsedText;    // CountsText(Used)
+  std::string RewardsText; // CountsText(Rewards)
+  std::vector<std::pair<int, int>> Takes;  // (group, Used) for every group with Used > 0
+};
+using TRecipePtr = std::shared_ptr<const TRecipe>;
+
+// Units both sides of one buy-X-discount-Y rule may take.
+struct TSharedPool {
+  int RuleIndex = 0;
+  int BuyQty = 0;
+  int RewardQty = 0;
+  std::vector<int> Groups;  // ascending price, equal prices by ascending group index
+};
+
+// Case-insensitive for the letters A to Z only, no locale rules.
+bool SameTextAscii(const std::string& a, const std::string& b);
+std::string UpperAscii(std::string text);
+// Every count in decimal followed by ",": [3, 0, 1] gives "3,0,1,".
+std::string CountsText(const std::vector<int>& counts);
+bool RequirementMatches(const TPromotionCartUnit& unit, const TPromotionRequirement& requirement);
+bool IsUnitEligible(const TPromotionCartUnit& unit, const TPromotion& rule);
+
+class TPromotionSolverState {
+public:
+  // Sorts the rules by their key text ("10/0" before "2/0"); rules with the same key text are
+  // ordered by kind, since keys are unique only within one kind.
+  TPromotionSolverState(const std::vector<TPromotion>& rules, int budgetMilliseconds,
+                        const TPromotionTicks& ticks);
+
+  // Latches: once the budget is spent it stays true without reading the clock again.
+  bool DeadlineReached();
+  bool DeadlineHit() const { return FDeadlineHit; }
+
+  std::string UnitSignature(const TPromotionCartUnit& unit) const;
+  void BuildGroups(const std::vector<TPromotionCartUnit>& units);
+  void PrepareRule(int ruleIndex);
+  void PoolRecipes(int poolIndex, std::vector<TRecipePtr>& into);
+  Currency RecipeDiscount(const TRecipe& recipe) const;
+  static Currency RewardDiscountFor(const TPromotion& rule, Currency price);
+  std::string RecipeKey(const TRecipe& recipe) const;
+
+  // The plan's recipes turned into applications on concrete units, in plan order.
+  std::vector<TPromotionCandidate> Materialize(const std::vector<TRecipePtr>& plan) const;
+
+  std::vector<TPromotion> Rules;
+  std::vector<TUnitGroup> Groups;
+  std::vector<int> Remaining;
+  std::vector<TRecipePtr> RecipeList;
+  std::vector<TSharedPool> Pools;
+  std::vector<int> PoolUsed;
+  Currency CartTotal;
+
+private:
+  class TRecipeBuilder;
+  void AddSharedPools(int ruleIndex, const TPromotionRequirement& buy, const TPromotionRequirement& reward,
+                      const std::vector<std::string>& buyCodes);
+  void Finish(TRecipe& recipe) const;
+  void Emit(const TPromotion& rule, const std::vector<const TPromotionCartUnit*>& used,
+            std::vector<const TPromotionCartUnit*> discounted, std::vector<TPromotionCandidate>& into) const;
+
+  const TPromotionTicks& FTicks;
+  std::int64_t FStart = 0;
+  std::int64_t FBudgetMicroseconds = 0;
+  bool FDeadlineHit = false;
+};

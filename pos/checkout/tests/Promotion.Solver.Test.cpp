@@ -1,0 +1,310 @@
+#include "Promotion.Solver.h"
+
+#include "Promotion.BruteForce.h"
+#include "Promotion.TestRules.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+using namespace promotest;
+
+namespace {
+
+std::vector<TPromotionCandidate> Solve(const std::vector<TPromotion>& rules, const std::vector<TPromotionCartUnit>& units,
+                                       bool* finishedOut = nullptr, const TOrderDiscountFunction& orderDiscount = {},
+                                       const std::vector<Currency>& thresholds = {}) {
+  bool finished = false;
+  auto result = SolvePromotions(rules, units, orderDiscount, thresholds, 350, finished);
+  if (finishedOut) *finishedOut = finished;
+  else EXPECT_TRUE(finished);
+  return result;
+}
+
+std::vector<TPromotionCartUnit> Chairs(int black, int grey = 0, int white = 0, int led = 0) {
+  std::vector<TPromotionCartUnit> units;
+  AddUnits(units, black, "BLACK", "85");
+  AddUnits(units, grey, "GREY", "85");
+  AddUnits(units, white, "WHITE", "85");
+  AddUnits(units, led, "LED", "85");
+  return units;
+}
+
+// Test double of the search clock: every reading advances by a fixed step.
+struct TSteppingTicks {
+  std::int64_t Now = 0;
+  std::int64_t Step = 0;
+  std::int64_t operator()() { return Now += Step; }
+};
+
+TEST(PromotionSolver, ChairsFromNoneToTwelve) {
+  const char* expected[] = {"0",   "8.5", "85",  "204", "212.5", "289", "408",
+                            "416.5", "493", "612", "620.5", "697", "816"};
+  for (int n = 0; n <= 12; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(TotalSaving(Solve(ChairRules(), Chairs(n))), Money(expected[n]));
+  }
+}
+
+TEST(PromotionSolver, FiveBlackChairsMakeOneSetAndOnePair) {
+  const auto result = Solve(ChairRules(), Chairs(5));
+  ASSERT_EQ(result.size(), 2u);
+  EXPECT_EQ(result[0].Id, "1:u000-u001-u002");
+  EXPECT_EQ(result[0].DiscountAmount, Money("204"));
+  EXPECT_EQ(result[0].UnitDiscountAmounts, (std::vector<Currency>{Money("68"), Money("68"), Money("68")}));
+  EXPECT_TRUE(result[0].CreatesHeader);
+  EXPECT_EQ(result[1].Id, "12:u003-u004");
+  EXPECT_EQ(result[1].DiscountedUnitIds, std::vector<std::string>{"u003"});
+  EXPECT_EQ(result[1].DiscountAmount, Money("85"));
+  EXPECT_TRUE(result[1].CreatesHeader);
+}
+
+TEST(PromotionSolver, ResultDoesNotDependOnOrderOrUnitNames) {
+  for (int variation = 0; variation < 10; ++variation) {
+    SCOPED_TRACE(variation);
+    std::vector<TPromotion> rules = ChairRules();
+    if (variation % 2) std::reverse(rules.begin(), rules.end());
+    std::vector<TPromotionCartUnit> units = Chairs(5);
+    for (std::size_t i = 0; i < units.size(); ++i) units[i].UnitId = "v" + std::to_string(variation) + "-" + std::to_string(9 - i);
+    if (variation % 3) std::reverse(units.begin(), units.end());
+    const auto result = Solve(rules, units);
+    EXPECT_EQ(TotalSaving(result), Money("289"));
+    ASSERT_EQ(result.size(), 2u);
+    EXPECT_EQ(result[0].PromotionKind, TPromotionKind::pkMixAndMatch);
+  }
+}
+
+TEST(PromotionSolver, MixedChairsLeaveAPairForBuyOneGetOne) {
+  auto result = Solve(ChairRules(), Chairs(3, 1, 1));
+  EXPECT_EQ(TotalSaving(result), Money("289"));
+  ASSERT_EQ(result.size(), 2u);
+  EXPECT_EQ(result[0].UsedUnitIds, (std::vector<std::string>{"u000", "u003", "u004"}));  // BLACK, GREY, WHITE
+
+  result = Solve(ChairRules(), Chairs(1, 2, 1, 1));  // u000 BLACK, u001-2 GREY, u003 WHITE, u004 LED
+  EXPECT_EQ(TotalSaving(result), Money("289"));
+  ASSERT_EQ(result.size(), 2u);
+  EXPECT_EQ(result[0].UsedUnitIds, (std::vector<std::string>{"u000", "u003", "u004"}));
+}
+
+TEST(PromotionSolver, SavingsComeBeforePriorityAndPriorityBeforeFewerApplications) {
+  struct TCase {
+    const char* Name;
+    std::vector<TPromotion> Rules;
+    std::vector<TPromotionCartUnit> Units;
+    const char* Saving;
+    std::size_t Applications;
+  };
+  const std::vector<TPromotionCartUnit> twoA{Unit("a1", "A", "85"), Unit("a2", "A", "85")};
+  const TCase cases[] = {
+      {"set beats two item discounts on fewer applications", {SetRule(1, {Item("A")}, 2, "50"), ItemRule(2, {Item("A")}, "50")}, twoA, "85", 1},
+      {"priority beats fewer applications", {SetRule(1, {Item("A")}, 2, "50"), ItemRule(2, {Item("A")}, "50", 1)}, twoA, "85", 2},
+      {"savings beat priority", {ItemRule(1, {Item("A")}, "10", 999), ItemRule(2, {Item("A")}, "20")}, {Unit("a", "A", "100")}, "20", 1},
+      {"set takes both B", {SetRule(1, {Item("A"), Item("B")}, 3, "50"), ItemRule(2, {Item("A")}, "90")},
+       {Unit("1", "A", "100"), Unit("2", "A", "100"), Unit("3", "A", "100"), Unit("4", "B", "100"), Unit("5", "B", "100")}, "330", 3},
+      {"two sets of three", {SetRule(1, {Item("A"), Item("B"), Item("C")}, 3, "50")},
+       {Unit("1", "A", "10"), Unit("2", "A", "10"), Unit("3", "B", "10"), Unit("4", "B", "10"), Unit("5", "C", "10"), Unit("6", "C", "10")}, "30", 2},
+      {"pool pair pays with B", {BuyGetRule(1, {Cat("CAT1", 1)}, {Cat("CAT1", 1)}, "100"), ItemRule(2, {Item("C")}, "90")},
+       {Unit("a", "A", "10", {"CAT1"}), Unit("b", "B", "20", {"CAT1"}), Unit("c", "C", "30", {"CAT1"})}, "37", 2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto result = Solve(c.Rules, c.Units);
+    EXPECT_EQ(TotalSaving(result), Money(c.Saving));
+    EXPECT_EQ(result.size(), c.Applications);
+  }
+}
+
+TEST(PromotionSolver, EqualRulesGiveTheSameCandidateWhateverTheirOrder) {
+  std::vector<TPromotion> rules{ItemRule(1, {Item("A")}, "10"), ItemRule(2, {Item("A")}, "10")};
+  const auto first = Solve(rules, {Unit("a", "A", "10")});
+  std::reverse(rules.begin(), rules.end());
+  const auto second = Solve(rules, {Unit("a", "A", "10")});
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(first[0].Id, "1:a");
+  EXPECT_EQ(second[0].Id, first[0].Id);
+}
+
+// Keys are unique only within one kind: a set and an item rule sharing key 5 stay two rules, and
+// the outcome is the same whichever comes first.
+TEST(PromotionSolver, RulesOfDifferentKindsWithOneKeyStayApart) {
+  std::vector<TPromotion> rules{SetRule(5, {Item("A")}, 2, "10"), ItemRule(5, {Item("A")}, "10")};
+  const std::vector<TPromotionCartUnit> units{Unit("1", "A", "10"), Unit("2", "A", "10"), Unit("3", "A", "10")};
+  const auto first = Solve(rules, units);
+  std::reverse(rules.begin(), rules.end());
+  const auto second = Solve(rules, units);
+  ASSERT_EQ(first.size(), 2u);
+  ASSERT_EQ(second.size(), 2u);
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(first[i].Id, second[i].Id);
+    EXPECT_EQ(first[i].PromotionKind, second[i].PromotionKind);
+  }
+  EXPECT_EQ(TotalSaving(first), Money("3"));
+}
+
+TEST(PromotionSolver, EmptyInputFinishes) {
+  bool finished = false;
+  EXPECT_TRUE(SolvePromotions({}, {}, {}, {}, 350, finished).empty());
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(SolvePromotions(ChairRules(), {}, {}, {}, 350, finished).empty());
+  EXPECT_TRUE(finished);
+}
+
+TEST(PromotionSolver, DeadlineFallsBackToItemDiscountsAndDoesNotCarryOver) {
+  std::vector<TPromotionCartUnit> units;
+  for (int i = 0; i < 40; ++i) {
+    units.push_back(Unit("u" + std::to_string(100 + i), "I" + std::to_string(i), "85", {"CHAIRS"}));
+  }
+  const std::vector<TPromotion> rules{ItemRule(1, {Cat("CHAIRS")}, "10"),
+                                      SetRule(2, {Cat("CHAIRS")}, 10, "80", false)};
+  TSteppingTicks ticks{0, 100};  // the 1 ms budget is spent after ten clock readings
+  bool finished = true;
+  const auto result = SolvePromotions(rules, units, {}, {}, 1, finished, std::ref(ticks));
+  EXPECT_FALSE(finished);
+  EXPECT_GE(TotalSaving(result), Money("340"));
+
+  const auto next = SolvePromotions(ChairRules(), Chairs(5), {}, {}, 350, finished);
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(TotalSaving(next), Money("289"));
+}
+
+TEST(PromotionSolver, SearchUnderAnyDeadlineReturnsAValidAllocation) {
+  const auto units = Chairs(4, 3, 2, 2);
+  for (int readings = 1; readings < 400; readings += 7) {
+    SCOPED_TRACE(readings);
+    TSteppingTicks ticks{0, 1000 / readings + 1};
+    bool finished = true;
+    const auto result = SolvePromotions(ChairRules(), units, {}, {}, 1, finished, std::ref(ticks));
+    std::vector<std::string> used;
+    for (const auto& c : result) {
+      EXPECT_GT(c.DiscountAmount, Currency());
+      used.insert(used.end(), c.UsedUnitIds.begin(), c.UsedUnitIds.end());
+    }
+    std::sort(used.begin(), used.end());
+    EXPECT_EQ(std::adjacent_find(used.begin(), used.end()), used.end());
+    EXPECT_GE(TotalSaving(result), Money("76.5"));  // nine chairs with the item discount
+  }
+}
+
+// The bill discount of the minimum-spend tiers 5 % from 50.00 and 8 % from 500.00.
+Currency TwoTiers(Currency total) {
+  if (total >= Money("500")) return RoundToCents(total * Currency(8) / Currency(100));
+  if (total >= Money("50")) return RoundToCents(total * Currency(5) / Currency(100));
+  return Currency();
+}
+const std::vector<Currency> TwoThresholds{Money("50"), Money("500")};
+
+TEST(PromotionSolver, BillPassLowersTheLineDiscountToReachAHigherTier) {
+  const std::vector<TPromotion> rules{ItemAmountRule(1, {Item("A")}, "20"), ItemAmountRule(2, {Item("A")}, "10")};
+  const auto result = Solve(rules, {Unit("a", "A", "510")}, nullptr, TwoTiers, TwoThresholds);
+  ASSERT_EQ(result.size(), 1u);
+  EXPECT_EQ(result[0].DiscountAmount, Money("10"));
+}
+
+TEST(PromotionSolver, BillPassFindsTheLowestFinalBill) {
+  const std::vector<TPromotion> rules{ItemAmountRule(1, {Item("A")}, "3"), ItemAmountRule(2, {Item("A")}, "17")};
+  for (int gross = 480; gross <= 550; ++gross) {
+    SCOPED_TRACE(gross);
+    const Currency half = Currency(gross) / Currency(2);
+    const std::vector<TPromotionCartUnit> units{{"1", "A", {}, "UNIT", half}, {"2", "A", {}, "UNIT", half}};
+    bool finished = false;
+    const auto result = Solve(rules, units, &finished, TwoTiers, TwoThresholds);
+    EXPECT_TRUE(finished);
+    const Currency lines = TotalSaving(result);
+    const Currency bill = Currency(gross) - lines - TwoTiers(Currency(gross) - lines);
+    Currency lowest = Currency(gross);
+    for (const char* a : {"0", "3", "17"}) {
+      for (const char* b : {"0", "3", "17"}) {
+        const Currency l = Money(a) + Money(b);
+        lowest = std::min(lowest, Currency(gross) - l - TwoTiers(Currency(gross) - l));
+      }
+    }
+    EXPECT_EQ(bill, lowest);
+  }
+}
+
+TEST(PromotionSolver, ChairCartsMatchTheBruteForceOptimum) {
+  for (int black = 0; black <= 4; ++black) {
+    for (int grey = 0; grey <= 3; ++grey) {
+      SCOPED_TRACE(testing::Message() << black << " black, " << grey << " grey");
+      const auto units = Chairs(black, grey);
+      EXPECT_EQ(TotalSaving(Solve(ChairRules(), units)), BruteForceBestSaving(ChairRules(), units));
+    }
+  }
+}
+
+// Random small carts over a few items and categories with rules of every kind, with and without
+// minimum-spend tiers: whenever the search finishes, it finds the exact optimum.
+TEST(PromotionSolver, RandomSmallCartsMatchTheBruteForceOptimum) {
+  std::mt19937 random(20261217);
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  const char* items[] = {"A", "B", "C", "D"};
+  const std::vector<std::vector<std::string>> categories{{"X"}, {"X", "Y"}, {"Y"}, {"Y", "Z"}};
+  const char* percents[] = {"10", "25", "50", "100"};
+  int saved = 0;
+  for (int cart = 0; cart < 300; ++cart) {
+    SCOPED_TRACE(cart);
+    std::vector<TPromotionCartUnit> units;
+    const int size = pick(1, 8);
+    Currency itemPrice[4];
+    for (Currency& p : itemPrice) p = Currency::FromRaw(std::int64_t(pick(1, 40)) * 2500);
+    for (int i = 0; i < size; ++i) {
+      const int item = pick(0, 3);
+      // Mostly the item's price, so that units form groups; sometimes a price of their own.
+      const Currency price = pick(0, 3) ? itemPrice[item] : Currency::FromRaw(std::int64_t(pick(1, 40)) * 2500);
+      units.push_back({"u" + std::to_string(pick(0, 999)) + "-" + std::to_string(i), items[item], categories[item], "UNIT", price});
+    }
+    std::vector<TPromotion> rules;
+    bool pooled = false;
+    const int ruleCount = pick(1, 4);
+    for (int r = 0; r < ruleCount; ++r) {
+      const std::int64_t key = pick(1, 6);  // repeated keys across kinds on purpose
+      const TPromotionRequirement any = pick(0, 1) ? Item(items[pick(0, 3)]) : Cat(pick(0, 1) ? "X" : "Y");
+      switch (pick(0, 3)) {
+        case 0:
+          rules.push_back(pick(0, 1) ? ItemRule(key, {any}, percents[pick(0, 2)], pick(0, 2))
+                                     : ItemAmountRule(key, {any}, pick(0, 1) ? "1.5" : "40"));
+          break;
+        case 1:
+          rules.push_back(SetRule(key, {any, Item(items[pick(0, 3)])}, pick(2, 3), percents[pick(0, 2)], pick(0, 1), pick(0, 2)));
+          if (pick(0, 3) == 0) {
+            rules.back().DiscountPercent = Currency();
+            rules.back().HasBundlePrice = true;
+            rules.back().BundlePrice = Currency(pick(5, 40));
+          }
+          break;
+        case 2:
+          if (!pooled) {  // one shared-pool rule per cart keeps the pools apart
+            pooled = true;
+            rules.push_back(BuyGetRule(key, {{any.ItemCode, any.CategoryCode, "", pick(1, 2)}},
+                                       {{any.ItemCode, any.CategoryCode, "", 1}}, percents[pick(0, 3)], pick(0, 1)));
+            break;
+          }
+          [[fallthrough]];
+        default:
+          rules.push_back(BuyGetRule(key, {Item(items[pick(0, 3)], 1)}, {Cat(pick(0, 1) ? "Y" : "Z", pick(1, 2))},
+                                     percents[pick(0, 3)]));
+          break;
+      }
+    }
+    TOrderDiscountFunction tiers;
+    std::vector<Currency> thresholds;
+    if (pick(0, 2) == 0) {
+      tiers = [](Currency total) { return total >= Currency(60) ? Currency(12) : total >= Currency(20) ? RoundToCents(total / Currency(10)) : Currency(); };
+      thresholds = {Currency(20), Currency(60)};
+    }
+    bool finished = false;
+    const auto result = SolvePromotions(rules, units, tiers, thresholds, 350, finished);
+    if (!finished) continue;
+    Currency total;
+    for (const auto& u : units) total += u.UnitPrice;
+    Currency saving = TotalSaving(result);
+    if (tiers) saving += tiers(total - saving);
+    EXPECT_EQ(saving, BruteForceBestSaving(rules, units, tiers));
+    saved += saving > Currency();
+  }
+  EXPECT_GT(saved, 150);  // the carts are not trivially empty of savings
+}
+
+}  // namespace
