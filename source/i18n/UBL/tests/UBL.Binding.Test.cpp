@@ -1,0 +1,247 @@
+#include <UBL_Invoice_2_1.h>
+
+#include <libxml/tree.h>
+
+#include "TestSupport.h"
+
+using namespace DataBinding;
+using namespace UBL_Invoice_2_1;
+
+namespace {
+
+std::vector<std::string> ChildNames(XmlNode* node) {
+  std::vector<std::string> out;
+  for (XmlNode* c : XmlDom::Children(node))
+    if (XmlDom::IsElement(c)) out.push_back(XmlDom::NodeName(c));
+  return out;
+}
+
+std::string RootTag(const IXMLDocument& doc) {
+  std::string text = doc->SaveToString();
+  auto begin = text.find("<Invoice"), end = text.find('>', begin);
+  return text.substr(begin, end - begin + 1);
+}
+
+}  // namespace
+
+TEST(UBLBinding, NewInvoiceCreatesRootWithNamespacesInOrder) {
+  auto inv = NewInvoice(dboAutoCreateNodes);
+  EXPECT_EQ(RootTag(inv->GetXMLDoc()),
+            "<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" "
+            "xmlns:ext=\"urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2\" "
+            "xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\" "
+            "xmlns:udt=\"urn:oasis:names:specification:ubl:schema:xsd:UnqualifiedDataTypes-2\" "
+            "xmlns:ccts-cct=\"urn:un:unece:uncefact:data:specification:CoreComponentTypeSchemaModule:2\" "
+            "xmlns:cac=\"urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2\"/>");
+  EXPECT_EQ(XmlDom::NameSpaceURI(inv->GetNode()), "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2");
+  EXPECT_EQ(&inv->GetClassInfo(), &TXMLInvoiceType::ClassInfo);
+}
+
+TEST(UBLBinding, RootFunctionsWithoutAutoCreateFailOnAnEmptyDocument) {
+  try {
+    NewInvoice({});
+    FAIL() << "no error";
+  } catch (const EXMLDataBindingException& e) {
+    EXPECT_STREQ(e.what(), "Root element Invoice not found.");
+  }
+  EXPECT_THROW(GetInvoice(TXMLDocument::Create(), {}), EXMLDataBindingException);
+}
+
+TEST(UBLBinding, SingleChildIsFoundOrCreatedByOption) {
+  auto inv = NewInvoice(dboAutoCreateNodes);
+  inv->SetOptions({});
+  EXPECT_EQ(inv->Get_ID(), nullptr);
+  EXPECT_FALSE(inv->Get_IDExists());
+
+  inv->SetOptions(dboAutoCreateNodes);
+  auto id = inv->Get_ID();
+  ASSERT_NE(id, nullptr);
+  EXPECT_EQ(XmlDom::NodeName(id->GetNode()), "cbc:ID");
+  EXPECT_EQ(id->Get_Value(), "");
+  auto again = inv->Get_ID();
+  EXPECT_NE(again, id);  // a new object over the same element
+  EXPECT_EQ(again->GetNode(), id->GetNode());
+  EXPECT_EQ(ChildNames(inv->GetNode()), std::vector<std::string>{"cbc:ID"});
+  EXPECT_TRUE(inv->Get_IDExists());
+}
+
+TEST(UBLBinding, ChildrenStandInTheOrderFirstTouched) {
+  auto inv = NewInvoice(dboAutoCreateNodes);
+  inv->Get_IssueDate();
+  inv->Get_ID();
+  inv->Get_AccountingSupplierParty()->Get_Party();
+  EXPECT_EQ(ChildNames(inv->GetNode()),
+            (std::vector<std::string>{"cbc:IssueDate", "cbc:ID", "cac:AccountingSupplierParty"}));
+}
+
+TEST(UBLBinding, ListsAddInsertAndWalk) {
+  auto inv = NewInvoice(dboAutoCreateNodes);
+  auto notes = inv->Get_Note();
+  EXPECT_EQ(notes->Count(), 0);
+  UBL_CommonBasicComponents_2_1::IXMLNoteType e;
+  EXPECT_FALSE(notes->GetNextChild(e));
+  EXPECT_EQ(e, nullptr);
+
+  notes->Add()->Set_Value("first");
+  inv->Get_ID();
+  notes->Add()->Set_Value("second");  // after every other child, not after the last item
+  EXPECT_EQ(ChildNames(inv->GetNode()), (std::vector<std::string>{"cbc:Note", "cbc:ID", "cbc:Note"}));
+  notes->Insert(notes->GetChild(0))->Set_Value("zero");
+  notes->Insert(nullptr)->Set_Value("last");
+  EXPECT_EQ(notes->Count(), 4);
+
+  std::vector<std::string> forward, backward;
+  for (e = nullptr; notes->GetNextChild(e);) forward.push_back(e->Get_Value());
+  for (e = nullptr; notes->GetPreviousChild(e);) backward.push_back(e->Get_Value());
+  EXPECT_EQ(forward, (std::vector<std::string>{"zero", "first", "second", "last"}));
+  EXPECT_EQ(backward, (std::vector<std::string>{"last", "second", "first", "zero"}));
+  EXPECT_EQ(notes->ToArray().size(), 4u);
+
+  for (int bad : {-1, 4}) {
+    try {
+      notes->GetChild(bad);
+      FAIL() << bad;
+    } catch (const EListError& err) {
+      EXPECT_EQ(err.what(), "List index " + std::to_string(bad) + " out of range.");
+    }
+  }
+  notes->Delete(1);
+  notes->LoopOverAllChildren([&](const IDataBindingNode& item) {
+    if (item->GetText() == "second") notes->Remove(item);
+  });
+  forward.clear();
+  for (e = nullptr; notes->GetNextChild(e);) forward.push_back(e->Get_Value());
+  EXPECT_EQ(forward, (std::vector<std::string>{"zero", "last"}));
+  notes->DeleteAll();
+  EXPECT_EQ(notes->Count(), 0);
+  EXPECT_EQ(ChildNames(inv->GetNode()), std::vector<std::string>{"cbc:ID"});
+}
+
+TEST(UBLBinding, SharedListClassesServeEachElementApart) {
+  auto inv = NewInvoice(dboAutoCreateNodes);
+  auto despatch = inv->Get_DespatchDocumentReference();
+  auto additional = inv->Get_AdditionalDocumentReference();
+  static_assert(std::is_same_v<decltype(despatch), decltype(additional)>);
+  despatch->Add();
+  EXPECT_EQ(despatch->Count(), 1);
+  EXPECT_EQ(additional->Count(), 0);
+
+  inv->Get_TaxTotal()->Add();
+  inv->Get_WithholdingTaxTotal()->Add();
+  EXPECT_EQ(inv->Get_TaxTotal()->Count(), 1);
+  EXPECT_EQ(inv->Get_WithholdingTaxTotal()->Count(), 1);
+  EXPECT_EQ(ChildNames(inv->GetNode()),
+            (std::vector<std::string>{"cac:DespatchDocumentReference", "cac:TaxTotal", "cac:WithholdingTaxTotal"}));
+}
+
+TEST(UBLBinding, ListItemsAreMatchedByTheRootPrefixes) {
+  struct TCase {
+    const char* Name;
+    const char* Xml;
+    int Count;
+  };
+  const TCase cases[] = {
+      {"root binds cbc: other prefix is no item",
+       "<Invoice xmlns='urn:oasis:names:specification:ubl:schema:xsd:Invoice-2' "
+       "xmlns:cbc='urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2' xmlns:x='urn:x'>"
+       "<cbc:Note>a</cbc:Note><x:Note>b</x:Note><cbc:Note>c</cbc:Note></Invoice>",
+       2},
+      {"root binds nothing: local name decides",
+       "<Invoice xmlns='urn:oasis:names:specification:ubl:schema:xsd:Invoice-2'>"
+       "<a:Note xmlns:a='urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2'>a</a:Note>"
+       "<x:Note xmlns:x='urn:x'>b</x:Note></Invoice>",
+       2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto inv = GetInvoice(TXMLDocument::LoadFromString(c.Xml), {});
+    EXPECT_EQ(inv->Get_Note()->Count(), c.Count);
+  }
+}
+
+TEST(UBLBinding, DefaultsAndOptionsAreCopiedAtCreation) {
+  auto inv = NewInvoice(dboAutoCreateNodes);
+  inv->SetDefaultStringValue("n/a");
+  auto amount = inv->Get_LegalMonetaryTotal()->Get_PayableAmount();
+  EXPECT_EQ(amount->Get_CurrencyID(), "n/a");
+  EXPECT_FALSE(amount->Get_CurrencyIDExists());
+
+  auto a = inv->Get_ID(), b = inv->Get_ID();
+  a->SetDefaultStringValue("changed");
+  EXPECT_EQ(b->GetDefaultStringValue(), "n/a");
+  inv->SetDefaultStringValue("later");
+  EXPECT_EQ(a->GetDefaultStringValue(), "changed");  // earlier objects keep theirs
+  EXPECT_EQ(inv->Get_ID()->GetDefaultStringValue(), "later");
+}
+
+TEST(UBLBinding, AttributesAreSetInPlaceOrAppended) {
+  auto inv = NewInvoice(dboAutoCreateNodes);
+  auto amount = inv->Get_LegalMonetaryTotal()->Get_PayableAmount();
+  amount->Set_CurrencyID("");
+  EXPECT_TRUE(amount->Get_CurrencyIDExists());
+  amount->Set_CurrencyCodeListVersionID("2001");
+  amount->Set_CurrencyID("MYR");
+  amount->Set_Value(12.5);
+  std::string text = inv->GetXMLDoc()->SaveToString();
+  EXPECT_NE(text.find("<cbc:PayableAmount currencyID=\"MYR\" currencyCodeListVersionID=\"2001\">12.5</cbc:PayableAmount>"),
+            std::string::npos)
+      << text;
+}
+
+TEST(UBLBinding, LoadingFailuresRaise) {
+  auto dir = UBLTest::TempDir();
+  UBLTest::WriteFile(dir / "broken.xml", "<Invoice><cbc:ID>");
+  UBLTest::WriteFile(dir / "empty.xml", "");
+  for (const char* name : {"missing.xml", "broken.xml", "empty.xml"}) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(LoadInvoice((dir / name).string(), dboAutoCreateNodes), EXMLDOMException);
+  }
+}
+
+TEST(UBLBinding, OutsideXmlLoadsNoDtdNoEntitiesNoNetwork) {
+  auto dir = UBLTest::TempDir();
+  UBLTest::WriteFile(dir / "secret.txt", "TOP-SECRET");
+  std::string external = "<?xml version='1.0'?><!DOCTYPE Invoice [<!ENTITY x SYSTEM 'file://" +
+                         (dir / "secret.txt").string() +
+                         "'>]><Invoice xmlns='urn:oasis:names:specification:ubl:schema:xsd:Invoice-2' "
+                         "xmlns:cbc='urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2'>"
+                         "<cbc:ID>&x;</cbc:ID></Invoice>";
+  auto inv = GetInvoice(TXMLDocument::LoadFromString(external), {});
+  EXPECT_EQ(inv->Get_ID()->Get_Value().find("TOP-SECRET"), std::string::npos);
+
+  // A classic entity-expansion bomb: refused, or kept unexpanded.
+  std::string laughs = "<!DOCTYPE r [<!ENTITY a 'aaaaaaaaaa'>";
+  std::string last = "a";
+  for (char e = 'b'; e <= 'k'; ++e) {
+    std::string refs;
+    for (int i = 0; i < 10; ++i) refs += "&" + last + ";";
+    laughs += std::string("<!ENTITY ") + e + " '" + refs + "'>";
+    last = std::string(1, e);
+  }
+  laughs += "]><r>&k;</r>";
+  try {
+    auto doc = TXMLDocument::LoadFromString(laughs);
+    xmlChar* text = xmlNodeGetContent(doc->DocumentElement());
+    EXPECT_LT(xmlStrlen(text), 1000000);
+    xmlFree(text);
+  } catch (const EXMLDOMException&) {
+  }
+
+  std::string deep;
+  for (int i = 0; i < TXMLDocument::MaxDepth + 10; ++i) deep += "<a>";
+  for (int i = 0; i < TXMLDocument::MaxDepth + 10; ++i) deep += "</a>";
+  EXPECT_THROW(TXMLDocument::LoadFromString(deep), EXMLDOMException);
+}
+
+TEST(UBLBinding, InvoiceRootBindsWhateverRootIsThere) {
+  auto file = UBLTest::SharedData() / "ubl-2.1" / "xml" / "UBL-CreditNote-2.1-Example.xml";
+  auto inv = LoadInvoice(file.string(), {});
+  EXPECT_EQ(XmlDom::LocalName(inv->GetNode()), "CreditNote");
+  EXPECT_EQ(inv->Get_InvoiceLine()->Count(), 0);
+  EXPECT_TRUE(inv->Get_IDExists());
+
+  auto before = inv->GetXMLDoc()->SaveToString();
+  EXPECT_FALSE(inv->Get_DueDateExists());
+  EXPECT_EQ(inv->Get_DueDate(), nullptr);
+  EXPECT_EQ(inv->GetXMLDoc()->SaveToString(), before);
+}

@@ -1,0 +1,95 @@
+#include <UBL_xmldsig_core_schema_2_1.h>
+
+#include "TestSupport.h"
+
+using namespace DataBinding;
+using namespace UBL_xmldsig_core_schema_2_1;
+
+TEST(UBLSignature, NewSignatureRootIsPrefixed) {
+  auto sig = NewSignature(dboAutoCreateNodes);
+  std::string text = sig->GetXMLDoc()->SaveToString();
+  EXPECT_NE(text.find("<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\"/>"), std::string::npos) << text;
+  sig->Get_SignedInfo()->Get_Reference()->Add()->Set_DigestValue("abc=");
+  EXPECT_NE(sig->GetXMLDoc()->SaveToString().find(
+                "<ds:SignedInfo><ds:Reference><ds:DigestValue>abc=</ds:DigestValue></ds:Reference></ds:SignedInfo>"),
+            std::string::npos);
+}
+
+TEST(UBLSignature, IntegerAndStringChildren) {
+  auto data = NewX509Data(dboAutoCreateNodes);
+  auto serial = data->Get_X509IssuerSerial();
+  EXPECT_EQ(serial->Get_X509SerialNumber(), 0);
+  EXPECT_FALSE(serial->Get_X509SerialNumberExists());
+  serial->SetDefaultIntegerValue(7);  // absent child: the default, as text, then converted
+  EXPECT_EQ(serial->Get_X509SerialNumber(), 7);
+  EXPECT_FALSE(serial->Get_X509SerialNumberExists());
+
+  struct TCase { const char* Text; bool Ok; int Want; };
+  for (const TCase& c : {TCase{" 42 ", true, 42}, {"-2147483648", true, INT32_MIN},
+                         {"1234567890123456789012345678901234567890", false, 0}, {"12a", false, 0}}) {
+    SCOPED_TRACE(c.Text);
+    auto loaded = GetX509Data(TXMLDocument::LoadFromString(
+                                  std::string("<ds:X509Data xmlns:ds='http://www.w3.org/2000/09/xmldsig#'>"
+                                              "<ds:X509IssuerSerial><ds:X509SerialNumber>") +
+                                  c.Text + "</ds:X509SerialNumber></ds:X509IssuerSerial></ds:X509Data>"),
+                              {})
+                      ->Get_X509IssuerSerial();
+    if (c.Ok)
+      EXPECT_EQ(loaded->Get_X509SerialNumber(), c.Want);
+    else
+      EXPECT_THROW(loaded->Get_X509SerialNumber(), EConvertError);
+  }
+  EXPECT_EQ(data->Get_X509SubjectName(), "");
+  data->SetDefaultStringValue("none");
+  EXPECT_EQ(data->Get_X509SubjectName(), "none");
+  EXPECT_FALSE(data->Get_X509SubjectNameExists());
+}
+
+TEST(UBLSignature, SettingAnAbsentValueChildWithoutAutoCreateFails) {
+  auto ref = NewReference(dboAutoCreateNodes);
+  ref->SetOptions({});
+  try {
+    ref->Set_DigestValue("x");
+    FAIL();
+  } catch (const EXMLDataBindingException& e) {
+    EXPECT_STREQ(e.what(),
+                 "Node \"/ds:Reference/DigestValue\" in namespace \"http://www.w3.org/2000/09/xmldsig#\" does not exists");
+  }
+}
+
+TEST(UBLSignature, PgpKeyPacketAlternativesShareOneElement) {
+  auto pgp = NewPGPData(dboAutoCreateNodes);
+  pgp->Set_PGPKeyPacket_0("packet");
+  EXPECT_EQ(pgp->Get_PGPKeyPacket(), "packet");
+  pgp->Set_PGPKeyPacket("other");
+  EXPECT_EQ(pgp->Get_PGPKeyPacket_0(), "other");
+}
+
+TEST(UBLSignature, KeyInfoChoiceVisitsAlternativesOnly) {
+  auto doc = TXMLDocument::LoadFromString(
+      "<ds:KeyInfo xmlns:ds='http://www.w3.org/2000/09/xmldsig#' xmlns:x='urn:x'>"
+      "<ds:KeyName>k</ds:KeyName><x:Other/><ds:X509Data/><ds:Unknown/></ds:KeyInfo>");
+  auto info = GetKeyInfo(doc, {});
+  auto choice = info->Get_Choice();
+  std::vector<std::string> seen;
+  for (IDataBindingNode e; choice->GetNextChild(e);) seen.push_back(e->GetClassInfo().Name);
+  EXPECT_EQ(seen, (std::vector<std::string>{"TXMLSimpleOWideStringListItem", "TXMLX509DataType"}));
+  EXPECT_EQ(choice->GetCount(), 2);
+  auto name = choice->InsertKeyName(choice->GetChild(0));
+  name->SetValue("first");
+  EXPECT_EQ(std::static_pointer_cast<TXMLSimpleOWideStringListItem>(choice->GetChild(0))->GetValue(), "first");
+  choice->AddMgmtData()->SetValue("m");
+  EXPECT_EQ(choice->GetCount(), 4);
+}
+
+TEST(UBLSignature, TransformItemsAndAttribute) {
+  auto transform = NewTransform(dboAutoCreateNodes);
+  transform->Add()->SetValue("not(ancestor-or-self::ext:UBLExtensions)");
+  transform->Set_Algorithm("http://www.w3.org/TR/1999/REC-xpath-19991116");
+  EXPECT_EQ(transform->Count(), 1);
+  EXPECT_NE(transform->GetXMLDoc()->SaveToString().find(
+                "<ds:Transform xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\" "
+                "Algorithm=\"http://www.w3.org/TR/1999/REC-xpath-19991116\">"
+                "<ds:XPath>not(ancestor-or-self::ext:UBLExtensions)</ds:XPath></ds:Transform>"),
+            std::string::npos);
+}
