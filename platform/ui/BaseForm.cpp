@@ -4,6 +4,7 @@
 #include "MainForm.h"
 
 #include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -69,6 +70,14 @@ void TBaseForm::SetButtonColors(QPushButton* button, std::uint32_t fill, std::ui
 void TBaseForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   ScaleFonts();
+}
+
+void TBaseForm::keyPressEvent(QKeyEvent* event) {
+  if (!isWindow()) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void TBaseForm::ScaleFonts() {

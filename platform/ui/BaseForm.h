@@ -39,6 +39,8 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  // Embedded as a module inside the main window, Esc must not hide the window (a dialog's default).
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   void ScaleFonts();

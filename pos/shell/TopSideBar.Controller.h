@@ -1,0 +1,134 @@
+#pragma once
+
+#include "MainWindow.Intf.h"
+#include "ModuleRegistry.h"
+
+#include <POSModels.h>
+#include <PosDialogs.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ITransactionListModule;
+class IPostingModule;
+class ISettingsModule;
+
+// What the main window's controller needs of its window.
+class IMainWindowView {
+public:
+  virtual ~IMainWindowView() = default;
+  virtual bool ModuleExists(TModuleForm form) const = 0;
+  virtual bool ModuleVisible(TModuleForm form) const = 0;
+  // Creates the module window (registered factory or placeholder) and embeds it, hidden.
+  virtual void CreateModule(TModuleForm form) = 0;
+  virtual void ShowModuleForm(TModuleForm form) = 0;  // shows and raises it
+  virtual void HideModuleForm(TModuleForm form) = 0;
+  virtual void FreeModule(TModuleForm form) = 0;
+  // Sign-in shows the company in the top bar; every other module the staff and module bar.
+  virtual void SetLoginTopBar(bool login) = 0;
+  virtual void SetUserName(const std::string& name) = 0;
+  // Highlights the side-bar entry with that tag (-1: none).
+  virtual void HighlightSideBar(int tag) = 0;
+  virtual void EnterFullScreen() = 0;
+  virtual void ExitFullScreen() = 0;
+  virtual void CloseSideBar() = 0;
+  // Runs the work after the current event has finished.
+  virtual void Queue(std::function<void()> work) = 0;
+  virtual void SetUnsyncIndicator(bool visible, const std::string& hint) = 0;
+  // Hidden when `visible` is false; else the normal or the red (not found) drive picture.
+  virtual void SetUSBIndicator(bool visible, bool found, const std::string& hint) = 0;
+  // The module's optional face, when the module exists and has it.
+  virtual ITransactionListModule* TransactionList() = 0;
+  virtual IPostingModule* Posting() = 0;
+  virtual ISettingsModule* Settings() = 0;
+};
+
+// The session, rights and dialogs the controller consults. Each is set by the program at start-up
+// and by tests with fakes.
+struct TMainWindowServices {
+  std::function<int(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons)> MessageDlg;
+  std::function<bool(const std::string& rightId)> CheckAccessRight;
+  std::function<bool(const std::string& rightId)> HasRight;
+  std::function<bool(const std::string& rightId)> RequestAuthorization;
+  std::function<int()> CounterID;          // -1 when no counter is open
+  std::function<int()> ScreenLayout;       // 0..4
+  std::function<bool()> FullScreenSetting;
+  std::function<std::string()> UserName;
+  std::function<bool()> ConfirmLogOut;     // the log-out window answered OK
+  std::function<void()> EndSession;
+  std::function<bool()> ConfirmClose;      // the close confirmation answered Yes
+  std::function<void()> ReleaseCheckoutState;
+  std::function<void()> LoadCaptions;      // company, outlet and terminal
+  std::function<int()> PendingEInvoiceCount;
+  std::function<std::string()> USBPath;
+  std::function<std::string()> USBName;
+  std::function<std::vector<std::string>()> USBDrives;
+};
+
+// Module switching of the main window: which module window is shown, which ones survive
+// navigation, the Home and F11 keys, full screen, log-out and the close question.
+class TTopSideBarController : public IMainWindow {
+public:
+  TTopSideBarController(IMainWindowView& view, TMainWindowServices services);
+
+  // IMainWindow
+  void ShowLogin() override;
+  void ShowMainMenu() override;
+  void ShowCheckOut() override;
+  void ShowTransaction(const std::string& counterNo = {}, const std::string& docNo = {}, TDateTime startDate = {},
+                       TDateTime endDate = {}) override;
+  void ShowCounterManagement() override;
+  void ShowVendraPosting(int counterID = 0) override;
+  void ShowStockItem() override;
+  void ShowUserList() override;
+  void ShowPromotion() override;
+  void ShowSetting() override;
+  void ShowLockCounter() override;
+  void ShowLogOut() override;
+  void BackPreviousForm() override;
+  void LoadData() override;
+  void ResetCheckoutForDatabaseChange() override;
+  void RefreshUnsyncStatus() override;
+  void UpdateUSBHint(const std::string& driveRoot) override;
+
+  // Frees every module window except sign-in, the checkout layouts and the promotion list.
+  void FreeModuleForms();
+  // A side-bar entry by its tag (0 main menu ... 9 log out).
+  void SidebarClick(int tag);
+  void HomeClick();
+  // Home and F11 (Qt key codes); other keys are ignored. Never consumes the key.
+  void KeyDown(int key);
+  // Whether the window may close (asks the user).
+  bool CloseQuery();
+
+  TAppModule CurrentModule() const { return FCurrentModule; }
+  TAppModule PreviousModule() const { return FPreviousModule; }
+  std::optional<TModuleForm> CheckoutForm() const { return FCheckoutForm; }
+  bool IsFullScreen() const { return FFullScreen; }
+  bool HasChange() const { return FHasChange; }
+
+  static constexpr TModuleForm FreedOnNavigation[] = {
+      TModuleForm::mfMainMenu, TModuleForm::mfTransaction, TModuleForm::mfCounterManagement,
+      TModuleForm::mfPosting,  TModuleForm::mfStockItem,   TModuleForm::mfUserList,
+      TModuleForm::mfSetting,  TModuleForm::mfLockCounter};
+  static constexpr TModuleForm CheckoutLayouts[] = {
+      TModuleForm::mfClassicCheckout, TModuleForm::mfNumpadCheckout, TModuleForm::mfCatalogueCheckout,
+      TModuleForm::mfSimpleTouchCheckout, TModuleForm::mfTouchCheckout};
+
+private:
+  void ShowModule(TModuleForm form, TAppModule module);
+  void HideModules();
+  void EnterFullScreen();
+  void ExitFullScreen();
+  int SideBarTag(TAppModule module) const;
+
+  IMainWindowView& FView;
+  TMainWindowServices FServices;
+  TAppModule FCurrentModule = TAppModule::amLogin;
+  TAppModule FPreviousModule = TAppModule::amLogin;
+  std::optional<TModuleForm> FCheckoutForm;
+  bool FFullScreen = false;
+  bool FHasChange = false;
+};
