@@ -76,8 +76,8 @@ bool IsUnitEligible(const TPromotionCartUnit& unit, const TPromotion& rule) {
 }
 
 TPromotionSolverState::TPromotionSolverState(const std::vector<TPromotion>& rules, int budgetMilliseconds,
-                                             const TPromotionTicks& ticks)
-    : Rules(rules), FTicks(ticks), FStart(ticks()),
+                                             TPromotionTicks ticks)
+    : Rules(rules), FTicks(std::move(ticks)), FStart(FTicks()),
       FBudgetMicroseconds(std::int64_t(std::max(1, budgetMilliseconds)) * 1000) {
   std::vector<std::pair<std::string, std::size_t>> keys;
   keys.reserve(Rules.size());

@@ -57,7 +57,7 @@ public:
   // Sorts the rules by their key text ("10/0" before "2/0"); rules with the same key text are
   // ordered by kind, since keys are unique only within one kind.
   TPromotionSolverState(const std::vector<TPromotion>& rules, int budgetMilliseconds,
-                        const TPromotionTicks& ticks);
+                        TPromotionTicks ticks);
 
   // Latches: once the budget is spent it stays true without reading the clock again.
   bool DeadlineReached();
@@ -90,7 +90,7 @@ private:
   void Emit(const TPromotion& rule, const std::vector<const TPromotionCartUnit*>& used,
             std::vector<const TPromotionCartUnit*> discounted, std::vector<TPromotionCandidate>& into) const;
 
-  const TPromotionTicks& FTicks;
+  TPromotionTicks FTicks;
   std::int64_t FStart = 0;
   std::int64_t FBudgetMicroseconds = 0;
   bool FDeadlineHit = false;

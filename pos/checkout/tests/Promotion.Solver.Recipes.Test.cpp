@@ -1,0 +1,128 @@
+#include "Promotion.Solver.State.h"
+
+#include "Promotion.TestRules.h"
+
+#include <gtest/gtest.h>
+
+using namespace promotest;
+
+namespace {
+
+Currency Saving(const std::vector<TPromotion>& rules, const std::vector<TPromotionCartUnit>& units) {
+  bool finished = false;
+  const auto result = SolvePromotions(rules, units, {}, {}, 350, finished);
+  EXPECT_TRUE(finished);
+  return TotalSaving(result);
+}
+
+TEST(PromotionSolverRecipes, TextForms) {
+  EXPECT_EQ(CountsText({3, 0, 1}), "3,0,1,");
+  EXPECT_EQ(CountsText({}), "");
+  EXPECT_TRUE(SameTextAscii("black", "BLACK"));
+  EXPECT_FALSE(SameTextAscii("\xC3\xA9", "\xC3\x89"));  // only A to Z fold
+
+  const TPromotionSolverState state({BuyGetRule(12, {Item("A", 1)}, {Item("A", 1)}, "100", true)}, 350,
+                                    SteadyClockMicroseconds);
+  TRecipe recipe;
+  recipe.Used = {2};
+  recipe.Rewards = {1};
+  EXPECT_EQ(state.RecipeKey(recipe), "12/0:2,:1,");
+}
+
+TEST(PromotionSolverRecipes, ChairSignatureFollowsTheSortedRules) {
+  const TPromotionSolverState state(ChairRules(), 350, SteadyClockMicroseconds);
+  ASSERT_EQ(state.Rules.size(), 5u);
+  EXPECT_EQ(state.Rules[1].RuleKey, 12);  // "12/0" sorts before "2/0"
+  EXPECT_EQ(state.UnitSignature(Unit("u000", "BLACK", "85")),
+            "85|True:False:False:False|5:BLACK4:UNITFalse:True:True:False:False:False|"
+            "5:BLACK4:UNITFalse:False:False:False:False:False|5:BLACK4:UNITFalse:False:False:False:False:False|"
+            "True:False:False:False|");
+}
+
+TEST(PromotionSolverRecipes, GroupsJoinUnitsNoRuleCanTellApart) {
+  TPromotionSolverState state({ItemRule(1, {Cat("ONE")}, "10")}, 350, SteadyClockMicroseconds);
+  state.BuildGroups({Unit("c", "A", "85", {"ONE"}), Unit("a", "A", "85", {"ONE"}), Unit("b", "A", "85", {"TWO"}),
+                     Unit("d", "A", "10.50", {"ONE"})});
+  ASSERT_EQ(state.Groups.size(), 3u);
+  EXPECT_EQ(state.Groups[0].Signature, "10.5|True:False:False:False|");
+  EXPECT_EQ(state.Groups[1].Signature, "85|False:False:False:False|");
+  ASSERT_EQ(state.Groups[2].Units.size(), 2u);
+  EXPECT_EQ(state.Groups[2].Units[0].UnitId, "a");
+  EXPECT_EQ(state.Remaining, (std::vector<int>{1, 1, 2}));
+  EXPECT_EQ(state.CartTotal, Money("265.5"));
+}
+
+TEST(PromotionSolverRecipes, PoolRecipesRewardTheCheapestUnits) {
+  TPromotionSolverState state({BuyGetRule(1, {Cat("CAT1", 1)}, {Cat("CAT1", 1)}, "100"), ItemRule(2, {Item("C")}, "90")},
+                              350, SteadyClockMicroseconds);
+  state.BuildGroups({Unit("a", "A", "10", {"CAT1"}), Unit("b", "B", "20", {"CAT1"}), Unit("c", "C", "30", {"CAT1"})});
+  state.PrepareRule(0);
+  ASSERT_EQ(state.Pools.size(), 1u);
+  EXPECT_TRUE(state.RecipeList.empty());
+  std::vector<TRecipePtr> recipes;
+  state.PoolRecipes(0, recipes);
+  // Groups A (10), B (20), C (30): the reward is always A, bought with C, then with B.
+  ASSERT_EQ(recipes.size(), 2u);
+  EXPECT_EQ(recipes[0]->UsedText, "1,0,1,");
+  EXPECT_EQ(recipes[0]->RewardsText, "1,0,0,");
+  EXPECT_EQ(recipes[1]->UsedText, "1,1,0,");
+  EXPECT_EQ(recipes[1]->RewardsText, "1,0,0,");
+  EXPECT_EQ(recipes[0]->Discount, Money("10"));
+}
+
+TEST(PromotionSolverRecipes, WorkedSavings) {
+  struct TCase {
+    const char* Name;
+    std::vector<TPromotion> Rules;
+    std::vector<TPromotionCartUnit> Units;
+    const char* Saving;
+  };
+  TPromotion byCategoryOne = ItemRule(1, {}, "10");
+  byCategoryOne.Category = "ONE";
+  TPromotion byCategoryTwo = ItemRule(2, {}, "20");
+  byCategoryTwo.Category = "TWO";
+  TPromotion codesPool = BuyGetRule(3, {}, {}, "100");
+  codesPool.BuyProductCodes = {"A", "B"};
+  codesPool.RewardProductCodes = {"b", "a"};
+  codesPool.BuyQty = codesPool.GetQty = 1;
+  const TPromotion sameItemNoUom = BuyGetRule(4, {Item("BLACK", 1)}, {Item("BLACK", 1)}, "100", true);
+  const TPromotion buyTwoAGetA = BuyGetRule(5, {Item("A", 1), Item("A", 1)}, {Item("A", 1)}, "100");
+  const TPromotion abGetC = BuyGetRule(6, {Item("A", 1), Item("B", 1)}, {Item("C", 1)}, "100");
+  const TPromotion distinctSet = SetRule(7, {Item("A"), Item("B"), Item("C")}, 3, "50", false);
+  const TCase cases[] = {
+      {"categories split one item into two groups", {byCategoryOne, byCategoryTwo},
+       {Unit("1", "A", "85", {"ONE"}), Unit("2", "A", "85", {"TWO"})}, "25.5"},
+      {"same item in another unit is another pool", {sameItemNoUom},
+       {Unit("1", "BLACK", "85", {}, "UNIT"), Unit("2", "BLACK", "85", {}, "BOX")}, "0"},
+      {"buy A and A get A: two units", {buyTwoAGetA}, {Unit("1", "A", "85"), Unit("2", "A", "85")}, "0"},
+      {"buy A and A get A: three units", {buyTwoAGetA}, {Unit("1", "A", "85"), Unit("2", "A", "85"), Unit("3", "A", "85")}, "85"},
+      {"buy A and B get C, twice", {abGetC},
+       {Unit("1", "A", "10"), Unit("2", "A", "10"), Unit("3", "B", "10"), Unit("4", "B", "10"), Unit("5", "C", "10"), Unit("6", "C", "10")}, "20"},
+      {"distinct set takes the dear A", {distinctSet},
+       {Unit("1", "A", "10"), Unit("2", "A", "100"), Unit("3", "B", "20"), Unit("4", "C", "30")}, "75"},
+      {"set percentage rounds once", {SetRule(8, {Item("A")}, 3, "10")},
+       {Unit("1", "A", "0.05"), Unit("2", "A", "0.05"), Unit("3", "A", "0.05")}, "0.02"},
+      {"item percentage rounds per unit", {ItemRule(9, {Item("A")}, "10")}, {Unit("1", "A", "0.05"), Unit("2", "A", "0.05")}, "0.02"},
+      {"reward percentage rounds per unit", {BuyGetRule(10, {Item("B", 1)}, {Item("A", 2)}, "10")},
+       {Unit("1", "B", "10"), Unit("2", "A", "0.05"), Unit("3", "A", "0.05")}, "0.02"},
+      {"bundle below the set price", {BundleRule(11, {Item("A")}, 3, "30")},
+       {Unit("1", "A", "15"), Unit("2", "A", "15"), Unit("3", "A", "15")}, "15"},
+      {"bundle above the set price", {BundleRule(11, {Item("A")}, 3, "30")},
+       {Unit("1", "A", "10"), Unit("2", "A", "10"), Unit("3", "A", "5")}, "0"},
+      {"bundle equal to the set price", {BundleRule(11, {Item("A")}, 3, "30")},
+       {Unit("1", "A", "10"), Unit("2", "A", "10"), Unit("3", "A", "10")}, "0"},
+      {"item rule at 85", {ItemRule(12, {Item("A", 0, "UNIT")}, "10")}, {Unit("1", "A", "85")}, "8.5"},
+      {"item rule at 100", {ItemRule(12, {Item("A", 0, "UNIT")}, "10")}, {Unit("1", "A", "100")}, "10"},
+      {"item rule in another unit", {ItemRule(12, {Item("A", 0, "UNIT")}, "10")}, {Unit("1", "A", "100", {}, "BOX")}, "0"},
+      {"item rule on another item", {ItemRule(12, {Item("A", 0, "UNIT")}, "10")}, {Unit("1", "B", "100")}, "0"},
+      {"item rule at 20 %", {ItemRule(12, {Item("A", 0, "UNIT")}, "20")}, {Unit("1", "A", "100")}, "20"},
+      {"pool by equal code sets", {codesPool},
+       {Unit("1", "A", "10"), Unit("2", "B", "20"), Unit("3", "A", "30"), Unit("4", "B", "40")}, "30"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(Saving(c.Rules, c.Units), Money(c.Saving));
+  }
+}
+
+}  // namespace
