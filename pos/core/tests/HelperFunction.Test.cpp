@@ -1,0 +1,84 @@
+#include "HelperFunction.h"
+
+#include "Currency.h"
+#include "DbConnection.h"
+#include "DbQuery.h"
+#include "Resources.h"
+#include "dmFirebird.h"
+
+#include <gtest/gtest.h>
+
+#include "CoreDbTestSupport.h"
+
+namespace {
+
+TEST(SetParamStringOrNull, BlankTextIsNullAndOtherTextStaysUntrimmed) {
+  struct TCase { const char* In; bool Null; };
+  const TCase cases[] = {{"   ", true}, {"", true}, {"\t\r\n", true}, {" A ", false}, {"0", false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.In);
+    TDbParam p("P");
+    SetParamStringOrNull(c.In, p);
+    EXPECT_TRUE(p.Assigned());
+    EXPECT_EQ(p.IsNull(), c.Null);
+    if (!c.Null) EXPECT_EQ(std::get<std::string>(p.Value()), c.In);
+  }
+}
+
+TEST(SetParamFromField, MissingOrNullFieldsGiveNullOtherwiseTheTypedValue) {
+  const TDbValue null;
+  const TDbValue amount = TDbDecimal{1250, 2};
+  TDbParam p("P");
+  SetParamFromField(p, nullptr);
+  EXPECT_TRUE(p.Assigned() && p.IsNull());
+  const TDbField nullField("F", &null);
+  p.SetInt64(1);
+  SetParamFromField(p, &nullField);
+  EXPECT_TRUE(p.IsNull());
+  const TDbField amountField("F", &amount);
+  SetParamFromField(p, &amountField);
+  EXPECT_EQ(p.Value(), amount);
+}
+
+TEST(LoadResourceText, JoinsLinesWithCrLfAndEndsWithALineBreak) {
+  const std::string text = LoadResourceText("INIT_INDEX", "vendra_script");
+  EXPECT_TRUE(text.starts_with("CREATE INDEX IDX_SALES_CTRLOGID ON SALES (CTRLOGID);\r\nCREATE UNIQUE INDEX"));
+  EXPECT_TRUE(text.ends_with("(SALESID);\r\n"));
+  EXPECT_EQ(text.find("\r\n\r\n"), std::string::npos);
+  EXPECT_THROW(LoadResourceText("NO_SUCH_SCRIPT", "vendra_script"), EResNotFound);
+}
+
+TEST(TimestampToDateTime, ReadsFourteenDigitsAndRejectsAnythingElse) {
+  EXPECT_EQ(TimestampToDateTime("20240301120000"), MakeDateTime(2024, 3, 1, 12, 0, 0));
+  EXPECT_EQ(TimestampToDateTime("19991231235959"), MakeDateTime(1999, 12, 31, 23, 59, 59));
+  for (const char* bad : {"", "2024030112", "2024O301120000", "20241301120000", "20240230120000", "20240301240000",
+                          "2024-3-1120000"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(TimestampToDateTime(bad), EConvertError);
+  }
+}
+
+TEST(GetLatestVersionFromDB, FindsTheNewestStampedTableSetOfAnyFile) {
+  TTempFolder folder;
+  ConnectDatabase(folder.File("open.fdb"), ctEmbedded);
+  EXPECT_EQ(GetLatestVersionFromDB(folder.File("missing.fdb")), "");
+  EXPECT_EQ(GetLatestVersionFromDB(folder.File("open.fdb")), "") << "only unsuffixed tables";
+
+  const std::string other = folder.File("other.fdb");
+  TDbConnectionParams params = GetConnection().Params();
+  params.Database = other;
+  TDbConnection::CreateDatabase(params);
+  {
+    TDbConnection db(params);
+    db.Connect();
+    for (const char* table : {"ST_ITEM_20240101000000", "TAX_20240101000000", "ST_ITEM_20240301120000",
+                              "TAX_20240301120000", "ST_ITEM_2024123112000", "ST_ITEM_209912311200000",
+                              "ST_ITEMX20991231120000", "SALES"})
+      db.ExecSQL(std::string("CREATE TABLE ") + table + " (ID INTEGER)");
+    db.ExecSQL("CREATE VIEW V_20991231120000 AS SELECT ID FROM SALES");
+  }
+  EXPECT_EQ(GetLatestVersionFromDB(other), "20240301120000");
+  DisconnectDatabase();
+}
+
+}  // namespace
