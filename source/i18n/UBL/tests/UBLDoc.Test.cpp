@@ -1,0 +1,233 @@
+#include <UBLDoc.h>
+#include <UBL_CreditNote_2_1.h>
+#include <UBL_Invoice_2_1.h>
+
+#include <random>
+
+#include <libxml/tree.h>
+#include <libxml/xmlschemas.h>
+
+#include "TestSupport.h"
+
+using namespace DataBinding;
+using namespace UBL_Invoice_2_1;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> ChildNames(XmlNode* node) {
+  std::vector<std::string> out;
+  for (XmlNode* c : XmlDom::Children(node)) out.push_back(XmlDom::NodeName(c));
+  return out;
+}
+
+std::string PrefixOf(const std::string& uri) {
+  if (uri.find("CommonBasic") != std::string::npos) return "cbc:";
+  if (uri.find("CommonAggregate") != std::string::npos) return "cac:";
+  return "ext:";
+}
+
+void StripBlankText(xmlNode* node) {
+  for (xmlNode* c = node->children; c;) {
+    xmlNode* next = c->next;
+    if (c->type == XML_COMMENT_NODE || (c->type == XML_TEXT_NODE && xmlIsBlankNode(c))) {
+      xmlUnlinkNode(c);
+      xmlFreeNode(c);
+    } else if (c->type == XML_ELEMENT_NODE) {
+      StripBlankText(c);
+    }
+    c = next;
+  }
+}
+
+void Shuffle(xmlNode* node, std::mt19937& random) {
+  std::vector<xmlNode*> children;
+  for (xmlNode* c = node->children; c; c = c->next) children.push_back(c);
+  if (children.size() < 2 || children.front()->type != XML_ELEMENT_NODE) return;
+  std::shuffle(children.begin(), children.end(), random);
+  for (xmlNode* c : children) xmlUnlinkNode(c);
+  for (xmlNode* c : children) {
+    xmlAddChild(node, c);
+    Shuffle(c, random);
+  }
+}
+
+IXMLInvoiceType LoadExample() {
+  auto doc = TXMLDocument::LoadFromFile((UBLTest::SharedData() / "ubl-2.1" / "xml" / "UBL-Invoice-2.1-Example.xml").string());
+  StripBlankText(doc->DocumentElement());
+  return GetInvoice(doc, dboAutoCreateNodes);
+}
+
+class TSchema {
+public:
+  explicit TSchema(const fs::path& xsd) {
+    xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(xsd.c_str());
+    FSchema = xmlSchemaParse(parser);
+    xmlSchemaFreeParserCtxt(parser);
+  }
+  ~TSchema() { xmlSchemaFree(FSchema); }
+  bool Valid(const IXMLDocument& doc) const {
+    xmlSchemaValidCtxtPtr ctxt = xmlSchemaNewValidCtxt(FSchema);
+    xmlSchemaSetValidStructuredErrors(ctxt, [](void*, xmlErrorPtr) {}, nullptr);
+    int rc = xmlSchemaValidateDoc(ctxt, doc->Handle());
+    xmlSchemaFreeValidCtxt(ctxt);
+    return rc == 0;
+  }
+  bool Loaded() const { return FSchema != nullptr; }
+
+private:
+  xmlSchemaPtr FSchema;
+};
+
+}  // namespace
+
+TEST(UBLDocSort, ChildrenComeOutInDeclaredOrder) {
+  auto inv = NewInvoice(dboAutoCreateNodes);
+  auto members = inv->GetClassInfo().AllMembers();
+  std::vector<std::string> want;
+  for (auto it = members.rbegin(); it != members.rend(); ++it) {
+    const TMemberInfo& m = **it;
+    if (m.Kind == TMemberKind::Single) inv->GetSingle(m);
+    if (m.Kind == TMemberKind::List)
+      std::static_pointer_cast<TDataBindingNodeList>(inv->GetListView(m))->AddItem();
+    if (m.Kind == TMemberKind::Single || m.Kind == TMemberKind::List)
+      want.insert(want.begin(), PrefixOf(m.NameSpace) + m.XmlName);
+  }
+  ASSERT_EQ(ChildNames(inv->GetNode()).front(), "cac:InvoiceLine");
+  TUBLDoc::Sort(inv);
+  EXPECT_EQ(ChildNames(inv->GetNode()), want);
+
+  std::string once = inv->GetXMLDoc()->SaveToString();
+  TUBLDoc::Sort(inv);
+  EXPECT_EQ(inv->GetXMLDoc()->SaveToString(), once);
+}
+
+TEST(UBLDocSort, RepeatedElementsGroupAndKeepTheirOrder) {
+  auto inv = NewInvoice(dboAutoCreateNodes);
+  inv->Get_InvoiceLine()->Add()->Get_ID()->Set_Value("1");
+  inv->Get_Note()->Add()->Set_Value("n");
+  inv->Get_InvoiceLine()->Add()->Get_ID()->Set_Value("2");
+  inv->Get_IssueDate();
+  inv->Get_ID();
+  TUBLDoc::Sort(inv);
+  EXPECT_EQ(ChildNames(inv->GetNode()),
+            (std::vector<std::string>{"cbc:ID", "cbc:IssueDate", "cbc:Note", "cac:InvoiceLine", "cac:InvoiceLine"}));
+  EXPECT_EQ(inv->Get_InvoiceLine()->GetChild(0)->Get_ID()->Get_Value(), "1");
+  EXPECT_EQ(inv->Get_InvoiceLine()->GetChild(1)->Get_ID()->Get_Value(), "2");
+}
+
+TEST(UBLDocSort, LearnsOncePerRootName) {
+  TUBLDoc::Sort(NewInvoice(dboAutoCreateNodes));
+  int runs = TUBLDoc::LearningRuns();
+  TUBLDoc::Sort(NewInvoice(dboAutoCreateNodes));
+  EXPECT_EQ(TUBLDoc::LearningRuns(), runs);
+  auto note = UBL_CreditNote_2_1::NewCreditNote(dboAutoCreateNodes);
+  note->Get_CreditNoteLine()->Add();
+  note->Get_ID();
+  TUBLDoc::Sort(note);
+  EXPECT_EQ(TUBLDoc::LearningRuns(), runs + 1);
+  EXPECT_EQ(ChildNames(note->GetNode()), (std::vector<std::string>{"cbc:ID", "cac:CreditNoteLine"}));
+}
+
+TEST(UBLDocSort, UnknownChildren) {
+  const std::string head =
+      "<Invoice xmlns='urn:oasis:names:specification:ubl:schema:xsd:Invoice-2' "
+      "xmlns:cbc='urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2' "
+      "xmlns:cac='urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2' xmlns:x='urn:x'>";
+  struct TCase {
+    const char* Name;
+    const char* Body;
+    bool Fails;
+    std::vector<std::string> Want;  // the root's children afterwards
+  };
+  const TCase cases[] = {
+      {"lone unknown child stays", "<x:Foo/>", false, {"x:Foo"}},
+      {"unknown among two fails, order kept", "<cbc:IssueDate/><x:Foo/><cbc:ID/>", true,
+       {"cbc:IssueDate", "x:Foo", "cbc:ID"}},
+      {"white-space text fails", "<cbc:IssueDate/>\n  <cbc:ID/>", true, {"cbc:IssueDate", "text", "cbc:ID"}},
+      {"comment fails", "<cbc:IssueDate/><!-- c --><cbc:ID/>", true, {"cbc:IssueDate", "comment", "cbc:ID"}},
+      {"unlearnt element keeps its order, descendants sorted",
+       "<x:Wrap><cbc:Note/><cbc:ID/><cac:Party><cac:PostalAddress/><cac:PartyName/></cac:Party></x:Wrap>", false,
+       {"x:Wrap"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto inv = GetInvoice(TXMLDocument::LoadFromString(head + c.Body + "</Invoice>"), dboAutoCreateNodes);
+    if (c.Fails)
+      EXPECT_THROW(TUBLDoc::Sort(inv), std::out_of_range);
+    else
+      EXPECT_NO_THROW(TUBLDoc::Sort(inv));
+    EXPECT_EQ(ChildNames(inv->GetNode()), c.Want);
+  }
+  auto inv = GetInvoice(TXMLDocument::LoadFromString(head + cases[4].Body + "</Invoice>"), dboAutoCreateNodes);
+  TUBLDoc::Sort(inv);
+  XmlNode* wrap = inv->GetNode()->children;
+  EXPECT_EQ(ChildNames(wrap), (std::vector<std::string>{"cbc:Note", "cbc:ID", "cac:Party"}));
+  EXPECT_EQ(ChildNames(wrap->last), (std::vector<std::string>{"cac:PartyName", "cac:PostalAddress"}));
+}
+
+TEST(UBLDocSort, NeedsAutoCreate) {
+  auto inv = NewInvoice(dboAutoCreateNodes);
+  inv->SetOptions({});
+  try {
+    TUBLDoc::Sort(inv);
+    FAIL();
+  } catch (const EXMLDataBindingException& e) {
+    EXPECT_STREQ(e.what(), "Root element Invoice not found.");
+  }
+}
+
+namespace {
+bool FailNextCreation = false;
+IDataBindingNode CreateOrFail() {
+  if (std::exchange(FailNextCreation, false)) throw std::runtime_error("creation failed");
+  return MakeBinding<TDataBindingNode>();
+}
+constexpr char Cbc[] = "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2";
+const TClassInfo FlakyChild = {"Test", "Flaky", nullptr, TClassKind::Node, nullptr, 0, nullptr, 0,
+                               nullptr, nullptr, nullptr, nullptr, 0, &CreateOrFail};
+const TMemberInfo FlakyMembers[] = {
+    {"ID", TMemberKind::Single, TValueType::Node, Cbc, "ID", &UBL_CommonBasicComponents_2_1::TXMLIDType::ClassInfo},
+    {"Note", TMemberKind::Single, TValueType::Node, Cbc, "Note", &FlakyChild},
+};
+const TNameSpaceDecl FlakyDecls[] = {{"", "urn:test"}, {"cbc", Cbc}};
+const TClassInfo FlakyRoot = {"Test", "FlakyRoot", nullptr, TClassKind::Node, FlakyMembers, 2, FlakyDecls, 2,
+                              nullptr, nullptr, nullptr, nullptr, 0, &MakeBinding<TDataBindingNode>};
+}  // namespace
+
+TEST(UBLDocSort, FailedLearningKeepsNothing) {
+  auto doc = TXMLDocument::LoadFromString(std::string("<Flaky xmlns='urn:test' xmlns:cbc='") + Cbc +
+                                          "'><cbc:Note/><cbc:ID/></Flaky>");
+  auto root = TDataBindingNode::CreateAsRoot(FlakyRoot, doc, "", "urn:test", "Flaky", dboAutoCreateNodes);
+  int runs = TUBLDoc::LearningRuns();
+  FailNextCreation = true;
+  EXPECT_THROW(TUBLDoc::Sort(root), std::runtime_error);
+  EXPECT_EQ(TUBLDoc::LearningRuns(), runs);
+  EXPECT_EQ(ChildNames(root->GetNode()), (std::vector<std::string>{"cbc:Note", "cbc:ID"}));
+  TUBLDoc::Sort(root);  // learns afresh, fully
+  EXPECT_EQ(TUBLDoc::LearningRuns(), runs + 1);
+  EXPECT_EQ(ChildNames(root->GetNode()), (std::vector<std::string>{"cbc:ID", "cbc:Note"}));
+}
+
+TEST(UBLDocSort, ShuffledExampleInvoicesValidateAfterSort) {
+  const fs::path xsd = UBLTest::SharedData() / "ubl-2.1" / "xsd" / "maindoc" / "UBL-Invoice-2.1.xsd";
+  TSchema schema(xsd);
+  ASSERT_TRUE(schema.Loaded());
+  const fs::path dir = UBLTest::TempDir();
+  for (unsigned seed = 1; seed <= 200; ++seed) {
+    SCOPED_TRACE(seed);
+    auto inv = LoadExample();
+    std::mt19937 random(seed);
+    Shuffle(inv->GetNode(), random);
+    TUBLDoc::Sort(inv);
+    ASSERT_TRUE(schema.Valid(inv->GetXMLDoc()));
+    if (seed % 50 == 0) {  // and the same check by the command-line validator
+      const fs::path file = dir / ("shuffled-" + std::to_string(seed) + ".xml");
+      inv->GetXMLDoc()->SaveToFile(file.string());
+      int status = 0;
+      std::string out = UBLTest::Run("xmllint --nonet --noout --schema " + UBLTest::Quote(xsd) + " " +
+                                     UBLTest::Quote(file), status);
+      EXPECT_EQ(status, 0) << out;
+    }
+  }
+}
