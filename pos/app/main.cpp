@@ -1,0 +1,5 @@
+#include "ConsoleStart.h"
+
+#include <iostream>
+
+int main() { return RunConsoleStart(std::cout, std::cerr); }
