@@ -1,0 +1,145 @@
+#include "PosRegistry.h"
+
+#include "GeneralHelpers.h"
+#include "dmFirebird.h"
+
+#include <DbConnection.h>
+#include <DbError.h>
+#include <DbQuery.h>
+#include <SecretProtector.h>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <istream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+bool OnUiThread() { return ::syscall(SYS_gettid) == ::getpid(); }
+
+std::mutex& ParamsLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::optional<TDbConnectionParams>& PublishedParams() {
+  static std::optional<TDbConnectionParams> params;
+  return params;
+}
+
+// Runs `body` on the connection this thread may use.
+template <class F>
+decltype(auto) WithConnection(F&& body) {
+  if (OnUiThread()) {
+    TDbConnection& shared = GetConnection();
+    {
+      const std::lock_guard guard(ParamsLock());
+      PublishedParams() = shared.Params();
+    }
+    return body(shared);
+  }
+  std::optional<TDbConnectionParams> params;
+  {
+    const std::lock_guard guard(ParamsLock());
+    params = PublishedParams();
+  }
+  if (!params) throw EDatabaseError("The settings registry cannot be read before the program has opened its database.");
+  TDbConnection own(*params);
+  own.Connect();
+  return body(own);
+}
+
+constexpr const char* UpsertSql =
+    "UPDATE OR INSERT INTO POS_REGISTRY (RNAME, RTYPE, RVALUE, RDATA, ROWVER) "
+    "VALUES (:RNAME, :RTYPE, :RVALUE, :RDATA, "
+    "COALESCE((SELECT R.ROWVER FROM POS_REGISTRY R WHERE R.RNAME = :RNAME), 0) + 1) "
+    "MATCHING (RNAME)";
+
+}  // namespace
+
+bool IsRegistryTrue(std::string_view value) {
+  const std::string text = UpperCaseAscii(TrimText(value));
+  return text == "TRUE" || text == "T" || text == "1";
+}
+
+std::string GetRegistryValue(TDbConnection& connection, std::string_view key) {
+  TDbQuery q(connection);
+  q.SetSQL("SELECT RVALUE FROM POS_REGISTRY WHERE RNAME = :RNAME");
+  q.ParamByName("RNAME").SetString(std::string(key));
+  q.Open();
+  return q.Eof() ? std::string{} : q.FieldByName("RVALUE").AsString();
+}
+
+std::string GetRegistryBytes(TDbConnection& connection, std::string_view key) {
+  TDbQuery q(connection);
+  q.SetSQL("SELECT RDATA FROM POS_REGISTRY WHERE RNAME = :RNAME");
+  q.ParamByName("RNAME").SetString(std::string(key));
+  q.Open();
+  return q.Eof() ? std::string{} : q.FieldByName("RDATA").AsBlob();
+}
+
+void UpsertRegistryValue(TDbConnection& connection, std::string_view key, std::string_view value, int type) {
+  TDbQuery q(connection);
+  q.SetSQL(UpsertSql);
+  q.ParamByName("RNAME").SetString(std::string(key));
+  q.ParamByName("RTYPE").SetInt64(type);
+  q.ParamByName("RVALUE").SetString(std::string(value));
+  q.ParamByName("RDATA").Clear();
+  q.ExecSQL();
+}
+
+void UpsertRegistryBlob(TDbConnection& connection, std::string_view key, std::string_view bytes) {
+  TDbQuery q(connection);
+  q.SetSQL(UpsertSql);
+  q.ParamByName("RNAME").SetString(std::string(key));
+  q.ParamByName("RTYPE").SetInt64(rtBinary);
+  q.ParamByName("RVALUE").Clear();
+  q.ParamByName("RDATA").SetBlob(std::string(bytes));
+  q.ExecSQL();
+}
+
+std::string GetRegistryValue(std::string_view key) {
+  return WithConnection([&](TDbConnection& c) { return GetRegistryValue(c, key); });
+}
+
+std::string GetRegistryBytes(std::string_view key) {
+  return WithConnection([&](TDbConnection& c) { return GetRegistryBytes(c, key); });
+}
+
+std::string GetRegistryData(std::string_view key) {
+  const std::string bytes = GetRegistryBytes(key);
+  return TSecretProtector::IsProtected(bytes) ? TSecretProtector().Unprotect(bytes) : bytes;
+}
+
+bool GetRegistryFlag(std::string_view key) { return IsRegistryTrue(GetRegistryValue(key)); }
+
+void UpsertRegistryValue(std::string_view key, std::string_view value, int type) {
+  WithConnection([&](TDbConnection& c) { UpsertRegistryValue(c, key, value, type); });
+}
+
+void UpsertRegistryBlob(std::string_view key, std::istream* stream) {
+  if (!stream) throw std::invalid_argument("Stream cannot be nil");
+  stream->clear();
+  stream->seekg(0);
+  const std::string bytes{std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>()};
+  UpsertRegistryBlob(key, bytes);
+}
+
+void UpsertRegistryBlob(std::string_view key, std::string_view bytes) {
+  WithConnection([&](TDbConnection& c) { UpsertRegistryBlob(c, key, bytes); });
+}
+
+void UpsertRegistrySecret(std::string_view key, std::string_view clearValue) {
+  UpsertRegistryBlob(key, TSecretProtector().Protect(clearValue));
+}
+
+void PublishRegistryConnection() {
+  if (!OnUiThread()) return;
+  const TDbConnectionParams params = GetConnection().Params();
+  const std::lock_guard guard(ParamsLock());
+  PublishedParams() = params;
+}
