@@ -109,6 +109,7 @@ struct TDbQuery::TStatement {
 };
 
 TDbQuery::TDbQuery(TDbConnection& connection) : FConnection(&connection) {
+  connection.F->CheckThread();
   connection.F->Queries.insert(this);
 }
 

@@ -144,6 +144,8 @@ TEST_F(DbConnectionTest, AnotherThreadMayNotUseTheConnection) {
     } catch (const EDatabaseError& e) {
       error = e.what();
     }
+    EXPECT_THROW(TDbQuery query(Db), EDatabaseError);
+    EXPECT_THROW(Db.StartTransaction(), EDatabaseError);
   }).join();
   EXPECT_NE(error.find("thread"), std::string::npos) << error;
   EXPECT_EQ(CountRows(Db), 0);
