@@ -81,10 +81,11 @@ std::string ToString(const TDbValue& value, const std::string& what) {
     std::string operator()(std::monostate) const { return {}; }
     std::string operator()(const std::string& s) const { return s; }
     std::string operator()(std::int64_t n) const { return std::to_string(n); }
+    // Shortest text that reads back as the same double, with "." whatever the locale.
     std::string operator()(double x) const {
       char buf[32];
-      std::snprintf(buf, sizeof buf, "%.15g", x);
-      return buf;
+      const auto result = std::to_chars(buf, buf + sizeof buf, x);
+      return std::string(buf, result.ptr);
     }
     std::string operator()(bool b) const { return b ? "True" : "False"; }
     std::string operator()(const TDbDecimal& d) const { return d.ToText(); }

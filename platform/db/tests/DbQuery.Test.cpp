@@ -195,6 +195,35 @@ TEST_F(DbQueryTest, MisusedParametersAndFieldsAreClearErrors) {
   EXPECT_THROW(q.FieldByName("S").AsDate(), EDatabaseError);
 }
 
+TEST_F(DbQueryTest, ValuesReadAsTextAndAcrossTypes) {
+  struct TCase { const char* Expr; const char* Text; };
+  const TCase cases[] = {
+      {"CAST(0.1 AS DOUBLE PRECISION)", "0.1"},
+      {"CAST(-1.5 AS NUMERIC(18,2))", "-1.50"},
+      {"CAST(-0.05 AS NUMERIC(5,2))", "-0.05"},
+      {"CAST(42 AS SMALLINT)", "42"},
+      {"TRUE", "True"},
+      {"DATE '2024-03-01'", "2024-03-01"},
+      {"TIMESTAMP '2024-03-01 13:45:30.123'", "2024-03-01 13:45:30.123"},
+      {"TIME '08:05:00'", "08:05:00"},
+      {"CAST('ab' AS CHAR(5))", "ab"},
+  };
+  TDbQuery q(Db);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Expr);
+    q.SetSQL(std::string("SELECT ") + c.Expr + " AS V FROM RDB$DATABASE");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("V").AsString(), c.Text);
+  }
+  q.SetSQL("SELECT CAST(2.5 AS NUMERIC(18,2)) AS N, '12.5' AS S, DATE '2024-03-01' AS D FROM RDB$DATABASE");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("N").AsInt64(), 2);
+  EXPECT_DOUBLE_EQ(q.FieldByName("N").AsDouble(), 2.5);
+  EXPECT_EQ(q.FieldByName("S").AsCurrency(), Currency::Parse("12.5"));
+  EXPECT_DOUBLE_EQ(q.FieldByName("S").AsDouble(), 12.5);
+  EXPECT_EQ(q.FieldByName("D").AsDateTime(), MakeDateTime(2024, 3, 1));
+}
+
 TEST_F(DbQueryTest, RowsAffectedCountsChangedRows) {
   Db.ExecSQL("INSERT INTO ALLTYPES (I) VALUES (1)");
   Db.ExecSQL("INSERT INTO ALLTYPES (I) VALUES (1)");
