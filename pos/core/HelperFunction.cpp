@@ -3,6 +3,7 @@
 #include "Currency.h"
 #include "DbConnection.h"
 #include "DbQuery.h"
+#include "MemDataSet.h"
 #include "Resources.h"
 #include "dmFirebird.h"
 
@@ -35,6 +36,24 @@ std::unique_ptr<TDbQuery> NewQuery() { return std::make_unique<TDbQuery>(GetConn
 void SetParamFromField(TDbParam& param, const TDbField* field) {
   if (!field || field->IsNull()) param.Clear();
   else param.SetValue(field->Value());
+}
+
+void SetParamFromField(TDbParam& param, const TField* field) {
+  if (!field || field->IsNull()) {
+    param.Clear();
+    return;
+  }
+  struct TToParam {
+    TDbValue operator()(std::monostate) const { return std::monostate{}; }
+    TDbValue operator()(const std::string& s) const { return s; }
+    TDbValue operator()(std::int64_t n) const { return n; }
+    TDbValue operator()(double x) const { return x; }
+    TDbValue operator()(Currency c) const { return TDbDecimal::FromCurrency(c); }
+    TDbValue operator()(TDateTime t) const { return t; }
+    TDbValue operator()(bool b) const { return b; }
+    TDbValue operator()(const TBytes& bytes) const { return TDbBlob{std::string(bytes.begin(), bytes.end())}; }
+  };
+  param.SetValue(std::visit(TToParam{}, field->Value()));
 }
 
 void SetParamStringOrNull(const std::string& value, TDbParam& param) {

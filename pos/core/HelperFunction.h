@@ -7,6 +7,8 @@
 #include "DateTime.h"
 #include "DbQuery.h"
 
+class TField;
+
 // Database helpers shared by every data class.
 
 // A fresh query on the shared connection (dmFirebird); the caller owns it.
@@ -14,6 +16,8 @@ std::unique_ptr<TDbQuery> NewQuery();
 
 // NULL when the field is missing (null pointer) or null; otherwise the field's value with its type.
 void SetParamFromField(TDbParam& param, const TDbField* field);
+// The same for a field of an in-memory dataset (a cart line, for instance).
+void SetParamFromField(TDbParam& param, const TField* field);
 // NULL when AValue trimmed of surrounding white space is empty; otherwise AValue as it stands.
 void SetParamStringOrNull(const std::string& value, TDbParam& param);
 

@@ -3,6 +3,7 @@
 #include "Currency.h"
 #include "DbConnection.h"
 #include "DbQuery.h"
+#include "MemDataSet.h"
 #include "Resources.h"
 #include "dmFirebird.h"
 
@@ -29,7 +30,7 @@ TEST(SetParamFromField, MissingOrNullFieldsGiveNullOtherwiseTheTypedValue) {
   const TDbValue null;
   const TDbValue amount = TDbDecimal{1250, 2};
   TDbParam p("P");
-  SetParamFromField(p, nullptr);
+  SetParamFromField(p, static_cast<const TDbField*>(nullptr));
   EXPECT_TRUE(p.Assigned() && p.IsNull());
   const TDbField nullField("F", &null);
   p.SetInt64(1);
@@ -38,6 +39,43 @@ TEST(SetParamFromField, MissingOrNullFieldsGiveNullOtherwiseTheTypedValue) {
   const TDbField amountField("F", &amount);
   SetParamFromField(p, &amountField);
   EXPECT_EQ(p.Value(), amount);
+}
+
+TEST(SetParamFromField, TakesDatasetFieldsWithTheirTypes) {
+  TMemDataSet cart;
+  cart.AddFieldDef("NAME", TFieldType::String, 20);
+  cart.AddFieldDef("QTY", TFieldType::Currency);
+  cart.AddFieldDef("AT", TFieldType::DateTime);
+  cart.AddFieldDef("FLAG", TFieldType::Boolean);
+  cart.AddFieldDef("DATA", TFieldType::Blob);
+  cart.AddFieldDef("EMPTY", TFieldType::LargeInt);
+  cart.CreateDataSet();
+  cart.Append();
+  cart.FieldByName("NAME").SetAsString("Tea");
+  cart.FieldByName("QTY").SetAsCurrency(Currency::Parse("1.5"));
+  cart.FieldByName("AT").SetAsDateTime(MakeDateTime(2024, 3, 1, 9, 30));
+  cart.FieldByName("FLAG").SetAsBoolean(true);
+  cart.FieldByName("DATA").SetAsBytes({0, 255});
+  cart.Post();
+
+  struct TCase { const char* Field; TDbValue Want; };
+  const TCase cases[] = {
+      {"NAME", std::string("Tea")},
+      {"QTY", TDbDecimal{15000, 4}},
+      {"AT", MakeDateTime(2024, 3, 1, 9, 30)},
+      {"FLAG", true},
+      {"DATA", TDbBlob{std::string("\0\xff", 2)}},
+      {"EMPTY", std::monostate{}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Field);
+    TDbParam p("P");
+    SetParamFromField(p, cart.FindField(c.Field));
+    EXPECT_EQ(p.Value(), c.Want);
+  }
+  TDbParam p("P");
+  SetParamFromField(p, cart.FindField("MISSING"));
+  EXPECT_TRUE(p.Assigned() && p.IsNull());
 }
 
 TEST(LoadResourceText, JoinsLinesWithCrLfAndEndsWithALineBreak) {
