@@ -120,8 +120,19 @@ void TTopSideBarController::BackPreviousForm() {
   }
 }
 
+TCompanyCaptions TTopSideBarController::CaptionsOf(const TCompanyInfo& info) {
+  TCompanyCaptions c;
+  c.BasicInfo = info.CompanyName + " ( " + info.LocationCode + " - " + info.TerminalCode + " )";
+  c.CompanyName = info.CompanyName;
+  c.Outlet = info.LocationName + " (" + info.LocationCode + ")";
+  c.Terminal = "Terminal " + std::to_string(info.TerminalID) + " (ID: " + info.TerminalCode + ")";
+  c.Logo = info.Logo;
+  return c;
+}
+
 void TTopSideBarController::LoadData() {
-  if (FServices.LoadCaptions) FServices.LoadCaptions();
+  if (!FServices.ReadCompanyInfo) return;
+  if (const std::optional<TCompanyInfo> info = FServices.ReadCompanyInfo()) FView.ShowCompanyCaptions(CaptionsOf(*info));
 }
 
 void TTopSideBarController::ResetCheckoutForDatabaseChange() {

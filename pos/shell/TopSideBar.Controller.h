@@ -6,6 +6,7 @@
 #include <POSModels.h>
 #include <PosDialogs.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,6 +15,25 @@
 class ITransactionListModule;
 class IPostingModule;
 class ISettingsModule;
+
+// The company, outlet and terminal as the database has them.
+struct TCompanyInfo {
+  std::string CompanyName;
+  std::string LocationCode;
+  std::string LocationName;
+  std::int64_t TerminalID = 0;
+  std::string TerminalCode;
+  std::string Logo;  // picture bytes; empty when none
+};
+
+// The texts the window shows for them.
+struct TCompanyCaptions {
+  std::string BasicInfo;    // "Company ( LOC - T01 )"
+  std::string CompanyName;
+  std::string Outlet;       // "Main Outlet (LOC)"
+  std::string Terminal;     // "Terminal 1 (ID: T01)"
+  std::string Logo;
+};
 
 // What the main window's controller needs of its window.
 class IMainWindowView {
@@ -43,6 +63,7 @@ public:
   virtual ITransactionListModule* TransactionList() = 0;
   virtual IPostingModule* Posting() = 0;
   virtual ISettingsModule* Settings() = 0;
+  virtual void ShowCompanyCaptions(const TCompanyCaptions& captions) = 0;
 };
 
 // The session, rights and dialogs the controller consults. Each is set by the program at start-up
@@ -60,7 +81,7 @@ struct TMainWindowServices {
   std::function<void()> EndSession;
   std::function<bool()> ConfirmClose;      // the close confirmation answered Yes
   std::function<void()> ReleaseCheckoutState;
-  std::function<void()> LoadCaptions;      // company, outlet and terminal
+  std::function<std::optional<TCompanyInfo>()> ReadCompanyInfo;  // nothing when no row exists
   std::function<int()> PendingEInvoiceCount;
   std::function<std::string()> USBPath;
   std::function<std::string()> USBName;
@@ -102,6 +123,8 @@ public:
   void KeyDown(int key);
   // Whether the window may close (asks the user).
   bool CloseQuery();
+
+  static TCompanyCaptions CaptionsOf(const TCompanyInfo& info);
 
   TAppModule CurrentModule() const { return FCurrentModule; }
   TAppModule PreviousModule() const { return FPreviousModule; }

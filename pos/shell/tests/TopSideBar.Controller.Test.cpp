@@ -45,6 +45,8 @@ public:
   ITransactionListModule* TransactionList() override { return nullptr; }
   IPostingModule* Posting() override { return nullptr; }
   ISettingsModule* Settings() override { return &SettingsModule; }
+  void ShowCompanyCaptions(const TCompanyCaptions& c) override { Captions = c; }
+  TCompanyCaptions Captions;
   void RunQueued() { for (; !Queued.empty(); Queued.pop_front()) Queued.front()(); }
 
   ISettingsModule SettingsModule;
@@ -262,6 +264,13 @@ TEST(TopSideBar, DatabaseChangeFreesCheckoutLayouts) {
   EXPECT_FALSE(shell.View.Existing.count(F::mfClassicCheckout));
   EXPECT_FALSE(shell.View.Existing.count(F::mfCatalogueCheckout));
   EXPECT_FALSE(shell.Main.CheckoutForm().has_value());
+}
+
+TEST(TopSideBar, CompanyCaptions) {
+  const TCompanyCaptions c = TTopSideBarController::CaptionsOf({"Kedai Maju", "KL01", "Kuala Lumpur", 3, "T03", ""});
+  EXPECT_EQ(c.BasicInfo, "Kedai Maju ( KL01 - T03 )");
+  EXPECT_EQ(c.Outlet, "Kuala Lumpur (KL01)");
+  EXPECT_EQ(c.Terminal, "Terminal 3 (ID: T03)");
 }
 
 TEST(TopSideBar, BackupDriveIndicator) {
