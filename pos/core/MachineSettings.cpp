@@ -1,6 +1,7 @@
 #include "MachineSettings.h"
 
 #include "GeneralHelpers.h"
+#include "dmFirebird.h"
 
 #include <IniFile.h>
 #include <SecretProtector.h>
@@ -44,4 +45,9 @@ void WriteMachineSecret(std::string_view key, std::string_view clearValue) {
 std::string GetBackOfficeApiHost() {
   const std::optional<std::string> host = ReadMachineValue(MachineKeys::BackOfficeApiHost);
   return host && !TrimText(*host).empty() ? TrimText(*host) : std::string(DefaultBackOfficeApiHost);
+}
+
+void ApplyInstallationSettings() {
+  const std::optional<std::string> password = ReadMachineSecret(MachineKeys::DatabaseAdminPassword);
+  if (password && !password->empty()) SetDatabaseAdminPassword(*password);
 }

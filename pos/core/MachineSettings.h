@@ -34,3 +34,8 @@ void WriteMachineSecret(std::string_view key, std::string_view clearValue);
 
 // The back-office API host: the machine setting when set and not blank, else the default.
 std::string GetBackOfficeApiHost();
+
+// Hands the installation settings to the parts that use them: a stored, non-empty database
+// administrator password goes to the database layer (which keeps its default otherwise). Start-up
+// calls this before connecting. Throws ESecretError when the stored password cannot be read.
+void ApplyInstallationSettings();

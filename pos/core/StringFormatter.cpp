@@ -1,5 +1,7 @@
 #include "StringFormatter.h"
 
+#include <MemDataSet.h>
+
 #include <algorithm>
 
 namespace {
@@ -24,6 +26,10 @@ std::string FormatCurrencyValue(Currency value, std::string_view symbol) {
 void FormatFieldCurrency(const std::optional<Currency>& value, std::string& text, std::string_view symbol) {
   if (value) text = FormatCurrencyValue(*value, symbol);
   else text = symbol.empty() ? "0.00" : std::string(symbol) + " 0.00";
+}
+
+void FormatFieldCurrency(const TField& field, std::string& text, std::string_view symbol) {
+  FormatFieldCurrency(field.IsNull() ? std::nullopt : std::optional<Currency>(field.AsCurrency()), text, symbol);
 }
 
 Currency ParseCurrency(std::string_view text) {

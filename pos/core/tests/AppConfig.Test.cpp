@@ -1,5 +1,6 @@
 #include "AppConfig.h"
 #include "MachineSettings.h"
+#include "dmFirebird.h"
 
 #include <IniFile.h>
 #include <SecretProtector.h>
@@ -85,6 +86,15 @@ TEST_F(AppConfigTest, MachineSecretsAreStoredProtectedAndHostHasADefault) {
 
   WriteMachineValue(MachineKeys::DeveloperAccessSecret, "typed-in-clear");
   EXPECT_EQ(ReadMachineSecret(MachineKeys::DeveloperAccessSecret), "typed-in-clear");
+
+  const std::string before = DatabaseAdminPassword();
+  WriteMachineSecret(MachineKeys::DatabaseAdminPassword, "");
+  ApplyInstallationSettings();
+  EXPECT_EQ(DatabaseAdminPassword(), before);  // nothing stored: the layer keeps its default
+  WriteMachineSecret(MachineKeys::DatabaseAdminPassword, "n0t-masterkey");
+  ApplyInstallationSettings();
+  EXPECT_EQ(DatabaseAdminPassword(), "n0t-masterkey");
+  SetDatabaseAdminPassword(before);
 
   EXPECT_EQ(GetBackOfficeApiHost(), DefaultBackOfficeApiHost);
   WriteMachineValue(MachineKeys::BackOfficeApiHost, " api.example.test ");

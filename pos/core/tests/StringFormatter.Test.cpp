@@ -1,5 +1,7 @@
 #include "StringFormatter.h"
 
+#include <MemDataSet.h>
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -34,6 +36,16 @@ TEST(StringFormatter, FormatsMoneyWithAndWithoutSymbol) {
   EXPECT_EQ(text, "0.00");
   FormatFieldCurrency(Currency{}, text, "RM");
   EXPECT_EQ(text, "+RM 0.00");
+
+  TMemDataSet ds;
+  ds.AddFieldDef("AMOUNT", TFieldType::Currency);
+  ds.CreateDataSet();
+  ds.AppendRecord({TFieldValue{}});
+  FormatFieldCurrency(ds.FieldByName("AMOUNT"), text, "RM");
+  EXPECT_EQ(text, "RM 0.00");
+  ds.AppendRecord({C("-1234.5")});
+  FormatFieldCurrency(ds.FieldByName("AMOUNT"), text, "");
+  EXPECT_EQ(text, "-1,234.50");
 }
 
 TEST(StringFormatter, ParsesMoneyTextAndBuildsMasks) {
