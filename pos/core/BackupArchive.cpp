@@ -24,25 +24,6 @@ std::string ZipErrorText(int code) {
   return text;
 }
 
-// A private folder beside `path`, removed with everything in it when the scope ends.
-class TPrivateFolderBeside {
-public:
-  explicit TPrivateFolderBeside(const fs::path& path) {
-    std::string pattern = (path.parent_path() / ".kassora-tmp-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-      throw std::runtime_error("Cannot write in " + path.parent_path().string() + ": " + std::strerror(errno));
-    FPath = pattern;
-  }
-  ~TPrivateFolderBeside() {
-    std::error_code ec;
-    fs::remove_all(FPath, ec);
-  }
-  const fs::path& Path() const { return FPath; }
-
-private:
-  fs::path FPath;
-};
-
 // Entry names may come from Windows ("Backup\x.fbk") or carry folders ("../x", "/tmp/x").
 std::string BaseName(const std::string& name) {
   const auto slash = name.find_last_of("/\\");
@@ -65,11 +46,23 @@ bool IsRegularFileEntry(zip_t* archive, zip_uint64_t index) {
 
 }  // namespace
 
+TPrivateTempFolder::TPrivateTempFolder(const fs::path& parent) {
+  std::string pattern = (parent / ".kassora-tmp-XXXXXX").string();
+  if (!::mkdtemp(pattern.data()))
+    throw std::runtime_error("Cannot write in " + parent.string() + ": " + std::strerror(errno));
+  FPath = pattern;
+}
+
+TPrivateTempFolder::~TPrivateTempFolder() {
+  std::error_code ec;
+  fs::remove_all(FPath, ec);
+}
+
 void WriteBackupArchive(const std::string& file, const std::string& zipPath) {
   const fs::path target(zipPath);
   // libzip writes a temporary file and renames it over its name on close, with a mode taken from
   // the umask; inside a private folder nobody else can read it before it is made owner-only.
-  TPrivateFolderBeside work(target);
+  TPrivateTempFolder work(fs::absolute(target).parent_path());
   const std::string tempZip = (work.Path() / target.filename()).string();
   int code = 0;
   zip_t* archive = zip_open(tempZip.c_str(), ZIP_CREATE | ZIP_EXCL, &code);

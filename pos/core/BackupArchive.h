@@ -1,10 +1,25 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 // The ZIP side of database backups: an archive holds one backup file, stored under its bare file
 // name and compressed with Deflate.
+
+// A new folder only the owner can enter (mode 0700) inside `parent`, removed with everything in
+// it when the object goes. Throws std::runtime_error when it cannot be made.
+class TPrivateTempFolder {
+public:
+  explicit TPrivateTempFolder(const std::filesystem::path& parent);
+  ~TPrivateTempFolder();
+  TPrivateTempFolder(const TPrivateTempFolder&) = delete;
+  TPrivateTempFolder& operator=(const TPrivateTempFolder&) = delete;
+  const std::filesystem::path& Path() const { return FPath; }
+
+private:
+  std::filesystem::path FPath;
+};
 
 // Largest backup file that a restore unpacks (the uncompressed size).
 inline constexpr std::uint64_t MaxBackupEntryBytes = std::uint64_t(16) << 30;

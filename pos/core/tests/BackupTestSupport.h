@@ -1,15 +1,23 @@
 #pragma once
-// Shared by the backup, restore and upgrade tests: a private temporary folder, shell tools and
-// hand-made archives.
+// Shared by the backup, restore and upgrade tests: a private temporary folder, shell tools,
+// hand-made archives and a fixture with a database of its own.
+
+#include "AppConfig.h"
+#include "PosDialogs.h"
+#include "dmFirebird.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 class TBackupTempFolder {
 public:
@@ -60,4 +68,65 @@ inline void MakeZipWithNames(const std::string& zipPath, const std::vector<std::
   WriteFile(scriptPath, script);
   Shell("python3 " + Quote(scriptPath));
   std::filesystem::remove(scriptPath);
+}
+
+// A test with its own data folder, settings folder and temporary folder, and the shared
+// connection open on a new database "Kassora-0001.FDB" in the data folder. Message boxes are
+// answered by `Answer` and recorded in `Messages`.
+class TDatabaseTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (const char* name : {"ALLUSERSPROFILE", "LOCALAPPDATA", "TMPDIR"}) {
+      const char* old = std::getenv(name);
+      FOldEnv.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    }
+    std::filesystem::create_directories(Temp.File("tmp"));
+    ::setenv("ALLUSERSPROFILE", Temp.File("shared").c_str(), 1);
+    ::setenv("LOCALAPPDATA", Temp.File("local").c_str(), 1);
+    ::setenv("TMPDIR", Temp.File("tmp").c_str(), 1);
+    SetPosMessageHook([this](const TPosMessage& m) {
+      Messages.push_back(m);
+      return Answer;
+    });
+    ConnectDatabase(GetDefaultDatabasePath(), ctEmbedded);
+  }
+  void TearDown() override {
+    DisconnectDatabase();
+    SetPosMessageHook(nullptr);
+    for (const auto& [name, value] : FOldEnv) {
+      if (value)
+        ::setenv(name, value->c_str(), 1);
+      else
+        ::unsetenv(name);
+    }
+  }
+  std::vector<std::string> MessageTexts() const {
+    std::vector<std::string> texts;
+    for (const TPosMessage& m : Messages)
+      texts.push_back(m.Text);
+    return texts;
+  }
+
+  TBackupTempFolder Temp;
+  std::vector<TPosMessage> Messages;
+  int Answer = mrOk;
+
+private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> FOldEnv;
+};
+
+// Rows of `table` in the database file `path`, counted by isql-fb in a process of its own.
+inline long CountRowsWithIsql(const std::string& path, const std::string& table) {
+  const std::string sql = path + ".count.sql";
+  WriteFile(sql, "SET HEADING OFF;\nSELECT COUNT(*) FROM " + table + ";\n");
+  const std::string command = "isql-fb -q -user SYSDBA -i " + Quote(sql) + " " + Quote(path);
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe))
+      out += buffer;
+    pclose(pipe);
+  }
+  std::filesystem::remove(sql);
+  return std::strtol(out.c_str(), nullptr, 10);
 }

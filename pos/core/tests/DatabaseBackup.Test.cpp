@@ -1,0 +1,123 @@
+#include "DatabaseBackup.h"
+
+#include "DbError.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "BackupTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using BackupTest = TDatabaseTest;
+
+TEST_F(BackupTest, BackupIntoAMissingFolderLeavesOnlyAnArchiveThatGbakRestores) {
+  const std::string folder = Temp.File("backups/new");
+  ASSERT_TRUE(BackupDatabase(folder));
+  EXPECT_TRUE(GetConnection().Connected());
+  ASSERT_TRUE(BackupDatabase(folder));  // a second one in the same second gets a name of its own
+
+  const std::set<std::string> files = ListTree(folder);
+  ASSERT_EQ(files.size(), 2u);
+  const std::regex name(R"(Kassora-0001_BACKUP_\d{8}_\d{6}(_2)?\.zip)");
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    EXPECT_TRUE(std::regex_match(file, name));
+    EXPECT_EQ(ModeOf(folder + "/" + file), 0600u);
+  }
+  const std::string zip = folder + "/" + *files.begin();
+  const std::string stem = fs::path(zip).stem().string();
+  ASSERT_EQ(Shell("unzip -q " + Quote(zip) + " -d " + Quote(Temp.File("out"))), 0);
+  EXPECT_EQ(ListTree(Temp.File("out")), std::set<std::string>{stem + ".fbk"});
+
+  const std::string restored = Temp.File("restored.fdb");
+  ASSERT_EQ(Shell("gbak -c -user SYSDBA " + Quote(Temp.File("out/" + stem + ".fbk")) + " " + Quote(restored)), 0);
+  EXPECT_EQ(CountRowsWithIsql(restored, "POS_REGISTRY"), 25);
+  EXPECT_EQ(CountRowsWithIsql(restored, "POS_BUTTONS"), 17);
+}
+
+TEST_F(BackupTest, AFolderThatCannotBeMadeIsReportedAndTheConnectionStays) {
+  WriteFile(Temp.File("blocker"), "a file where the folder should be");
+  const std::string folder = Temp.File("blocker/backups");
+  EXPECT_FALSE(BackupDatabase(folder));
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Failed to create backup folder: " + folder});
+  EXPECT_EQ(Messages.at(0).Type, mtError);
+  EXPECT_TRUE(GetConnection().Connected());
+}
+
+TEST_F(BackupTest, RestoresAGbakBackupZippedByZipAsANewFileOfTheDataFolder) {
+  const std::string source = Temp.File("src/other.fdb");
+  fs::create_directories(Temp.File("src"));
+  WriteFile(Temp.File("src/make.sql"), "CREATE DATABASE '" + source +
+                                           "' USER 'SYSDBA';\nCREATE TABLE T (I INTEGER);\nINSERT INTO T VALUES (1);\n"
+                                           "INSERT INTO T VALUES (2);\nCOMMIT;\n");
+  ASSERT_EQ(Shell("isql-fb -q -i " + Quote(Temp.File("src/make.sql"))), 0);
+  ASSERT_EQ(Shell("gbak -b -user SYSDBA " + Quote(source) + " " + Quote(Temp.File("src/other.fbk"))), 0);
+  ASSERT_EQ(Shell("cd " + Quote(Temp.File("src")) + " && zip -q backup.zip other.fbk"), 0);
+
+  const std::set<std::string> before = ListTree(GetDataFolder());
+  ASSERT_TRUE(RestoreDatabase(Temp.File("src/backup.zip"), "Kassora-0002.FDB"));
+  const std::string target = GetDataFolder() + "/Kassora-0002.FDB";
+  EXPECT_EQ(CountRowsWithIsql(target, "T"), 2);
+  EXPECT_EQ(ModeOf(target), 0600u);
+  std::set<std::string> after = ListTree(GetDataFolder());
+  after.erase("Kassora-0002.FDB");
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(ListTree(Temp.File("tmp")).empty());
+  // An existing file is never restored over.
+  EXPECT_FALSE(RestoreDatabase(Temp.File("src/backup.zip"), "Kassora-0002.FDB"));
+  EXPECT_EQ(CountRowsWithIsql(target, "T"), 2);
+}
+
+TEST_F(BackupTest, HostileArchivesRestoreNothingAndWriteNothingOutsideThePrivateFolder) {
+  fs::create_directories(Temp.File("zips/link"));
+  fs::create_symlink(GetDefaultDatabasePath(), Temp.File("zips/link/db.fbk"));
+  ASSERT_EQ(Shell("cd " + Quote(Temp.File("zips/link")) + " && zip -q -y ../link.zip db.fbk"), 0);
+  MakeZipWithNames(Temp.File("zips/parent.zip"), {{"../x", "junk"}});
+  MakeZipWithNames(Temp.File("zips/absolute.zip"), {{Temp.File("absolute.fbk"), "junk"}});
+  MakeZipWithNames(Temp.File("zips/folder.zip"), {{"dir/", ""}, {"x.fbk", "junk"}});
+  MakeZipWithNames(Temp.File("zips/empty.zip"), {});
+
+  const std::set<std::string> dataBefore = ListTree(GetDataFolder());
+  struct TCase { const char* Zip; bool Throws; };
+  const TCase cases[] = {{"link.zip", false}, {"folder.zip", false}, {"empty.zip", false},
+                         {"parent.zip", true}, {"absolute.zip", true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Zip);
+    if (c.Throws)
+      EXPECT_THROW(RestoreDatabase(Temp.File("zips/") + c.Zip, "Kassora-0009.FDB"), EDatabaseError);
+    else
+      EXPECT_FALSE(RestoreDatabase(Temp.File("zips/") + c.Zip, "Kassora-0009.FDB"));
+    EXPECT_EQ(ListTree(GetDataFolder()), dataBefore);
+    EXPECT_TRUE(ListTree(Temp.File("tmp")).empty());
+    EXPECT_FALSE(fs::exists(Temp.File("x")));
+    EXPECT_FALSE(fs::exists(Temp.File("absolute.fbk")));
+  }
+  EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(BackupTest, RestoreNamesTakeTheFirstFreeNumberAfterTheListedFiles) {
+  EXPECT_EQ(NewRestoreFileName(3), "Kassora-0004.FDB");
+  WriteFile(GetDataFolder() + "/Kassora-0004.FDB", "");
+  EXPECT_EQ(NewRestoreFileName(3), "Kassora-0005.FDB");
+  EXPECT_EQ(NewRestoreFileName(9999), "Kassora-10000.FDB");
+}
+
+TEST(GetNewestZipFile, PicksTheLatestZipDirectlyInTheFolder) {
+  TBackupTempFolder folder;
+  EXPECT_EQ(GetNewestZipFile(folder.File("missing")), "");
+  EXPECT_EQ(GetNewestZipFile(folder.Path().string()), "");
+  const auto now = fs::file_time_type::clock::now();
+  const std::pair<const char*, int> files[] = {{"a.zip", -20}, {"b.ZIP", -10}, {"c.txt", 0}, {"sub/d.zip", 0}};
+  for (const auto& [name, age] : files) {
+    fs::create_directories(fs::path(folder.File(name)).parent_path());
+    WriteFile(folder.File(name), "x");
+    fs::last_write_time(folder.File(name), now + std::chrono::seconds(age));
+  }
+  EXPECT_EQ(GetNewestZipFile(folder.Path().string()), folder.File("b.ZIP"));
+}
+
+}  // namespace
