@@ -2,7 +2,9 @@
 #include <UBL_CreditNote_2_1.h>
 #include <UBL_Invoice_2_1.h>
 
+#include <map>
 #include <random>
+#include <set>
 
 #include <libxml/tree.h>
 #include <libxml/xmlschemas.h>
@@ -230,4 +232,55 @@ TEST(UBLDocSort, ShuffledExampleInvoicesValidateAfterSort) {
       EXPECT_EQ(status, 0) << out;
     }
   }
+}
+
+namespace {
+// The schema errors xmllint reports per file (by file name), without line numbers. One run
+// validates all files against one parse of the schema.
+std::map<std::string, std::multiset<std::string>> SchemaErrors(const fs::path& xsd, const std::vector<fs::path>& files) {
+  std::string command = "xmllint --nonet --noout --schema " + UBLTest::Quote(xsd);
+  std::map<std::string, std::multiset<std::string>> errors;
+  for (const auto& f : files) {
+    command += " " + UBLTest::Quote(f);
+    errors[f.filename().string()];
+  }
+  int status = 0;
+  std::istringstream report(UBLTest::Run(command, status));
+  for (std::string line; std::getline(report, line);) {
+    auto at = line.find(": element ");
+    if (at == std::string::npos) continue;
+    std::string file = fs::path(line.substr(0, line.find(':'))).filename().string();
+    errors[file].insert(line.substr(at));
+  }
+  return errors;
+}
+}  // namespace
+
+// Some samples carry faults of their own (an amount "abc"; certificate serial numbers longer than
+// libxml2's xs:integer accepts): after Sort a sample has exactly the schema errors it had before.
+TEST(UBLDocSort, MyInvoisXmlSamplesValidateAfterSort) {
+  const fs::path xsd = UBLTest::SharedData() / "ubl-2.1" / "xsd" / "maindoc" / "UBL-Invoice-2.1.xsd";
+  const fs::path out = UBLTest::TempDir() / "sorted";
+  fs::create_directories(out);
+  std::vector<fs::path> originals, sorted;
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(UBLTest::SharedData() / "myinvois-samples")) {
+    if (entry.path().extension() != ".xml") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    auto doc = TXMLDocument::LoadFromFile(entry.path().string());
+    StripBlankText(doc->DocumentElement());
+    auto inv = GetInvoice(doc, dboAutoCreateNodes);
+    std::mt19937 random(++count);
+    Shuffle(inv->GetNode(), random);
+    TUBLDoc::Sort(inv);
+    doc->SaveToFile((out / entry.path().filename()).string());
+    originals.push_back(entry.path());
+    sorted.push_back(out / entry.path().filename());
+  }
+  EXPECT_EQ(count, 22);
+  auto before = SchemaErrors(xsd, originals), after = SchemaErrors(xsd, sorted);
+  EXPECT_EQ(after, before);
+  int valid = 0;
+  for (const auto& [file, errors] : after) valid += errors.empty();
+  EXPECT_EQ(valid, 12);
 }
