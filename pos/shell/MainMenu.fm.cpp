@@ -21,10 +21,11 @@ namespace {
 
 // "&Checkout" -> "<u>C</u>heckout": the tile's key letter underlined.
 QString MnemonicText(const char* title) {
-  QString text = QString(title).toHtmlEscaped();
+  const QString text(title);
   const int amp = text.indexOf('&');
-  if (amp < 0 || amp + 1 >= text.size()) return text;
-  return text.left(amp) + "<u>" + text.mid(amp + 1, 1) + "</u>" + text.mid(amp + 2);
+  if (amp < 0 || amp + 1 >= text.size()) return text.toHtmlEscaped();
+  return text.left(amp).toHtmlEscaped() + "<u>" + text.mid(amp + 1, 1).toHtmlEscaped() + "</u>" +
+         text.mid(amp + 2).toHtmlEscaped();
 }
 
 QLabel* Badge(QWidget* parent, const char* text, std::uint32_t fill, std::uint32_t ink) {
@@ -75,6 +76,10 @@ TfrmMainMenu::TfrmMainMenu(QWidget* owner, IMainWindow& mainWindow, TMainMenuSer
   cbxScreenLayout = new QComboBox(checkout);
   cbxScreenLayout->addItems({"Classic", "Numpad", "Catalogue", "SimpleTouch", "Touch"});
   cbxScreenLayout->setFocusPolicy(Qt::ClickFocus);
+  cbxScreenLayout->setCursor(Qt::PointingHandCursor);
+  cbxScreenLayout->setStyleSheet(QString("QComboBox { border: 1px solid %1; border-radius: 8px; padding: 4px 10px;"
+                                         " background: white; min-width: 110px; }")
+                                     .arg(ColorText(TAppColor::Border)));
   titleRow->addWidget(cbxScreenLayout, 0, Qt::AlignRight);
   connect(cbxScreenLayout, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (!FInitializing) FController.ScreenLayoutChanged(index);

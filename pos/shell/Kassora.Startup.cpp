@@ -1,0 +1,235 @@
+#include "Kassora.Startup.h"
+
+#include "CloseAppConfirmation.fm.h"
+#include "Login.fm.h"
+#include "LogOut.fm.h"
+#include "MainMenu.fm.h"
+#include "ModuleRegistry.h"
+#include "TopSideBar.fm.h"
+
+#include <AppClock.h>
+#include <AppConfig.h>
+#include <AppSession.h>
+#include <DBTable.h>
+#include <DbQuery.h>
+#include <HelperFunction.h>
+#include <MachineSettings.h>
+#include <PosDialogs.h>
+#include <PosRegistry.h>
+#include <UserAccessRight.h>
+#include <UserAuthorization.h>
+#include <dmFirebird.h>
+
+#include <QApplication>
+#include <QFont>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <sys/stat.h>
+
+namespace {
+
+std::string Trimmed(std::string s) {
+  s.erase(s.begin(), std::find_if(s.begin(), s.end(), [](unsigned char c) { return !std::isspace(c); }));
+  s.erase(std::find_if(s.rbegin(), s.rend(), [](unsigned char c) { return !std::isspace(c); }).base(), s.end());
+  return s;
+}
+
+std::optional<TCompanyInfo> ReadCompanyInfo() {
+  auto q = NewQuery();
+  q->SetSQL("SELECT FIRST 1 P.COMPANYNAME, P.LOGO, L.CODE AS LOCATION_CODE, L.DESCRIPTION AS LOCATION_NAME, "
+            "T.AUTOKEY AS TERMINAL_ID, T.CODE AS TERMINAL_CODE FROM " +
+            TDBTable::SY_PROFILE + " P, " + TDBTable::ST_LOCATION + " L, " + TDBTable::POS_TERMINAL + " T");
+  q->Open();
+  if (q->Eof()) return std::nullopt;
+  TCompanyInfo info;
+  info.CompanyName = Trimmed(q->FieldByName("COMPANYNAME").AsString());
+  info.LocationCode = Trimmed(q->FieldByName("LOCATION_CODE").AsString());
+  info.LocationName = Trimmed(q->FieldByName("LOCATION_NAME").AsString());
+  info.TerminalID = q->FieldByName("TERMINAL_ID").AsInt64();
+  info.TerminalCode = Trimmed(q->FieldByName("TERMINAL_CODE").AsString());
+  if (!q->FieldByName("LOGO").IsNull()) info.Logo = q->FieldByName("LOGO").AsBlob();
+  return info;
+}
+
+// The application object: an error that escapes an event handler is shown and the loop goes on.
+class TKassoraApplication : public QApplication {
+public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+      PosMessageDlg(e.what(), mtError, mbOK);
+    }
+    return false;
+  }
+};
+
+void ApplyLookAndFeel(QApplication& app) {
+  app.setStyle(QStyleFactory::create("Fusion"));
+  QFont font("DejaVu Sans");
+  font.setPointSizeF(10);
+  app.setFont(font);
+  QPalette palette = app.palette();
+  palette.setColor(QPalette::Window, QColor(0xF3F4F6));
+  palette.setColor(QPalette::Highlight, QColor(0x6B4EE1));
+  app.setPalette(palette);
+}
+
+}  // namespace
+
+bool CustomerDisplayEnabled(const std::string& value) {
+  const std::string text = Trimmed(value);
+  long long number = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (!text.empty() && ec == std::errc{} && end == text.data() + text.size()) return number != 0;
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return lower == "true";
+}
+
+TKassoraStartup::TKassoraStartup(TStartupHooks hooks) : FHooks(std::move(hooks)) {}
+
+TKassoraStartup::~TKassoraStartup() {
+  FMainWindow.reset();
+  for (TModuleForm form : {TModuleForm::mfLogin, TModuleForm::mfMainMenu}) UnregisterModuleForm(form);
+  TfrmCloseAppConfirmation::SetBackupWindow({});
+}
+
+TfrmTopSideBar& TKassoraStartup::Start() {
+  // The maker's run-time patch package that the original program loads first has no counterpart
+  // on Linux: nothing is loaded here.
+  if (const auto password = ReadMachineSecret(MachineKeys::DatabaseAdminPassword)) SetDatabaseAdminPassword(*password);
+  // The data folder holds the database files and their backups: nobody else may read it.
+  ::chmod(GetDataFolder().c_str(), 0700);
+
+  const std::string path = ReadConfig("Database", "DBPath", GetDefaultDatabasePath());
+  ConnectDatabase(path, ctEmbedded);
+  TAppSession::DBPath = path;
+  if (ReadConfig("Database", "DBPath", "").empty()) WriteConfig("Database", "DBPath", path);
+  if (ReadConfig("Database", "DBTable_Timestamp", "").empty())
+    WriteConfig("Database", "DBTable_Timestamp", GetLatestVersionFromDB(path));
+  TAppSession::EnvironmentName = "PROD";
+  TAppSession::ConnectionType = ctEmbedded;
+
+  TAppSession::LoadDBTables();
+  RegisterShellModules();
+  TfrmCloseAppConfirmation::SetBackupWindow(FHooks.BackupWindow);
+
+  TMainWindowOptions o;
+  TMainWindowServices& s = o.Services;
+  s.MessageDlg = [](const std::string& m, TMsgDlgType t, TMsgDlgButtons b) { return PosMessageDlg(m, t, b); };
+  s.CheckAccessRight = [](const std::string& right) { return CheckAccessRight(right); };
+  s.HasRight = [](const std::string& right) { return TAccessRight::HasRight(right); };
+  s.RequestAuthorization = [](const std::string& right) { return RequestAuthorization(right); };
+  s.CounterID = [] { return int(TAppSession::CounterID); };
+  s.ScreenLayout = [] { return int(TAppSession::ScreenLayout); };
+  s.FullScreenSetting = [] { return TAppSession::FullScreen; };
+  s.UserName = [] { return TAppSession::UserName; };
+  s.ConfirmLogOut = [] { return TfrmLogOut().ShowModal() == mrOk; };
+  s.EndSession = [] { TAppSession::EndSession(); };
+  s.ConfirmClose = [] { return TfrmCloseAppConfirmation().ShowModal() == mrYes; };
+  s.ReleaseCheckoutState = FHooks.ReleaseCheckoutState;
+  s.ReadCompanyInfo = ReadCompanyInfo;
+  s.PendingEInvoiceCount = FHooks.PendingEInvoiceCount;
+  s.USBPath = [] { return TAppSession::USBPath; };
+  s.USBName = [] { return TAppSession::USBName; };
+  s.USBDrives = [] { return TAppSession::USBDrives; };
+  o.Version = FHooks.Version.empty() ? std::string(KASSORA_VERSION) : FHooks.Version;
+  o.LastSync = [] { return ReadConfig("Database", "LastSync_Timestamp", ""); };
+  o.OnDriveInserted = [](const std::string& root, const std::string& volume) { TAppSession::OnUSBInserted(root, volume); };
+  o.OnDriveRemoved = [](const std::string& root) { TAppSession::OnUSBRemoved(root); };
+  o.OnClockTick = [] { TAppSession::Current = TAppClock::Current(); };
+  FMainWindow = std::make_unique<TfrmTopSideBar>(std::move(o));
+  OpenCustomerDisplay();
+  return *FMainWindow;
+}
+
+void TKassoraStartup::RegisterShellModules() {
+  TLoginServices login;
+  login.MessageDlg = [](const std::string& m, TMsgDlgType t, TMsgDlgButtons b) { return PosMessageDlg(m, t, b); };
+  login.CheckDatabaseVersion = FHooks.CheckDatabaseVersion;
+  login.AuthenticateUser = FHooks.AuthenticateUser;
+  login.StartSession = [rights = FHooks.LoadLoginUserRight](const TLoginUser& u) {
+    TAppSession::StartSession(u.ID, u.Name, u.Code, u.Passwd);
+    TAppSession::LoadSettings();
+    if (rights) rights(TAppSession::UserCode);
+  };
+  login.ReadConfig = [](const std::string& section, const std::string& key) { return ReadConfig(section, key, ""); };
+  login.WriteConfig = [](const std::string& section, const std::string& key, const std::string& value) {
+    WriteConfig(section, key, value);
+  };
+  login.ChooseDatabase = FHooks.ChooseDatabase;
+  login.OpenDatabase = [](const std::string& path, const std::string& timestamp) {
+    TDBTable::StoreTimestamp(timestamp);
+    DisconnectDatabase();
+    ConnectDatabase(path, TAppSession::ConnectionType);
+    TAppSession::LoadDBTables();
+  };
+  login.RestoreDatabase = [](const std::string& timestamp) {
+    TDBTable::StoreTimestamp(timestamp);
+    ConnectDatabase(TAppSession::DBPath, TAppSession::ConnectionType);
+    TAppSession::LoadDBTables();
+  };
+  login.SetDBPath = [](const std::string& path) { TAppSession::DBPath = path; };
+  RegisterModuleForm(TModuleForm::mfLogin, [login](QWidget* owner, IMainWindow& main) -> TBaseForm* {
+    auto* form = new TfrmLogin(owner, main, login);
+    form->imgSetting->setVisible(bool(login.ChooseDatabase));
+    return form;
+  });
+
+  TMainMenuServices menu;
+  menu.CheckAccessRight = [](const std::string& right) { return CheckAccessRight(right); };
+  menu.HasRight = [](const std::string& right) { return TAccessRight::HasRight(right); };
+  menu.RequestAuthorization = [](const std::string& right) { return RequestAuthorization(right); };
+  menu.IsCounterOpen = [] { return TAppSession::IsCounterOpen; };
+  menu.CounterID = [] { return int(TAppSession::CounterID); };
+  menu.OpenCounter = FHooks.OpenCounter;
+  menu.ShowCounterOpened = FHooks.ShowCounterOpened;
+  menu.SaveScreenLayout = [](int layout) {
+    WriteConfig("PosScreenSetting", "POSScreenLayout", std::to_string(layout));
+    TAppSession::LoadSettings();
+  };
+  menu.ScreenLayout = [] { return int(TAppSession::ScreenLayout); };
+  menu.USBPath = [] { return TAppSession::USBPath; };
+  menu.USBDrives = [] { return &TAppSession::USBDrives; };
+  RegisterModuleForm(TModuleForm::mfMainMenu, [menu](QWidget* owner, IMainWindow& main) -> TBaseForm* {
+    return new TfrmMainMenu(owner, main, menu);
+  });
+}
+
+void TKassoraStartup::OpenCustomerDisplay() {
+  try {
+    if (!FHooks.ShowCustomerDisplay) return;
+    if (!CustomerDisplayEnabled(GetRegistryValue("cd.enable")) || QGuiApplication::screens().size() < 2) return;
+    TAppSession::LoadSettings();
+    FHooks.ShowCustomerDisplay();
+  } catch (const std::exception& e) {
+    // The program runs on without the customer display.
+    PosMessageDlg(e.what(), mtError, mbOK);
+  }
+}
+
+int RunKassora(int argc, char** argv, TStartupHooks hooks) {
+  TKassoraApplication app(argc, argv);
+  app.setApplicationName("Kassora");
+  ApplyLookAndFeel(app);
+  try {
+    TKassoraStartup startup(std::move(hooks));
+    TfrmTopSideBar& main = startup.Start();
+    main.showMaximized();
+    const int code = app.exec();
+    DisconnectDatabase();
+    return code;
+  } catch (const std::exception& e) {
+    QMessageBox::critical(nullptr, "Kassora", QString::fromStdString(e.what()));
+    return 1;
+  }
+}

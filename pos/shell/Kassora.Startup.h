@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Login.Controller.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QWidget;
+class TfrmTopSideBar;
+
+// Pieces of other areas that the shell calls but cannot link (they build on the shell, or land on
+// their own); the program fills them in before it starts. An empty one leaves its feature out.
+struct TStartupHooks {
+  // Staff ID and PIN to the active user whose stored hash matches, or nothing.
+  std::function<std::optional<TLoginUser>(const std::string& staffID, const std::string& pin)> AuthenticateUser;
+  // Fills the signed-in user's rights for a staff code.
+  std::function<void(const std::string& code)> LoadLoginUserRight;
+  // The database version check at sign-in (may upgrade); true when the database may be used.
+  std::function<bool()> CheckDatabaseVersion;
+  // The database switching window: true with the chosen path and table time stamp.
+  std::function<bool(std::string& path, std::string& timestamp)> ChooseDatabase;
+  // The backup folders window offered by the close confirmation.
+  std::function<void(QWidget* owner)> BackupWindow;
+  // The counter-opening window and its confirmation.
+  std::function<bool(double& amount, bool& print)> OpenCounter;
+  std::function<void(double amount, bool print)> ShowCounterOpened;
+  // The number of pending e-invoice requests.
+  std::function<int()> PendingEInvoiceCount;
+  // Releases the checkout state after a database switch.
+  std::function<void()> ReleaseCheckoutState;
+  // Creates and shows the customer display on a second monitor.
+  std::function<void()> ShowCustomerDisplay;
+  // The program's version text; empty: the build's version.
+  std::string Version;
+};
+
+// The program's start: settings, database (created when missing), session, main window.
+class TKassoraStartup {
+public:
+  explicit TKassoraStartup(TStartupHooks hooks = {});
+  ~TKassoraStartup();
+
+  // Opens or creates the database, writes the path and table stamp when they were absent, creates
+  // the main window on the sign-in module (not shown yet) and opens the customer display when it
+  // is enabled and a second monitor is attached. Throws when the database cannot be opened.
+  TfrmTopSideBar& Start();
+  TfrmTopSideBar* MainWindow() const { return FMainWindow.get(); }
+
+private:
+  void RegisterShellModules();
+  void OpenCustomerDisplay();
+
+  TStartupHooks FHooks;
+  std::unique_ptr<TfrmTopSideBar> FMainWindow;
+};
+
+// `cd.enable` as the start-up reads it: a number is true when not zero, "True"/"False" in any
+// letter case; anything else, the empty text included, is false.
+bool CustomerDisplayEnabled(const std::string& value);
+
+// The whole program: application object, look, start-up and message loop. Errors that end the
+// start are shown in a message box and give exit code 1.
+int RunKassora(int argc, char** argv, TStartupHooks hooks = {});
