@@ -135,7 +135,7 @@ struct TCustPrice {
 
 // One item in one unit of measure.
 struct TItem {
-  std::int32_t ID = 0;
+  std::int64_t ID = 0;
   std::string Code;
   std::string Name;
   std::string Desc2;
@@ -254,7 +254,7 @@ struct TDocNoSettings {
 
 // One SY_USER row.
 struct TUser {
-  std::int32_t ID = 0;
+  std::int64_t ID = 0;
   std::string Name;
   std::string Code;
   std::string Email;
