@@ -137,6 +137,12 @@ void UpsertRegistrySecret(std::string_view key, std::string_view clearValue) {
   UpsertRegistryBlob(key, TSecretProtector().Protect(clearValue));
 }
 
+void UpsertRegistrySecretValue(std::string_view key, std::string_view clearValue) {
+  UpsertRegistryValue(key, TSecretProtector().Protect(clearValue), rtText);
+}
+
+std::string GetRegistrySecretValue(std::string_view key) { return TSecretProtector().Unprotect(GetRegistryValue(key)); }
+
 void PublishRegistryConnection() {
   if (!OnUiThread()) return;
   const TDbConnectionParams params = GetConnection().Params();

@@ -41,6 +41,11 @@ void UpsertRegistryBlob(std::string_view key, std::istream* stream);
 void UpsertRegistryBlob(std::string_view key, std::string_view bytes);
 // Stores a secret (tokens, keys) protected with the machine key as the binary value.
 void UpsertRegistrySecret(std::string_view key, std::string_view clearValue);
+// The same for a secret kept in RVALUE (terminal signature keys and the like), with type rtText;
+// the protected form of a secret up to 140 bytes fits the column. GetRegistrySecretValue gives it
+// back unprotected, and a value still stored in clear as it is.
+void UpsertRegistrySecretValue(std::string_view key, std::string_view clearValue);
+std::string GetRegistrySecretValue(std::string_view key);
 
 // Records, on the UI thread, the shared connection's parameters for the workers' attachments.
 // Every registry call on the UI thread does this too; start-up and a database switch call it

@@ -74,6 +74,14 @@ TEST_F(PosRegistryTest, SecretsAreStoredProtectedAndReadBackClear) {
   UpsertRegistryBlob("accessToken", std::string_view("legacy-clear-token"));
   EXPECT_EQ(GetRegistryData("accessToken"), "legacy-clear-token");
   EXPECT_EQ(GetRegistryData("missing"), "");
+
+  const std::string signatureKey(140, 'k');
+  UpsertRegistrySecretValue("gkash.signatureKey", signatureKey);
+  EXPECT_TRUE(GetRegistryValue("gkash.signatureKey").starts_with("kse1:"));
+  EXPECT_LE(GetRegistryValue("gkash.signatureKey").size(), 255u);
+  EXPECT_EQ(GetRegistrySecretValue("gkash.signatureKey"), signatureKey);
+  UpsertRegistryValue("gkash.signatureKey", "typed-in-clear", rtText);
+  EXPECT_EQ(GetRegistrySecretValue("gkash.signatureKey"), "typed-in-clear");
 }
 
 TEST_F(PosRegistryTest, WorkerThreadsReadAndWriteThroughTheirOwnAttachment) {
