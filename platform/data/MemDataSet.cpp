@@ -132,6 +132,7 @@ void TMemDataSet::CreateDataSet() {
   FFields.clear();
   for (std::size_t i = 0; i < FFieldDefs.size(); ++i)
     FFields.push_back(std::unique_ptr<TField>(new TField(*this, int(i))));
+  FNullRow.assign(FFieldDefs.size(), std::monostate{});
   FRows.clear();
   FBuffer.clear();
   FState = TDataSetState::Browse;
@@ -204,9 +205,7 @@ const std::vector<TFieldValue>& TMemDataSet::CurrentValues() const {
   CheckActive();
   if (FState == TDataSetState::Edit || FState == TDataSetState::Insert) return FBuffer;
   if (FCursor >= 0 && FCursor < int(FView.size())) return FView[std::size_t(FCursor)]->Values;
-  static thread_local std::vector<TFieldValue> nulls;
-  nulls.assign(FFieldDefs.size(), std::monostate{});
-  return nulls;
+  return FNullRow;
 }
 
 TFieldValue& TMemDataSet::WritableValue(int index) {
@@ -319,7 +318,15 @@ bool TMemDataSet::Locate(std::string_view keyFields, const std::vector<TFieldVal
 
 void TMemDataSet::CheckBrowseMode() {
   CheckActive();
+  PostDetails();
   if (FState == TDataSetState::Edit || FState == TDataSetState::Insert) Post();
+}
+
+// A detail's edit would be dropped when its rows are refreshed for the master's new row: post it
+// while the master is still where it was. A refusal stops the master's change before it starts.
+void TMemDataSet::PostDetails() {
+  for (TMemDataSet* detail : FDetails)
+    if (detail->FState == TDataSetState::Edit || detail->FState == TDataSetState::Insert) detail->Post();
 }
 
 void TMemDataSet::Append() {
@@ -367,6 +374,7 @@ void TMemDataSet::Cancel() {
 void TMemDataSet::Post() {
   CheckActive();
   if (FState != TDataSetState::Edit && FState != TDataSetState::Insert) return;
+  PostDetails();
   for (std::size_t i = 0; i < FFieldDefs.size(); ++i)
     if (FFieldDefs[i].Required && IsNullValue(FBuffer[i]))
       throw EDataSetError("Field '" + FFieldDefs[i].Name + "' must have a value");
@@ -435,6 +443,7 @@ void TMemDataSet::Delete() {
   }
   Cancel();
   if (IsEmpty()) throw EDataSetError("Cannot delete from an empty dataset");
+  PostDetails();
   BeforeChange();
   const int position = FCursor;
   TRow* row = FView[std::size_t(position)];
@@ -460,6 +469,7 @@ void TMemDataSet::AppendRecord(const std::vector<TFieldValue>& values) {
 void TMemDataSet::EmptyDataSet() {
   CheckActive();
   Cancel();
+  PostDetails();
   BeforeChange();
   Notify([](IDataSetObserver& o) { o.AboutToReset(); });
   FRows.clear();
@@ -570,13 +580,17 @@ void TMemDataSet::SetMasterLink(TMemDataSet* master, std::string_view masterFiel
   if (master && (masterNames.empty() || masterNames.size() != detailNames.size()))
     throw EDataSetError("A master link needs as many detail fields as master fields");
   if (Active()) CheckBrowseMode();
-  if (FMaster && FMasterObserver) FMaster->RemoveObserver(FMasterObserver.get());
+  if (FMaster) {
+    FMaster->RemoveObserver(FMasterObserver.get());
+    std::erase(FMaster->FDetails, this);
+  }
   FMaster = master;
   FMasterFields = std::move(masterNames);
   FDetailFields = std::move(detailNames);
   if (FMaster) {
     if (!FMasterObserver) FMasterObserver = std::make_unique<TMasterObserver>(*this);
     FMaster->AddObserver(FMasterObserver.get());
+    FMaster->FDetails.push_back(this);
   }
   RefreshView();
 }
@@ -684,6 +698,7 @@ void TMemDataSet::LoadFromStream(std::istream& in) {
   FFields.clear();
   for (std::size_t i = 0; i < FFieldDefs.size(); ++i)
     FFields.push_back(std::unique_ptr<TField>(new TField(*this, int(i))));
+  FNullRow.assign(FFieldDefs.size(), std::monostate{});
   FRows.clear();
   for (auto& values : image.Rows) FRows.push_back(std::make_unique<TRow>(TRow{FNextId++, std::move(values)}));
   FState = TDataSetState::Browse;

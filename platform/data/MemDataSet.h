@@ -175,8 +175,8 @@ public:
   void SetFiltered(bool filtered);
   bool Filtered() const { return FFiltered; }
   // Shows only rows whose detail fields equal the master's current row's master fields ("A;B");
-  // rows appended here take those values. The master must outlive the link or be destroyed first
-  // (then the link ends). nullptr ends the link.
+  // rows appended here take those values. Before the master moves or changes, a detail's pending
+  // edit is posted. The master may be destroyed first (then the link ends). nullptr ends the link.
   void SetMasterLink(TMemDataSet* master, std::string_view masterFields, std::string_view detailFields);
   TMemDataSet* MasterSource() const { return FMaster; }
 
@@ -220,6 +220,7 @@ private:
   const std::vector<TFieldValue>& CurrentValues() const;
   TFieldValue& WritableValue(int index);
   void CheckBrowseMode();
+  void PostDetails();
   std::vector<TRow*> BuildView() const;
   bool Accepts(const TRow& row) const;
   bool ViewIsPlain() const;
@@ -239,6 +240,7 @@ private:
   bool FBof = true;
   TDataSetState FState = TDataSetState::Inactive;
   std::vector<TFieldValue> FBuffer;
+  std::vector<TFieldValue> FNullRow;  // what fields read when there is no current row
   std::uint64_t FInsertBefore = 0;  // bookmark of the row an Insert goes before; 0 appends
   std::uint64_t FNextId = 1;
 
@@ -249,6 +251,7 @@ private:
   std::vector<std::string> FMasterFields;
   std::vector<std::string> FDetailFields;
   std::unique_ptr<TMasterObserver> FMasterObserver;
+  std::vector<TMemDataSet*> FDetails;  // datasets linked to this one as their master
 
   std::vector<IDataSetObserver*> FObservers;
   int FUpdateCount = 0;

@@ -196,6 +196,13 @@ TEST(MemDataSet, MasterDetail) {
   EXPECT_EQ(detail->FieldByName("DOCNO").AsString(), "A") << "a new detail row takes the master's key";
   EXPECT_EQ(detail->RecordCount(), 3);
 
+  detail->Edit();
+  detail->FieldByName("LINE").SetAsInteger(30);
+  master.Next();  // posts the detail's edit before its rows follow the master
+  EXPECT_EQ(detail->State(), TDataSetState::Browse);
+  master.First();
+  EXPECT_TRUE(detail->Locate("LINE", {std::int64_t(30)}));
+
   TRecordingObserver watcher;
   detail->AddObserver(&watcher);
   {
