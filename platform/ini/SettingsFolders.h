@@ -15,8 +15,8 @@
 //       Machine.key                            key protecting stored secrets (0600)
 //   SharedDataRoot()/Quorvane/Kassora/DB       default data folder (database files, Backup)
 //
-// None of these functions creates anything except MachineFolder(), which creates the machine
-// folder when it is missing. They throw std::runtime_error when neither the variable nor a home
+// MachineFolder() and the two file paths below it create the machine folder when it is missing;
+// nothing else is created here. They throw std::runtime_error when neither the variable nor a home
 // folder is known.
 std::filesystem::path UserSettingsRoot();
 std::filesystem::path SharedDataRoot();

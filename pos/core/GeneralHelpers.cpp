@@ -1,6 +1,7 @@
 #include "GeneralHelpers.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <stdexcept>
 

@@ -2,6 +2,7 @@
 
 #include "GeneralHelpers.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 
