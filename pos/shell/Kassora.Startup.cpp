@@ -98,6 +98,7 @@ bool CustomerDisplayEnabled(const std::string& value) {
 TKassoraStartup::TKassoraStartup(TStartupHooks hooks) : FHooks(std::move(hooks)) {}
 
 TKassoraStartup::~TKassoraStartup() {
+  if (FHooks.SetEInvoiceStatusHandler && FMainWindow) FHooks.SetEInvoiceStatusHandler({});
   FMainWindow.reset();
   for (TModuleForm form : {TModuleForm::mfLogin, TModuleForm::mfMainMenu}) UnregisterModuleForm(form);
   TfrmCloseAppConfirmation::SetBackupWindow({});
@@ -142,12 +143,25 @@ TfrmTopSideBar& TKassoraStartup::Start() {
   s.USBPath = [] { return TAppSession::USBPath; };
   s.USBName = [] { return TAppSession::USBName; };
   s.USBDrives = [] { return TAppSession::USBDrives; };
+  s.RunMetadataSync = FHooks.RunMetadataSync;
+  s.LocalNow = [] { return TAppClock::Current().Local(); };
+  s.StoreLastSync = [](const std::string& text) { WriteConfig("Database", "LastSync_Timestamp", text); };
+  s.ReloadSession = [rights = FHooks.LoadLoginUserRight] {
+    TAppSession::RefreshData();
+    if (rights) rights(TAppSession::UserCode);
+  };
+  s.UserStillExists = FHooks.UserStillExists;
+  s.ClearUserRights = [] { TAccessRight::ClearLoginUserRights(); };
+  s.RefreshCheckoutState = FHooks.RefreshCheckoutState;
+  o.ResendPendingEInvoices = FHooks.ResendPendingEInvoices;
   o.Version = FHooks.Version.empty() ? std::string(KASSORA_VERSION) : FHooks.Version;
   o.LastSync = [] { return ReadConfig("Database", "LastSync_Timestamp", ""); };
   o.OnDriveInserted = [](const std::string& root, const std::string& volume) { TAppSession::OnUSBInserted(root, volume); };
   o.OnDriveRemoved = [](const std::string& root) { TAppSession::OnUSBRemoved(root); };
   o.OnClockTick = [] { TAppSession::Current = TAppClock::Current(); };
   FMainWindow = std::make_unique<TfrmTopSideBar>(std::move(o));
+  if (FHooks.SetEInvoiceStatusHandler)
+    FHooks.SetEInvoiceStatusHandler([main = FMainWindow.get()] { main->MainWindow().RefreshUnsyncStatus(); });
   OpenCustomerDisplay();
   return *FMainWindow;
 }

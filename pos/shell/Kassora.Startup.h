@@ -28,8 +28,18 @@ struct TStartupHooks {
   std::function<void(double amount, bool print)> ShowCounterOpened;
   // The number of pending e-invoice requests.
   std::function<int()> PendingEInvoiceCount;
-  // Releases the checkout state after a database switch.
+  // Sets (or, with an empty handler, clears) the one handler the e-invoice service calls on the
+  // UI thread whenever the pending count may have changed.
+  std::function<void(std::function<void()> handler)> SetEInvoiceStatusHandler;
+  // Resends the pending e-invoice requests (see TMainWindowOptions).
+  std::function<void(std::function<void(int, int, const std::string&)>, std::function<void(bool)>)> ResendPendingEInvoices;
+  // The data synchronisation; true when a data package was imported.
+  std::function<bool()> RunMetadataSync;
+  // Whether the signed-in user still exists after a synchronisation.
+  std::function<bool()> UserStillExists;
+  // Releases the checkout state after a database switch; reloads it after a synchronisation.
   std::function<void()> ReleaseCheckoutState;
+  std::function<void()> RefreshCheckoutState;
   // Creates and shows the customer display on a second monitor.
   std::function<void()> ShowCustomerDisplay;
   // The program's version text; empty: the build's version.

@@ -259,6 +259,50 @@ void TTopSideBarController::KeyDown(int key) {
   }
 }
 
+std::string TTopSideBarController::LastSyncText(TDateTime local) {
+  using namespace std::chrono;
+  static constexpr const char* Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const auto day = floor<days>(local);
+  const year_month_day ymd{day};
+  const hh_mm_ss<seconds> time{floor<seconds>(local - day)};
+  char text[40];
+  std::snprintf(text, sizeof text, "%02u %s %04d %02d:%02d:%02d", unsigned(ymd.day()), Months[unsigned(ymd.month()) - 1],
+                int(ymd.year()), int(time.hours().count()), int(time.minutes().count()), int(time.seconds().count()));
+  return text;
+}
+
+void TTopSideBarController::SyncClick() {
+  const TDateTime now = FServices.LocalNow ? FServices.LocalNow() : LocalNow();
+  const std::string usbPath = FServices.USBPath ? FServices.USBPath() : std::string();
+  if (!usbPath.empty()) UpdateUSBHint(usbPath);
+  if (FServices.RunMetadataSync && FServices.RunMetadataSync()) {
+    const std::string text = LastSyncText(now);
+    FView.SetLastSyncText("Last Sync: " + text);
+    if (FServices.StoreLastSync) FServices.StoreLastSync(text);
+    LoadData();
+    if (FServices.ReloadSession) FServices.ReloadSession();
+    RefreshUnsyncStatus();
+    if (FCurrentModule != TAppModule::amLogin && FServices.UserStillExists && !FServices.UserStillExists()) {
+      if (FServices.MessageDlg)
+        FServices.MessageDlg("User was not found or LoginID was invalid. Please login again.", mtWarning, mbOK);
+      if (FServices.ClearUserRights) FServices.ClearUserRights();
+      if (FServices.EndSession) FServices.EndSession();
+      ShowLogin();
+    }
+  }
+  // The open checkout follows the new data whether or not the synchronisation succeeded.
+  if (FCheckoutForm && FView.ModuleExists(*FCheckoutForm)) {
+    if (FServices.RefreshCheckoutState) FServices.RefreshCheckoutState();
+    if (ICheckoutModule* checkout = FView.CheckoutModule(*FCheckoutForm)) {
+      checkout->BuildUI();
+      checkout->UI_CreatePaymentButton();
+      checkout->UI_UpdateDocNo();
+      checkout->Cart_ReaddItemAfterSync();
+    }
+  }
+}
+
 bool TTopSideBarController::CloseQuery() { return FServices.ConfirmClose && FServices.ConfirmClose(); }
 
 void TTopSideBarController::EnterFullScreen() {

@@ -15,6 +15,7 @@
 class ITransactionListModule;
 class IPostingModule;
 class ISettingsModule;
+class ICheckoutModule;
 
 // The company, outlet and terminal as the database has them.
 struct TCompanyInfo {
@@ -64,6 +65,9 @@ public:
   virtual IPostingModule* Posting() = 0;
   virtual ISettingsModule* Settings() = 0;
   virtual void ShowCompanyCaptions(const TCompanyCaptions& captions) = 0;
+  virtual void SetLastSyncText(const std::string& text) = 0;
+  // The checkout layout's face for refreshing it after a synchronisation, when it has one.
+  virtual ICheckoutModule* CheckoutModule(TModuleForm form) = 0;
 };
 
 // The session, rights and dialogs the controller consults. Each is set by the program at start-up
@@ -86,6 +90,15 @@ struct TMainWindowServices {
   std::function<std::string()> USBPath;
   std::function<std::string()> USBName;
   std::function<std::vector<std::string>()> USBDrives;
+
+  // Data synchronisation and what follows it.
+  std::function<bool()> RunMetadataSync;          // true when a data package was imported
+  std::function<TDateTime()> LocalNow;            // the program clock, local time
+  std::function<void(const std::string& text)> StoreLastSync;
+  std::function<void()> ReloadSession;            // session data and the signed-in user's rights
+  std::function<bool()> UserStillExists;
+  std::function<void()> ClearUserRights;
+  std::function<void()> RefreshCheckoutState;
 };
 
 // Module switching of the main window: which module window is shown, which ones survive
@@ -119,12 +132,16 @@ public:
   // A side-bar entry by its tag (0 main menu ... 9 log out).
   void SidebarClick(int tag);
   void HomeClick();
+  // The sync button: runs the data synchronisation and refreshes what depends on the data.
+  void SyncClick();
   // Home and F11 (Qt key codes); other keys are ignored. Never consumes the key.
   void KeyDown(int key);
   // Whether the window may close (asks the user).
   bool CloseQuery();
 
   static TCompanyCaptions CaptionsOf(const TCompanyInfo& info);
+  // "17 Dec 2026 09:05:03", as the last synchronisation is shown and stored.
+  static std::string LastSyncText(TDateTime local);
 
   TAppModule CurrentModule() const { return FCurrentModule; }
   TAppModule PreviousModule() const { return FPreviousModule; }

@@ -9,6 +9,7 @@
 #include <ImageResources.h>
 #include <MainForm.h>
 #include <NetworkTime.h>
+#include <ProgressScreen.fm.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -212,6 +213,8 @@ void TfrmTopSideBar::BuildTopBar(QWidget* bar) {
   imgUSB = IconButton(bar, "USB_DONGLE");
   imgUnsync = IconButton(bar, "WARNING");
   imgUnsync->hide();
+  connect(imgUnsync, &QToolButton::clicked, this, [this] { UnsyncClick(); });
+  connect(sync, &QPushButton::clicked, this, [this] { FController.SyncClick(); });
   connect(imgUSB, &QToolButton::clicked, this, [this] {
     FController.UpdateUSBHint(FOptions.Services.USBPath ? FOptions.Services.USBPath() : std::string());
   });
@@ -375,6 +378,42 @@ ITransactionListModule* TfrmTopSideBar::TransactionList() {
 }
 
 IPostingModule* TfrmTopSideBar::Posting() { return dynamic_cast<IPostingModule*>(Module(TModuleForm::mfPosting)); }
+
+ICheckoutModule* TfrmTopSideBar::CheckoutModule(TModuleForm form) { return dynamic_cast<ICheckoutModule*>(Module(form)); }
+
+void TfrmTopSideBar::SetLastSyncText(const std::string& text) { lblLastSyncTime->setText(QString::fromStdString(text)); }
+
+void TfrmTopSideBar::UnsyncClick() {
+  // The last online check (at most a few seconds old) decides, so the click never waits on the
+  // network.
+  if (!FClock->IsOnline()) {
+    PosMessageDlg("No internet connection. Please check your connection and try again.", mtWarning, mbOK);
+    return;
+  }
+  if (!FOptions.ResendPendingEInvoices) return;
+  TfrmProgressScreen progress(this);
+  progress.SetTitle("E-Invoice Request");
+  progress.SetSubtitle("Sending E-Invoice Requests...");
+  progress.ResetProgress();
+  bool allSent = false, finished = false;
+  QPointer<TfrmProgressScreen> window(&progress);
+  FOptions.ResendPendingEInvoices(
+      [window](int current, int total, const std::string& docNo) {
+        if (!window) return;
+        window->SetProgress(current, total, "Processing " + docNo + "...");
+        window->repaint();
+      },
+      [window, &allSent, &finished](bool success) {
+        if (!window) return;
+        allSent = success;
+        finished = true;
+        window->SetModalResult(mrOk);
+      });
+  // A resend that finished at once must not leave a modal window waiting for nothing.
+  if (!finished) progress.ShowModal();
+  if (allSent) PosMessageDlg("All Pending E-Invoice Requests were resent successfully.", mtInformation, mbOK);
+  else PosMessageDlg("Some e-Invoice requests could not be sent. Please check your connection and try again.", mtWarning, mbOK);
+}
 
 ISettingsModule* TfrmTopSideBar::Settings() { return dynamic_cast<ISettingsModule*>(Module(TModuleForm::mfSetting)); }
 

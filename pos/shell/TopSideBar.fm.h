@@ -34,6 +34,10 @@ struct TMainWindowOptions {
   std::function<void(const std::string& root)> OnDriveRemoved;
   // Runs after each clock tick with the program clock's new reading.
   std::function<void()> OnClockTick;
+  // Resends the pending e-invoice requests: progress (current from 1, total, document number)
+  // after each, completion with true when all were sent. Without it the indicator only informs.
+  std::function<void(std::function<void(int, int, const std::string&)> progress, std::function<void(bool)> complete)>
+      ResendPendingEInvoices;
 };
 
 // The application's main window: top bar, one module window at a time in the content panel, side
@@ -69,6 +73,8 @@ public:
   IPostingModule* Posting() override;
   ISettingsModule* Settings() override;
   void ShowCompanyCaptions(const TCompanyCaptions& captions) override;
+  void SetLastSyncText(const std::string& text) override;
+  ICheckoutModule* CheckoutModule(TModuleForm form) override;
 
   QLabel* lblDate = nullptr;
   QLabel* lblTime = nullptr;
@@ -99,6 +105,7 @@ private:
   void ToggleSideBar();
   void ShowTime(TDateTime local);
   void ShowOnline(bool online);
+  void UnsyncClick();
 
   TMainWindowOptions FOptions;
   TTopSideBarController FController;

@@ -46,6 +46,15 @@ public:
   IPostingModule* Posting() override { return nullptr; }
   ISettingsModule* Settings() override { return &SettingsModule; }
   void ShowCompanyCaptions(const TCompanyCaptions& c) override { Captions = c; }
+  void SetLastSyncText(const std::string& text) override { LastSync = text; }
+  ICheckoutModule* CheckoutModule(F) override { return &Checkout; }
+  std::string LastSync;
+  struct TCheckout : ICheckoutModule {
+    std::vector<std::string> Calls;
+    void UI_CreatePaymentButton() override { Calls.push_back("buttons"); }
+    void UI_UpdateDocNo() override { Calls.push_back("docno"); }
+    void Cart_ReaddItemAfterSync() override { Calls.push_back("readd"); }
+  } Checkout;
   TCompanyCaptions Captions;
   void RunQueued() { for (; !Queued.empty(); Queued.pop_front()) Queued.front()(); }
 
@@ -271,6 +280,42 @@ TEST(TopSideBar, CompanyCaptions) {
   EXPECT_EQ(c.BasicInfo, "Kedai Maju ( KL01 - T03 )");
   EXPECT_EQ(c.Outlet, "Kuala Lumpur (KL01)");
   EXPECT_EQ(c.Terminal, "Terminal 3 (ID: T03)");
+}
+
+TEST(TopSideBar, SyncUpdatesLastSyncAndSendsVanishedUserBackToSignIn) {
+  TShell shell;
+  TMainWindowServices services = shell.Session.Services();
+  bool syncOk = false, userExists = true;
+  std::vector<std::string> stored, calls;
+  services.RunMetadataSync = [&] { return syncOk; };
+  services.LocalNow = [] { return MakeDateTime(2026, 3, 7, 9, 5, 3); };
+  services.StoreLastSync = [&](const std::string& t) { stored.push_back(t); };
+  services.ReloadSession = [&] { calls.push_back("reload"); };
+  services.UserStillExists = [&] { return userExists; };
+  services.ClearUserRights = [&] { calls.push_back("clear"); };
+  services.RefreshCheckoutState = [&] { calls.push_back("checkout"); };
+  TTopSideBarController main(shell.View, services);
+  main.ShowMainMenu();
+  main.ShowCheckOut();
+
+  main.SyncClick();  // failed: only the checkout is refreshed
+  EXPECT_TRUE(stored.empty());
+  EXPECT_EQ(calls, std::vector<std::string>{"checkout"});
+  EXPECT_EQ(shell.View.Checkout.Calls, (std::vector<std::string>{"buttons", "docno", "readd"}));
+
+  syncOk = true;
+  calls.clear();
+  main.SyncClick();
+  EXPECT_EQ(shell.View.LastSync, "Last Sync: 07 Mar 2026 09:05:03");
+  EXPECT_EQ(stored, std::vector<std::string>{"07 Mar 2026 09:05:03"});
+  EXPECT_EQ(calls, (std::vector<std::string>{"reload", "checkout"}));
+  EXPECT_EQ(main.CurrentModule(), TAppModule::amCheckOut);
+
+  userExists = false;
+  main.SyncClick();
+  EXPECT_EQ(shell.Session.Messages.back(), "User was not found or LoginID was invalid. Please login again.");
+  EXPECT_EQ(shell.Session.EndSessions, 1);
+  EXPECT_EQ(main.CurrentModule(), TAppModule::amLogin);
 }
 
 TEST(TopSideBar, BackupDriveIndicator) {
