@@ -347,7 +347,8 @@ void TMemDataSet::Append() {
 }
 
 void TMemDataSet::Insert() {
-  const std::uint64_t before = (CheckBrowseMode(), Bookmark());
+  CheckBrowseMode();
+  const std::uint64_t before = Bookmark();
   Append();
   FInsertBefore = before;
 }

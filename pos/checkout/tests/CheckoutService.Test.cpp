@@ -22,6 +22,8 @@ template <class F> std::string Outcome(F&& call) {
     return std::string("error: ") + e.what();
   } catch (const EConvertError&) {
     return "conversion error";
+  } catch (const ECurrencyOverflow&) {
+    return "overflow";
   }
 }
 
@@ -128,6 +130,7 @@ TEST_F(CheckoutServiceTest, TaxRates) {
       {"blanks do not split inclusive rates", "26", "6% 5", 1, "error: Formatting error \"6% 5\""},
       {"unreadable inclusive rate", "26", "x%", 1, "error: Formatting error \"x%\""},
       {"lower-case e is not the marker", "26", "e6%", 0, "error: Formatting error \"e6%\""},
+      {"inclusive -100% divides by zero", "26", "-100%", 1, "overflow"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
