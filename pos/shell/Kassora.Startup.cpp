@@ -8,9 +8,11 @@
 #include "TopSideBar.fm.h"
 
 #include <AppClock.h>
+#include <AppInfo.h>
 #include <AppConfig.h>
 #include <AppSession.h>
 #include <DBTable.h>
+#include <DatabaseUpgrade.h>
 #include <DbQuery.h>
 #include <HelperFunction.h>
 #include <MachineSettings.h>
@@ -154,7 +156,7 @@ TfrmTopSideBar& TKassoraStartup::Start() {
   s.ClearUserRights = [] { TAccessRight::ClearLoginUserRights(); };
   s.RefreshCheckoutState = FHooks.RefreshCheckoutState;
   o.ResendPendingEInvoices = FHooks.ResendPendingEInvoices;
-  o.Version = FHooks.Version.empty() ? std::string(KASSORA_VERSION) : FHooks.Version;
+  o.Version = FHooks.Version.empty() ? GetAppVersion() : FHooks.Version;
   o.LastSync = [] { return ReadConfig("Database", "LastSync_Timestamp", ""); };
   o.OnDriveInserted = [](const std::string& root, const std::string& volume) { TAppSession::OnUSBInserted(root, volume); };
   o.OnDriveRemoved = [](const std::string& root) { TAppSession::OnUSBRemoved(root); };
@@ -169,7 +171,7 @@ TfrmTopSideBar& TKassoraStartup::Start() {
 void TKassoraStartup::RegisterShellModules() {
   TLoginServices login;
   login.MessageDlg = [](const std::string& m, TMsgDlgType t, TMsgDlgButtons b) { return PosMessageDlg(m, t, b); };
-  login.CheckDatabaseVersion = FHooks.CheckDatabaseVersion;
+  login.CheckDatabaseVersion = FHooks.CheckDatabaseVersion ? FHooks.CheckDatabaseVersion : [] { return CheckDatabaseVersion(); };
   login.AuthenticateUser = FHooks.AuthenticateUser;
   login.StartSession = [rights = FHooks.LoadLoginUserRight](const TLoginUser& u) {
     TAppSession::StartSession(u.ID, u.Name, u.Code, u.Passwd);

@@ -18,6 +18,7 @@ struct TStartupHooks {
   // Fills the signed-in user's rights for a staff code.
   std::function<void(const std::string& code)> LoadLoginUserRight;
   // The database version check at sign-in (may upgrade); true when the database may be used.
+  // Default: the program's own check.
   std::function<bool()> CheckDatabaseVersion;
   // The database switching window: true with the chosen path and table time stamp.
   std::function<bool(std::string& path, std::string& timestamp)> ChooseDatabase;
@@ -42,7 +43,7 @@ struct TStartupHooks {
   std::function<void()> RefreshCheckoutState;
   // Creates and shows the customer display on a second monitor.
   std::function<void()> ShowCustomerDisplay;
-  // The program's version text; empty: the build's version.
+  // The program's version text; empty: the program's file version.
   std::string Version;
 };
 
