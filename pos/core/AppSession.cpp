@@ -215,7 +215,14 @@ void TAppSession::RefreshData() {
 
 void TAppSession::LoadSettings() {
   {
-    auto q = OpenQuery("SELECT FIRST 1 DATA FROM " + TDBTable::POS_SETTINGS);
+    std::unique_ptr<TDbQuery> q;
+    try {
+      q = OpenQuery("SELECT FIRST 1 DATA FROM " + TDBTable::POS_SETTINGS);
+    } catch (const EDatabaseError& e) {
+      // A database that was never synchronised has no settings table at all.
+      if (e.SqlCode() == -204) throw std::runtime_error(NoSettingsMessage);
+      throw;
+    }
     if (q->Eof()) throw std::runtime_error(NoSettingsMessage);
     const nlohmann::ordered_json document =
         nlohmann::ordered_json::parse(q->FieldByName("DATA").AsString(), nullptr, /*allow_exceptions=*/false);

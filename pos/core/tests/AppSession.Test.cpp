@@ -98,9 +98,10 @@ TEST_F(AppSessionTest, ParseRulesOfTheSettings) {
 }
 
 TEST_F(AppSessionTest, MissingOrBrokenSettingsDocumentRaisesTheSetupMessage) {
-  for (const char* data : {static_cast<const char*>(nullptr), "[1, 2]", "not json"}) {
+  for (const char* data : {static_cast<const char*>(nullptr), "[1, 2]", "not json", "no table"}) {
     SCOPED_TRACE(data ? data : "no row");
     if (data) SetDocument(data);
+    if (data && std::string_view(data) == "no table") Exec("DROP TABLE " + Table("POS_SETTINGS"));
     try {
       TAppSession::LoadSettings();
       ADD_FAILURE() << "no error";
