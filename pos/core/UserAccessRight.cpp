@@ -1,6 +1,8 @@
 #include "UserAccessRight.h"
 
-#include <algorithm>
+#include "DBTable.h"
+#include "GeneralHelpers.h"
+#include "HelperFunction.h"
 
 namespace {
 
@@ -40,11 +42,17 @@ std::vector<TAccessRightInfo> BuildCatalogue() {
   };
 }
 
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos)
-    return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+void LoadRightsForCode(const std::string& code, TAccessRightTable& table) {
+  if (TrimText(code).empty())
+    return;
+  const auto query = NewQuery();
+  query->SetSQL("SELECT OBJECTID FROM " + TDBTable::SY_USER_RIGHT + " WHERE CODE = :CODE");
+  query->ParamByName("CODE").SetString(code);
+  query->Open();
+  std::vector<std::string> denied;
+  for (; !query->Eof(); query->Next())
+    denied.push_back(query->FieldByName("OBJECTID").AsString());
+  TAccessRight::FillRights(table, denied);
 }
 
 }  // namespace
@@ -69,11 +77,15 @@ void TAccessRight::FillRights(TAccessRightTable& table, const std::vector<std::s
   for (const TAccessRightInfo& right : Catalogue())
     table.emplace(right.Id, right);
   for (const std::string& id : deniedIds) {
-    const auto it = table.find(Trim(id));
+    const auto it = table.find(TrimText(id));
     if (it != table.end())
       it->second.HasAccess = false;
   }
 }
+
+void TAccessRight::LoadLoginUserRight(const std::string& code) { LoadRightsForCode(code, LoginUserRights()); }
+
+void TAccessRight::LoadSelectedUserRight(const std::string& code) { LoadRightsForCode(code, SelectedUserRights()); }
 
 bool TAccessRight::HasRight(const std::string& id) {
   const auto it = LoginUserRights().find(id);

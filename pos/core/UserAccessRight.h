@@ -61,6 +61,11 @@ public:
   // The 30 rights in catalogue order, each held.
   static const std::vector<TAccessRightInfo>& Catalogue();
 
+  // Fill the table for a staff code from SY_USER_RIGHT (current table name), whose rows name the
+  // rights the user lacks. A blank code leaves the table as it is. Database errors propagate.
+  static void LoadLoginUserRight(const std::string& code);
+  static void LoadSelectedUserRight(const std::string& code);
+
   // Every catalogue right held except those whose id, trimmed,
   // is among `deniedIds` (exact letter case). Ids outside the catalogue are ignored.
   static void FillRights(TAccessRightTable& table, const std::vector<std::string>& deniedIds);

@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the backup, restore and upgrade tests: a private temporary folder, shell tools,
-// hand-made archives and a fixture with a database of its own.
+// Shared by the tests of backups, upgrades and users: a private temporary folder, shell tools,
+// hand-made archives and fixtures with folders and a database of their own.
 
 #include "AppConfig.h"
 #include "PosDialogs.h"
@@ -70,10 +70,9 @@ inline void MakeZipWithNames(const std::string& zipPath, const std::vector<std::
   std::filesystem::remove(scriptPath);
 }
 
-// A test with its own data folder, settings folder and temporary folder, and the shared
-// connection open on a new database "Kassora-0001.FDB" in the data folder. Message boxes are
+// A test with its own data folder, settings folders and temporary folder. Message boxes are
 // answered by `Answer` and recorded in `Messages`.
-class TDatabaseTest : public ::testing::Test {
+class TIsolatedTest : public ::testing::Test {
 protected:
   void SetUp() override {
     for (const char* name : {"ALLUSERSPROFILE", "LOCALAPPDATA", "TMPDIR"}) {
@@ -88,10 +87,8 @@ protected:
       Messages.push_back(m);
       return Answer;
     });
-    ConnectDatabase(GetDefaultDatabasePath(), ctEmbedded);
   }
   void TearDown() override {
-    DisconnectDatabase();
     SetPosMessageHook(nullptr);
     for (const auto& [name, value] : FOldEnv) {
       if (value)
@@ -115,18 +112,36 @@ private:
   std::vector<std::pair<const char*, std::optional<std::string>>> FOldEnv;
 };
 
-// Rows of `table` in the database file `path`, counted by isql-fb in a process of its own.
-inline long CountRowsWithIsql(const std::string& path, const std::string& table) {
-  const std::string sql = path + ".count.sql";
-  WriteFile(sql, "SET HEADING OFF;\nSELECT COUNT(*) FROM " + table + ";\n");
-  const std::string command = "isql-fb -q -user SYSDBA -i " + Quote(sql) + " " + Quote(path);
+// ... and the shared connection open on a new database "Kassora-0001.FDB" in the data folder.
+class TDatabaseTest : public TIsolatedTest {
+protected:
+  void SetUp() override {
+    TIsolatedTest::SetUp();
+    ConnectDatabase(GetDefaultDatabasePath(), ctEmbedded);
+  }
+  void TearDown() override {
+    DisconnectDatabase();
+    TIsolatedTest::TearDown();
+  }
+};
+
+// What a shell command prints.
+inline std::string ShellOutput(const std::string& command) {
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
+    char buffer[512];
     while (fgets(buffer, sizeof buffer, pipe))
       out += buffer;
     pclose(pipe);
   }
+  return out;
+}
+
+// Rows of `table` in the database file `path`, counted by isql-fb in a process of its own.
+inline long CountRowsWithIsql(const std::string& path, const std::string& table) {
+  const std::string sql = path + ".count.sql";
+  WriteFile(sql, "SET HEADING OFF;\nSELECT COUNT(*) FROM " + table + ";\n");
+  const std::string out = ShellOutput("isql-fb -q -user SYSDBA -i " + Quote(sql) + " " + Quote(path));
   std::filesystem::remove(sql);
   return std::strtol(out.c_str(), nullptr, 10);
 }
