@@ -66,4 +66,19 @@ TEST(BaseForm, CenterWithMargin) {
   }
 }
 
+TEST(BaseForm, GridHeightForRows) {
+  struct TCase { const char* Name; TGridHeightInput In; int Want; };
+  const TCase cases[] = {
+      {"fixed rows and header", {3, 24, 30, 15, 2, 96, 0, 0}, 30 + 72 + 2 + 2},
+      {"no header, rows from text", {2, 0, -1, 15, 0, 96, 0, 0}, 2 * 21 + 2},
+      {"header from text at 192 dpi", {1, 20, 0, 15, 0, 192, 0, 0}, (16 + 15) + 20 + 4},
+      {"minimum", {0, 24, -1, 15, 0, 96, 100, 0}, 100},
+      {"maximum", {50, 24, 30, 15, 0, 96, 0, 300}, 300},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(GridHeightForRows(c.In), c.Want);
+  }
+}
+
 }  // namespace
