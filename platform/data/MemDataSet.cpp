@@ -390,25 +390,28 @@ void TMemDataSet::Post() {
     const bool plain = ViewIsPlain();
     const auto storageIndex = at - FRows.begin();
     FRows.insert(at, std::move(row));
-    std::vector<TRow*> view;
-    if (plain) {
-      view = FView;
-      view.insert(view.begin() + storageIndex, added);
-    } else {
-      view = BuildView();
-    }
     FState = TDataSetState::Browse;
     FBuffer.clear();
-    const auto found = std::find(view.begin(), view.end(), added);
-    if (found == view.end()) {
-      FView = std::move(view);  // filtered out: nothing visible changed
-      MoveTo(FCursor);
-    } else {
-      const int position = int(found - view.begin());
+    if (plain) {
+      // The visible rows are the stored rows: the new one shows at its storage position.
+      const int position = int(storageIndex);
       Notify([&](IDataSetObserver& o) { o.RowsAboutToBeInserted(position, position); });
-      FView = std::move(view);
+      FView.insert(FView.begin() + storageIndex, added);
       MoveTo(position);
       Notify([&](IDataSetObserver& o) { o.RowsInserted(position, position); });
+    } else {
+      std::vector<TRow*> view = BuildView();
+      const auto found = std::find(view.begin(), view.end(), added);
+      if (found == view.end()) {
+        FView = std::move(view);  // filtered out: nothing visible changed
+        MoveTo(FCursor);
+      } else {
+        const int position = int(found - view.begin());
+        Notify([&](IDataSetObserver& o) { o.RowsAboutToBeInserted(position, position); });
+        FView = std::move(view);
+        MoveTo(position);
+        Notify([&](IDataSetObserver& o) { o.RowsInserted(position, position); });
+      }
     }
     NotifyCursor();
     return;
