@@ -436,6 +436,7 @@ void TfrmTopSideBar::showEvent(QShowEvent* event) {
   const std::string lastSync = FOptions.LastSync ? FOptions.LastSync() : std::string();
   lblLastSyncTime->setText(lastSync.empty() ? QString() : QString::fromStdString("Last Sync: " + lastSync));
   FClock->Start();
+  if (FOptions.OnClockTick) FOptions.OnClockTick();
   ShowTime(UtcToLocal(TAppClock::Base()));
   tmrTime->start();
 }
