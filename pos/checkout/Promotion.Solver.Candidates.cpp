@@ -8,10 +8,10 @@ bool ByUnitId(const TPromotionCartUnit* a, const TPromotionCartUnit* b) { return
 
 }  // namespace
 
-std::vector<TPromotionCandidate> TPromotionSolverState::Materialize(const std::vector<TRecipePtr>& plan) const {
+std::vector<TPromotionCandidate> TPromotionSolverState::Materialize(const std::vector<const TRecipe*>& plan) const {
   std::vector<TPromotionCandidate> result;
   std::vector<std::size_t> cursor(Groups.size(), 0);
-  for (const TRecipePtr& recipe : plan) {
+  for (const TRecipe* recipe : plan) {
     std::vector<const TPromotionCartUnit*> used;
     std::vector<const TPromotionCartUnit*> buys;
     std::vector<const TPromotionCartUnit*> rewards;

@@ -8,8 +8,6 @@
 
 namespace {
 
-char UpperAsciiChar(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
 bool ContainsText(const std::vector<std::string>& list, const std::string& text) {
   return std::any_of(list.begin(), list.end(), [&](const std::string& s) { return SameTextAscii(s, text); });
 }
@@ -34,19 +32,6 @@ std::string RuleKeyText(const TPromotion& rule) {
 std::int64_t SteadyClockMicroseconds() {
   using namespace std::chrono;
   return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-bool SameTextAscii(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpperAsciiChar(a[i]) != UpperAsciiChar(b[i])) return false;
-  }
-  return true;
-}
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text) c = UpperAsciiChar(c);
-  return text;
 }
 
 std::string CountsText(const std::vector<int>& counts) {
@@ -95,7 +80,9 @@ TPromotionSolverState::TPromotionSolverState(const std::vector<TPromotion>& rule
 }
 
 bool TPromotionSolverState::DeadlineReached() {
-  if (!FDeadlineHit) FDeadlineHit = FTicks() - FStart >= FBudgetMicroseconds;
+  // The enumerations ask at every step, millions of times a second; reading the clock on every
+  // 16th question keeps the deadline within microseconds at a fraction of the cost.
+  if (!FDeadlineHit && (++FQuestions & 15) == 0) FDeadlineHit = FTicks() - FStart >= FBudgetMicroseconds;
   return FDeadlineHit;
 }
 

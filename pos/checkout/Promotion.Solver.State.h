@@ -5,6 +5,7 @@
 // the latched deadline. Internal to the solver; tests include it to check the preparation.
 
 #include "Promotion.Solver.h"
+#include "Promotion.Text.h"
 #include "Promotion.Types.h"
 
 #include <cstdint>
@@ -44,9 +45,6 @@ struct TSharedPool {
   std::vector<int> Groups;  // ascending price, equal prices by ascending group index
 };
 
-// Case-insensitive for the letters A to Z only, no locale rules.
-bool SameTextAscii(const std::string& a, const std::string& b);
-std::string UpperAscii(std::string text);
 // Every count in decimal followed by ",": [3, 0, 1] gives "3,0,1,".
 std::string CountsText(const std::vector<int>& counts);
 bool RequirementMatches(const TPromotionCartUnit& unit, const TPromotionRequirement& requirement);
@@ -59,7 +57,8 @@ public:
   TPromotionSolverState(const std::vector<TPromotion>& rules, int budgetMilliseconds,
                         TPromotionTicks ticks);
 
-  // Latches: once the budget is spent it stays true without reading the clock again.
+  // Latches: once the budget is spent it stays true without reading the clock again. The clock
+  // is read on every 16th call.
   bool DeadlineReached();
   bool DeadlineHit() const { return FDeadlineHit; }
 
@@ -72,7 +71,7 @@ public:
   std::string RecipeKey(const TRecipe& recipe) const;
 
   // The plan's recipes turned into applications on concrete units, in plan order.
-  std::vector<TPromotionCandidate> Materialize(const std::vector<TRecipePtr>& plan) const;
+  std::vector<TPromotionCandidate> Materialize(const std::vector<const TRecipe*>& plan) const;
 
   std::vector<TPromotion> Rules;
   std::vector<TUnitGroup> Groups;
@@ -94,4 +93,5 @@ private:
   std::int64_t FStart = 0;
   std::int64_t FBudgetMicroseconds = 0;
   bool FDeadlineHit = false;
+  unsigned FQuestions = 0;
 };

@@ -3,21 +3,25 @@
 #include "Promotion.Solver.State.h"
 
 #include <algorithm>
+#include <deque>
+#include <memory_resource>
+#include <string>
 #include <unordered_map>
 
 namespace {
 
-// Plans share their tails: extending a plan by one recipe is one node, whatever its length.
+// Plans share their tails: extending a plan by one recipe is one node, whatever its length. Nodes
+// live in the search's arena until the call ends; the recipes they point to outlive the search.
 struct TPlanNode {
-  TRecipePtr Recipe;
-  std::shared_ptr<const TPlanNode> Next;
+  const TRecipe* Recipe;
+  const TPlanNode* Next;
 };
 
 struct TPlan {
   Currency Score;        // line savings; in bill mode plus the bill discount on what remains
   int Priority = 0;      // sum of the rules' priorities over the applications
   int Applications = 0;
-  std::shared_ptr<const TPlanNode> Recipes;
+  const TPlanNode* Recipes = nullptr;
 };
 
 // Walks the plan key ("<RecipeKey>|" per recipe) one character at a time without building it.
@@ -28,7 +32,7 @@ public:
   char Current() const { return FAt < FNode->Recipe->Key.size() ? FNode->Recipe->Key[FAt] : '|'; }
   void Advance() {
     if (++FAt > FNode->Recipe->Key.size()) {
-      FNode = FNode->Next.get();
+      FNode = FNode->Next;
       FAt = 0;
     }
   }
@@ -39,8 +43,8 @@ private:
 };
 
 int CompareKeys(const TPlan& a, const TPlan& b) {
-  TKeyCursor x(a.Recipes.get());
-  TKeyCursor y(b.Recipes.get());
+  TKeyCursor x(a.Recipes);
+  TKeyCursor y(b.Recipes);
   for (; !x.AtEnd() && !y.AtEnd(); x.Advance(), y.Advance()) {
     const unsigned char cx = x.Current();
     const unsigned char cy = y.Current();
@@ -52,9 +56,9 @@ int CompareKeys(const TPlan& a, const TPlan& b) {
 // Equal key texts can still stand for rules of different kinds that share a key; the rule order
 // (which takes the kind into account) then decides.
 int CompareRuleOrder(const TPlan& a, const TPlan& b) {
-  const TPlanNode* x = a.Recipes.get();
-  const TPlanNode* y = b.Recipes.get();
-  for (; x && y; x = x->Next.get(), y = y->Next.get()) {
+  const TPlanNode* x = a.Recipes;
+  const TPlanNode* y = b.Recipes;
+  for (; x && y; x = x->Next, y = y->Next) {
     if (x->Recipe->RuleIndex != y->Recipe->RuleIndex) return x->Recipe->RuleIndex < y->Recipe->RuleIndex ? -1 : 1;
   }
   return 0;
@@ -70,38 +74,33 @@ bool IsBetterPlan(const TPlan& a, const TPlan& b) {
   return CompareRuleOrder(a, b) < 0;
 }
 
-// Best discount first, then a fixed order, so good plans appear early and ties resolve the same way.
-bool CandidateBefore(const TRecipePtr& a, const TRecipePtr& b) {
-  if (a->Discount != b->Discount) return a->Discount > b->Discount;
-  if (a->RuleIndex != b->RuleIndex) return a->RuleIndex < b->RuleIndex;
-  if (a->UsedText != b->UsedText) return a->UsedText < b->UsedText;
-  return a->RewardsText < b->RewardsText;
-}
-
 class TSearch {
 public:
   TSearch(TPromotionSolverState& state, const TOrderDiscountFunction& orderDiscount)
       : S(state), FOrderDiscount(orderDiscount) {}
 
+  // The best plan of the whole cart from the current counts, with an empty memo.
   TPlan Run(bool billMode) {
     FBillMode = billMode;
-    FMemo.clear();
-    if (FSorted.empty() && !S.RecipeList.empty()) {
-      FSorted = S.RecipeList;
+    // The arena is dropped in one piece when the call ends: the memo is never destroyed entry by
+    // entry, which would cost a large part of the budget on a big cart.
+    FMemo = new (FArena.allocate(sizeof(TMemo), alignof(TMemo))) TMemo(&FArena);
+    if (FSorted.empty()) {
+      for (const TRecipePtr& recipe : S.RecipeList) FSorted.push_back(recipe.get());
       std::sort(FSorted.begin(), FSorted.end(), CandidateBefore);
     }
     return Solve(Currency());
   }
 
-  TPlan Incumbent() const {
-    std::vector<TRecipePtr> chosen;
+  TPlan Incumbent() {
+    std::vector<const TRecipe*> chosen;
     for (std::size_t g = 0; g < S.Groups.size(); ++g) {
-      TRecipePtr best;
+      const TRecipe* best = nullptr;
       for (const TRecipePtr& recipe : S.RecipeList) {
         if (recipe->Used[g] != 1) continue;
         if (!best || recipe->Discount > best->Discount ||
             (recipe->Discount == best->Discount && PriorityOf(*recipe) > PriorityOf(*best))) {
-          best = recipe;
+          best = recipe.get();
         }
       }
       if (best) chosen.insert(chosen.end(), S.Groups[g].Units.size(), best);
@@ -111,19 +110,26 @@ public:
     return plan;
   }
 
-  Currency OrderDiscountOf(Currency total) const {
-    return FOrderDiscount(std::max(Currency(), total));
-  }
+  Currency OrderDiscountOf(Currency total) const { return FOrderDiscount(std::max(Currency(), total)); }
 
 private:
+  using TMemo = std::pmr::unordered_map<std::pmr::string, TPlan>;
+
+  static bool CandidateBefore(const TRecipe* a, const TRecipe* b) {
+    if (a->Discount != b->Discount) return a->Discount > b->Discount;
+    if (a->RuleIndex != b->RuleIndex) return a->RuleIndex < b->RuleIndex;
+    if (a->UsedText != b->UsedText) return a->UsedText < b->UsedText;
+    return a->RewardsText < b->RewardsText;
+  }
+
   int PriorityOf(const TRecipe& recipe) const { return S.Rules[recipe.RuleIndex].Priority; }
 
-  TPlan Extend(const TPlan& rest, const TRecipePtr& recipe) const {
+  TPlan Extend(const TPlan& rest, const TRecipe* recipe) {
     TPlan plan;
     plan.Score = rest.Score + recipe->Discount;
     plan.Priority = rest.Priority + recipe->Applications * PriorityOf(*recipe);
     plan.Applications = rest.Applications + recipe->Applications;
-    plan.Recipes = std::make_shared<const TPlanNode>(TPlanNode{recipe, rest.Recipes});
+    plan.Recipes = new (FArena.allocate(sizeof(TPlanNode), alignof(TPlanNode))) TPlanNode{recipe, rest.Recipes};
     return plan;
   }
 
@@ -132,54 +138,96 @@ private:
                        [&](const auto& take) { return S.Remaining[take.first] >= take.second; });
   }
 
-  TPlan Solve(Currency savings) {
-    std::string key = CountsText(S.Remaining) + "|" + CountsText(S.PoolUsed);
-    if (FBillMode) key += "|" + savings.ToString();
-    if (auto it = FMemo.find(key); it != FMemo.end()) return it->second;
+  // Pool recipes depend only on the counts left in the pool's groups: made once per such state,
+  // kept in candidate order.
+  const std::vector<const TRecipe*>& PoolRecipesNow(int pool) {
+    std::string key(1, char(pool));
+    for (int g : S.Pools[pool].Groups) AppendCount(key, S.Remaining[g]);
+    if (auto it = FPoolRecipes.find(key); it != FPoolRecipes.end()) return it->second;
+    std::vector<TRecipePtr> made;
+    S.PoolRecipes(pool, made);
+    std::vector<const TRecipe*> sorted;
+    for (const TRecipePtr& recipe : made) sorted.push_back(recipe.get());
+    std::stable_sort(sorted.begin(), sorted.end(), CandidateBefore);
+    FPoolRecipeStore.push_back(std::move(made));
+    if (S.DeadlineHit()) {  // possibly cut short: used once, not kept for other states
+      FPartial = std::move(sorted);
+      return FPartial;
+    }
+    return FPoolRecipes.emplace(std::move(key), std::move(sorted)).first->second;
+  }
 
-    TPlan base;
-    if (FBillMode) base.Score = OrderDiscountOf(S.CartTotal - savings);
-    if (S.DeadlineReached()) return base;
+  // States are told apart by their counts; a compact binary form of the counts keys the memo.
+  static void AppendCount(std::pmr::string& key, int count) {
+    key += char(count & 0xFF);
+    key += char((count >> 8) & 0xFF);
+  }
+  static void AppendCount(std::string& key, int count) {
+    key += char(count & 0xFF);
+    key += char((count >> 8) & 0xFF);
+  }
 
-    std::vector<TRecipePtr> candidates;
-    for (const TRecipePtr& recipe : FSorted) {
+  void Apply(const TRecipe& recipe, int sign) {
+    for (const auto& [g, count] : recipe.Takes) S.Remaining[g] -= sign * count;
+    if (recipe.PoolIndex >= 0) S.PoolUsed[recipe.PoolIndex] = sign > 0 ? 1 : 0;
+  }
+
+  TPlan Solve(Currency savings, std::size_t depth = 0) {
+    std::pmr::string key(&FArena);
+    key.reserve(2 * S.Remaining.size() + S.PoolUsed.size() + 8);
+    for (int count : S.Remaining) AppendCount(key, count);
+    for (int used : S.PoolUsed) key += char(used);
+    if (FBillMode) {  // the value of a state depends on the savings on the way to it
+      const std::int64_t raw = savings.Raw();
+      key.append(reinterpret_cast<const char*>(&raw), sizeof raw);
+    }
+    if (auto it = FMemo->find(key); it != FMemo->end()) return it->second;
+
+    TPlan best;
+    if (FBillMode) best.Score = OrderDiscountOf(S.CartTotal - savings);
+    if (S.DeadlineReached()) return best;
+
+    if (FCandidates.size() <= depth) FCandidates.resize(depth + 1);
+    std::vector<const TRecipe*>& candidates = FCandidates[depth];
+    candidates.clear();
+    for (const TRecipe* recipe : FSorted) {
       if (Fits(*recipe)) candidates.push_back(recipe);
     }
-    bool addedPoolRecipes = false;
     for (std::size_t p = 0; p < S.Pools.size(); ++p) {
       if (S.PoolUsed[p] != 0) continue;
-      const std::size_t before = candidates.size();
-      S.PoolRecipes(int(p), candidates);
-      addedPoolRecipes = addedPoolRecipes || candidates.size() > before;
+      const std::vector<const TRecipe*>& pool = PoolRecipesNow(int(p));
+      const std::size_t middle = candidates.size();
+      candidates.insert(candidates.end(), pool.begin(), pool.end());
+      std::inplace_merge(candidates.begin(), candidates.begin() + std::ptrdiff_t(middle), candidates.end(), CandidateBefore);
     }
-    if (addedPoolRecipes) std::stable_sort(candidates.begin(), candidates.end(), CandidateBefore);
 
-    TPlan best = base;
-    for (const TRecipePtr& candidate : candidates) {
-      for (const auto& [g, count] : candidate->Takes) S.Remaining[g] -= count;
-      if (candidate->PoolIndex >= 0) S.PoolUsed[candidate->PoolIndex] = 1;
-      const TPlan rest = Solve(savings + candidate->Discount);
-      for (const auto& [g, count] : candidate->Takes) S.Remaining[g] += count;
-      if (candidate->PoolIndex >= 0) S.PoolUsed[candidate->PoolIndex] = 0;
-
-      TPlan extended = Extend(rest, candidate);
-      if (IsBetterPlan(extended, best)) best = std::move(extended);
+    for (const TRecipe* candidate : candidates) {
+      Apply(*candidate, +1);
+      const TPlan rest = Solve(savings + candidate->Discount, depth + 1);
+      Apply(*candidate, -1);
+      const TPlan extended = Extend(rest, candidate);
+      if (IsBetterPlan(extended, best)) best = extended;
       if (S.DeadlineHit()) break;
     }
-    if (!S.DeadlineHit()) FMemo.emplace(std::move(key), best);
+    if (!S.DeadlineHit()) FMemo->emplace(std::move(key), best);
     return best;
   }
 
   TPromotionSolverState& S;
   const TOrderDiscountFunction& FOrderDiscount;
-  std::unordered_map<std::string, TPlan> FMemo;
-  std::vector<TRecipePtr> FSorted;
+  std::pmr::monotonic_buffer_resource FArena;
+  TMemo* FMemo = nullptr;
+  std::vector<const TRecipe*> FSorted;
+  std::unordered_map<std::string, std::vector<const TRecipe*>> FPoolRecipes;
+  std::vector<std::vector<TRecipePtr>> FPoolRecipeStore;
+  std::vector<const TRecipe*> FPartial;
+  std::deque<std::vector<const TRecipe*>> FCandidates;  // per search depth, reused; stays put as it grows
   bool FBillMode = false;
 };
 
-std::vector<TRecipePtr> RecipesOf(const TPlan& plan) {
-  std::vector<TRecipePtr> recipes;
-  for (const TPlanNode* node = plan.Recipes.get(); node; node = node->Next.get()) recipes.push_back(node->Recipe);
+std::vector<const TRecipe*> RecipesOf(const TPlan& plan) {
+  std::vector<const TRecipe*> recipes;
+  for (const TPlanNode* node = plan.Recipes; node; node = node->Next) recipes.push_back(node->Recipe);
   return recipes;
 }
 

@@ -1,0 +1,113 @@
+// Promotion search on seeded carts of 10, 40, 100 and 400 units: solve times (median and 95th
+// percentile), the share of searches that finished inside the 350 ms budget, and the ratio of the
+// saving found to the exact optimum (brute force up to 10 units, the integer program above).
+
+#include "Promotion.BenchCarts.h"
+#include "Promotion.BruteForce.h"
+#include "Promotion.Engine.h"
+#include "Promotion.IntegerProgram.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+
+namespace {
+
+struct TCase {
+  TBenchCart Cart;
+  Currency Optimum;
+  bool Proven = true;
+  bool IntegerMatchesBruteForce = true;
+};
+
+// The saving of a result as the till sees it: line savings plus the bill discount on the rest.
+Currency FinalSaving(const TPromotionEngine& engine, const TBenchCart& cart, const std::vector<TPromotionCandidate>& result) {
+  Currency total, lines;
+  for (const auto& u : cart.Units) total += u.UnitPrice;
+  for (const auto& c : result) lines += c.DiscountAmount;
+  TPromotion bill;
+  Currency discount;
+  engine.TryGetOrderDiscount(cart.Rules, total - lines, "", bill, discount);
+  return lines + discount;
+}
+
+const std::vector<TCase>& CasesOf(int units) {
+  static std::map<int, std::vector<TCase>> cache;
+  auto& cases = cache[units];
+  if (!cases.empty()) return cases;
+  std::mt19937 random(1000 + units);
+  const int count = units <= 40 ? 50 : units <= 100 ? 30 : 20;
+  const TPromotionEngine engine;
+  for (int i = 0; i < count; ++i) {
+    TCase c{MakeBenchCart(random, units), {}};
+    const auto orderDiscount = [&](Currency total) {
+      TPromotion bill;
+      Currency discount;
+      engine.TryGetOrderDiscount(c.Cart.Rules, total, "", bill, discount);
+      return discount;
+    };
+    const TIntegerOptimum ip = IntegerProgramOptimum(c.Cart.Rules, c.Cart.Units, orderDiscount);
+    c.Optimum = ip.Saving;
+    c.Proven = ip.Proven;
+    if (units <= 10) {
+      std::vector<TPromotion> lineRules;
+      for (const auto& r : c.Cart.Rules) if (r.Kind != TPromotionKind::pkOrderFixedOff) lineRules.push_back(r);
+      c.Optimum = promotest::BruteForceBestSaving(lineRules, c.Cart.Units, orderDiscount);
+      c.IntegerMatchesBruteForce = c.Optimum == ip.Saving;
+    }
+    cases.push_back(std::move(c));
+  }
+  return cases;
+}
+
+double Percentile(std::vector<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  const std::size_t at = std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5));
+  return values[at];
+}
+
+void BM_PromotionSearch(benchmark::State& state) {
+  const int units = int(state.range(0));
+  const std::vector<TCase>& cases = CasesOf(units);
+  std::vector<double> millis;
+  int finished = 0, exact = 0, unproven = 0, mismatches = 0;
+  double ratioSum = 0, worst = 1e9;
+  for (auto _ : state) {
+    millis.clear();
+    finished = exact = unproven = mismatches = 0;
+    ratioSum = 0;
+    worst = 1e9;
+    for (const TCase& c : cases) {
+      TPromotionEngine engine;
+      const auto start = std::chrono::steady_clock::now();
+      const auto result = engine.ChooseBest(c.Cart.Rules, c.Cart.Units, "");
+      millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      finished += engine.LastSearchOptimal();
+      const Currency saving = FinalSaving(engine, c.Cart, result);
+      const double ratio = c.Optimum.IsZero() ? 1.0 : saving.ToDouble() / c.Optimum.ToDouble();
+      exact += saving == c.Optimum;
+      ratioSum += ratio;
+      worst = std::min(worst, ratio);
+      unproven += !c.Proven;
+      mismatches += !c.IntegerMatchesBruteForce;
+    }
+  }
+  const double n = double(cases.size());
+  state.counters["carts"] = n;
+  state.counters["median_ms"] = Percentile(millis, 0.5);
+  state.counters["p95_ms"] = Percentile(millis, 0.95);
+  state.counters["finished_pct"] = 100.0 * finished / n;
+  state.counters["exact_pct"] = 100.0 * exact / n;
+  state.counters["ratio_mean"] = ratioSum / n;
+  state.counters["ratio_worst"] = worst;
+  if (unproven) state.counters["ip_unproven"] = unproven;
+  if (units <= 10) state.counters["ip_vs_brute_mismatch"] = mismatches;
+}
+
+}  // namespace
+
+BENCHMARK(BM_PromotionSearch)->ArgName("units")->Arg(10)->Arg(40)->Arg(100)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

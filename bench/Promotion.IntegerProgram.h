@@ -1,0 +1,22 @@
+#pragma once
+
+// The exact optimum of a promotion allocation as an integer program (GLPK), for the benchmark:
+// every application a rule can make on the cart's groups of identical units is a column, shared
+// pools are counts of rewards and buys with the till's cheapest-reward rule as constraints, and
+// the minimum-spend tiers are tried one at a time as ranges of the remaining total.
+// Written independently of the solver; handles one shared-pool rule per cart.
+
+#include "Promotion.Types.h"
+
+#include <functional>
+#include <vector>
+
+struct TIntegerOptimum {
+  Currency Saving;     // line savings plus the bill discount on what remains
+  bool Proven = true;  // false when GLPK stopped at its time limit
+  int Columns = 0;
+};
+
+TIntegerOptimum IntegerProgramOptimum(const std::vector<TPromotion>& rules,
+                                      const std::vector<TPromotionCartUnit>& units,
+                                      const std::function<Currency(Currency)>& orderDiscount);
