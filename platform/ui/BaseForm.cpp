@@ -15,6 +15,7 @@ namespace {
 constexpr const char* DesignSizeProperty = "kassoraDesignPointSize";
 constexpr const char* FillProperty = "kassoraFill";
 constexpr const char* TextProperty = "kassoraText";
+constexpr const char* OwnStyleProperty = "kassoraOwnStyle";
 
 QString RoundButtonStyle(const QPushButton* button) {
   const QVariant ownFill = button->property(FillProperty);
@@ -67,6 +68,8 @@ void TBaseForm::SetButtonColors(QPushButton* button, std::uint32_t fill, std::ui
   if (button->property(DesignSizeProperty).isValid()) button->setStyleSheet(RoundButtonStyle(button));
 }
 
+void TBaseForm::KeepOwnStyle(QPushButton* button) { button->setProperty(OwnStyleProperty, true); }
+
 void TBaseForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   ScaleFonts();
@@ -82,13 +85,22 @@ void TBaseForm::keyPressEvent(QKeyEvent* event) {
 
 void TBaseForm::ScaleFonts() {
   const double scale = FontScale();
+  // Controls of a window embedded in this one (a module inside the main window) belong to that
+  // window, which scales them when it shows.
+  auto ownedHere = [this](const QWidget* w) {
+    for (const QWidget* p = w->parentWidget(); p && p != this; p = p->parentWidget())
+      if (dynamic_cast<const TBaseForm*>(p)) return false;
+    return true;
+  };
   for (QAbstractItemView* grid : findChildren<QAbstractItemView*>()) {
+    if (!ownedHere(grid)) continue;
     QFont font = grid->font();
     font.setPixelSize(int(std::lround(scale * 10 * grid->logicalDpiY() / 72.0)));
     grid->setFont(font);
     AdjustGridFonts();
   }
   for (QPushButton* button : findChildren<QPushButton*>()) {
+    if (!ownedHere(button)) continue;
     // The design size is kept from the first show so that showing again does not scale twice.
     QVariant design = button->property(DesignSizeProperty);
     if (!design.isValid()) {
@@ -100,6 +112,7 @@ void TBaseForm::ScaleFonts() {
     font.setBold(false);
     button->setFont(font);
     button->setCursor(Qt::PointingHandCursor);
+    if (button->property(OwnStyleProperty).toBool()) continue;
     button->setFlat(true);
     button->setStyleSheet(RoundButtonStyle(button));
   }

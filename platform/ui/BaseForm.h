@@ -36,6 +36,8 @@ public:
   // A button's own fill and text colour (0xRRGGBB) for the rounded paint; without them the button is
   // white with a light grey border and dark text.
   static void SetButtonColors(QPushButton* button, std::uint32_t fill, std::uint32_t text);
+  // Leaves a button's own style sheet alone (fonts are still scaled).
+  static void KeepOwnStyle(QPushButton* button);
 
 protected:
   void showEvent(QShowEvent* event) override;

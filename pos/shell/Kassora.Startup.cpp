@@ -122,6 +122,14 @@ TfrmTopSideBar& TKassoraStartup::Start() {
   TAppSession::EnvironmentName = "PROD";
   TAppSession::ConnectionType = ctEmbedded;
 
+  // The time servers may be replaced per terminal (a shop behind a filtering proxy, say).
+  TNetworkTimeOptions probe = TAppClock::ProbeOptions();
+  std::vector<std::string> endpoints;
+  for (const char* key : {"TimeServer1", "TimeServer2"})
+    if (std::string url = ReadConfig("Internet", key, ""); !url.empty()) endpoints.push_back(url);
+  if (!endpoints.empty()) probe.Endpoints = endpoints;
+  TAppClock::SetProbeOptions(probe);
+
   TAppSession::LoadDBTables();
   RegisterShellModules();
   TfrmCloseAppConfirmation::SetBackupWindow(FHooks.BackupWindow);

@@ -207,6 +207,7 @@ void TfrmTopSideBar::BuildTopBar(QWidget* bar) {
   sync->setObjectName("pnlSync");
   sync->setIcon(ImageExists("SYNC") ? ImageIcon("SYNC") : QIcon());
   sync->setCursor(Qt::PointingHandCursor);
+  KeepOwnStyle(sync);
   sync->setStyleSheet(QString("#pnlSync { border: 1px solid %1; border-radius: 8px; padding: 5px 14px; background: white; }"
                               "#pnlSync:hover { background: #F5F3FF; border-color: %2; }")
                           .arg(ColorText(TAppColor::Border), ColorText(TAppColor::Primary)));
@@ -272,6 +273,7 @@ void TfrmTopSideBar::BuildSideBar() {
   const TEntry session[] = {{"Lock Counter", 8, "NAVBAR_LOCK"}, {"Log Out", 9, "NAVBAR_LOGOUT"}};
   auto add = [&](const TEntry& e) {
     auto* button = new QPushButton(e.Caption, svSideBar);
+    KeepOwnStyle(button);
     if (ImageExists(e.Image)) button->setIcon(ImageIcon(e.Image));
     connect(button, &QPushButton::clicked, this, [this, tag = e.Tag] { FController.SidebarClick(tag); });
     layout->addWidget(button);
