@@ -99,7 +99,9 @@ TEST_F(BackupTest, HostileArchivesRestoreNothingAndWriteNothingOutsideThePrivate
   EXPECT_TRUE(Messages.empty());
 }
 
-TEST_F(BackupTest, RestoreNamesTakeTheFirstFreeNumberAfterTheListedFiles) {
+using RestoreNameTest = TIsolatedTest;
+
+TEST_F(RestoreNameTest, TakesTheFirstFreeNumberAfterTheListedFiles) {
   EXPECT_EQ(NewRestoreFileName(3), "Kassora-0004.FDB");
   WriteFile(GetDataFolder() + "/Kassora-0004.FDB", "");
   EXPECT_EQ(NewRestoreFileName(3), "Kassora-0005.FDB");
