@@ -18,7 +18,9 @@
 #include <MachineSettings.h>
 #include <PosDialogs.h>
 #include <PosRegistry.h>
+#include <POSModels.h>
 #include <UserAccessRight.h>
+#include <UserAuthentication.h>
 #include <UserAuthorization.h>
 #include <dmFirebird.h>
 
@@ -97,7 +99,16 @@ bool CustomerDisplayEnabled(const std::string& value) {
   return lower == "true";
 }
 
-TKassoraStartup::TKassoraStartup(TStartupHooks hooks) : FHooks(std::move(hooks)) {}
+TKassoraStartup::TKassoraStartup(TStartupHooks hooks) : FHooks(std::move(hooks)) {
+  if (!FHooks.AuthenticateUser)
+    FHooks.AuthenticateUser = [](const std::string& staffID, const std::string& pin) -> std::optional<TLoginUser> {
+      TUser user;
+      if (!AuthenticateUser(staffID, pin, user)) return std::nullopt;
+      return TLoginUser{user.ID, user.Name, user.Code, user.Passwd};
+    };
+  if (!FHooks.LoadLoginUserRight) FHooks.LoadLoginUserRight = [](const std::string& code) { TAccessRight::LoadLoginUserRight(code); };
+  if (!FHooks.CheckDatabaseVersion) FHooks.CheckDatabaseVersion = [] { return CheckDatabaseVersion(); };
+}
 
 TKassoraStartup::~TKassoraStartup() {
   if (FHooks.SetEInvoiceStatusHandler && FMainWindow) FHooks.SetEInvoiceStatusHandler({});
@@ -179,7 +190,7 @@ TfrmTopSideBar& TKassoraStartup::Start() {
 void TKassoraStartup::RegisterShellModules() {
   TLoginServices login;
   login.MessageDlg = [](const std::string& m, TMsgDlgType t, TMsgDlgButtons b) { return PosMessageDlg(m, t, b); };
-  login.CheckDatabaseVersion = FHooks.CheckDatabaseVersion ? FHooks.CheckDatabaseVersion : [] { return CheckDatabaseVersion(); };
+  login.CheckDatabaseVersion = FHooks.CheckDatabaseVersion;
   login.AuthenticateUser = FHooks.AuthenticateUser;
   login.StartSession = [rights = FHooks.LoadLoginUserRight](const TLoginUser& u) {
     TAppSession::StartSession(u.ID, u.Name, u.Code, u.Passwd);

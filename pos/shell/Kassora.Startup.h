@@ -14,8 +14,9 @@ class TfrmTopSideBar;
 // their own); the program fills them in before it starts. An empty one leaves its feature out.
 struct TStartupHooks {
   // Staff ID and PIN to the active user whose stored hash matches, or nothing.
+  // Default: the program's own staff check.
   std::function<std::optional<TLoginUser>(const std::string& staffID, const std::string& pin)> AuthenticateUser;
-  // Fills the signed-in user's rights for a staff code.
+  // Fills the signed-in user's rights for a staff code. Default: from SY_USER_RIGHT.
   std::function<void(const std::string& code)> LoadLoginUserRight;
   // The database version check at sign-in (may upgrade); true when the database may be used.
   // Default: the program's own check.
