@@ -83,6 +83,8 @@ std::string GetDataFolder() {
   if (stored && !TrimText(*stored).empty()) return *stored;
   const fs::path folder = SharedDataRoot() / "Quorvane" / "Kassora" / "DB";
   fs::create_directories(folder);
+  // The database and its backups hold every sale: only the program's own user may enter.
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
   WriteMachineValue(MachineKeys::DataFolder, folder.string());
   return folder.string();
 }

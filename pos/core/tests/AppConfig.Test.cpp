@@ -63,6 +63,7 @@ TEST_F(AppConfigTest, DataFolderIsCreatedAndStoredOnceThenUsedAsStored) {
   const fs::path expected = FRoot / "shared" / "Quorvane" / "Kassora" / "DB";
   EXPECT_EQ(GetDataFolder(), expected.string());
   EXPECT_TRUE(fs::is_directory(expected));
+  EXPECT_EQ(fs::status(expected).permissions() & fs::perms::all, fs::perms::owner_all);
   EXPECT_EQ(ReadMachineValue("Dir.DB"), expected.string());
   EXPECT_EQ(GetDefaultDatabasePath(), (expected / "Kassora-0001.FDB").string());
   EXPECT_EQ(GetBackupFolder(), (expected / "Backup").string());
