@@ -610,12 +610,14 @@ def emit_module(m, out_dir):
         iface, qual = cls.iface(), cls.qual()
         prefix = cstr('ds' if m.unit == 'UBL_xmldsig_core_schema_2_1' else '')
         args = '%s, %s, %s, aOptions' % (prefix, uri_name[ns], cstr(name))
-        s.append('%s Get%s(const IXMLDocument& aDoc, DataBinding::TDataBindingOptions aOptions) { return '
-                 'DataBinding::GetRoot<%s>(aDoc, %s); }' % (iface, name, qual, args))
-        s.append('%s Load%s(const std::string& aFileName, DataBinding::TDataBindingOptions aOptions) { return '
-                 'DataBinding::LoadRoot<%s>(aFileName, %s); }' % (iface, name, qual, args))
-        s.append('%s New%s(DataBinding::TDataBindingOptions aOptions) { return DataBinding::NewRoot<%s>(%s); }' % (
-            iface, name, qual, args))
+        cast = 'return std::static_pointer_cast<%s>(DataBinding::' % qual
+        info = '%s::ClassInfo' % qual
+        s.append('%s Get%s(const IXMLDocument& aDoc, DataBinding::TDataBindingOptions aOptions) { %sGetRoot(%s, aDoc, '
+                 '%s)); }' % (iface, name, cast, info, args))
+        s.append('%s Load%s(const std::string& aFileName, DataBinding::TDataBindingOptions aOptions) { %sLoadRoot(%s, '
+                 'aFileName, %s)); }' % (iface, name, cast, info, args))
+        s.append('%s New%s(DataBinding::TDataBindingOptions aOptions) { %sNewRoot(%s, %s)); }' % (
+            iface, name, cast, info, args))
     s += ['', '}  // namespace %s' % m.unit, '']
     write(os.path.join(out_dir, m.unit + '.h'), '\n'.join(h))
     write(os.path.join(out_dir, m.unit + '.cpp'), '\n'.join(s))

@@ -426,4 +426,19 @@ IDataBindingNode TDataBindingNodeMultipleList::InsertAlternative(int alternative
   return TryCreate(*alt.Class, XmlDom::NewChildElement(FNode, alt.NameSpace, alt.LocalName, before->GetNode()), *this);
 }
 
+IDataBindingNode GetRoot(const TClassInfo& info, const IXMLDocument& doc, const char* prefix, const char* nameSpace,
+                         const char* name, TDataBindingOptions options) {
+  return TDataBindingNode::CreateAsRoot(info, doc, prefix, nameSpace, name, options);
+}
+
+IDataBindingNode LoadRoot(const TClassInfo& info, const std::string& fileName, const char* prefix,
+                          const char* nameSpace, const char* name, TDataBindingOptions options) {
+  return GetRoot(info, TXMLDocument::LoadFromFile(fileName), prefix, nameSpace, name, options);
+}
+
+IDataBindingNode NewRoot(const TClassInfo& info, const char* prefix, const char* nameSpace, const char* name,
+                         TDataBindingOptions options) {
+  return GetRoot(info, TXMLDocument::Create(), prefix, nameSpace, name, options);
+}
+
 }  // namespace DataBinding

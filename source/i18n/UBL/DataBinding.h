@@ -123,8 +123,10 @@ struct TClassInfo {
   bool InheritsFrom(const TClassInfo& other) const;
 };
 
+// Owned through the base pointer, so every class shares one kind of control block (the generated
+// families would otherwise instantiate one per class).
 template <class T>
-IDataBindingNode MakeBinding() { return std::make_shared<T>(); }
+IDataBindingNode MakeBinding() { return IDataBindingNode(static_cast<TDataBindingNode*>(new T())); }
 
 // ---- Binding objects ----
 
@@ -310,20 +312,13 @@ private:
   std::vector<TAlternativePrefixes> FPrefixes;
 };
 
-// Root functions of the generated modules use these.
-template <class T>
-std::shared_ptr<T> GetRoot(const IXMLDocument& doc, const char* prefix, const char* nameSpace, const char* name,
-                           TDataBindingOptions options) {
-  return std::static_pointer_cast<T>(TDataBindingNode::CreateAsRoot(T::ClassInfo, doc, prefix, nameSpace, name, options));
-}
-template <class T>
-std::shared_ptr<T> LoadRoot(const std::string& fileName, const char* prefix, const char* nameSpace, const char* name,
-                            TDataBindingOptions options) {
-  return GetRoot<T>(TXMLDocument::LoadFromFile(fileName), prefix, nameSpace, name, options);
-}
-template <class T>
-std::shared_ptr<T> NewRoot(const char* prefix, const char* nameSpace, const char* name, TDataBindingOptions options) {
-  return GetRoot<T>(TXMLDocument::Create(), prefix, nameSpace, name, options);
-}
+// Root functions of the generated modules: Get, Load and New of a global element.
+IDataBindingNode GetRoot(const TClassInfo& info, const IXMLDocument& doc, const char* prefix, const char* nameSpace,
+                         const char* name, TDataBindingOptions options);
+// Throws EXMLDOMException when the file cannot be read or parsed.
+IDataBindingNode LoadRoot(const TClassInfo& info, const std::string& fileName, const char* prefix,
+                          const char* nameSpace, const char* name, TDataBindingOptions options);
+IDataBindingNode NewRoot(const TClassInfo& info, const char* prefix, const char* nameSpace, const char* name,
+                         TDataBindingOptions options);
 
 }  // namespace DataBinding
