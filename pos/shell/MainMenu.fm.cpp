@@ -78,7 +78,9 @@ TfrmMainMenu::TfrmMainMenu(QWidget* owner, IMainWindow& mainWindow, TMainMenuSer
   cbxScreenLayout->setFocusPolicy(Qt::ClickFocus);
   cbxScreenLayout->setCursor(Qt::PointingHandCursor);
   cbxScreenLayout->setStyleSheet(QString("QComboBox { border: 1px solid %1; border-radius: 8px; padding: 4px 10px;"
-                                         " background: white; min-width: 110px; }")
+                                         " background: white; min-width: 110px; }"
+                                         "QComboBox::drop-down { border: none; width: 22px; }"
+                                         "QComboBox::down-arrow { image: url(:/images/CHEVRON_DOWN.svg); width: 12px; height: 12px; }")
                                      .arg(ColorText(TAppColor::Border)));
   titleRow->addWidget(cbxScreenLayout, 0, Qt::AlignRight);
   connect(cbxScreenLayout, &QComboBox::currentIndexChanged, this, [this](int index) {
