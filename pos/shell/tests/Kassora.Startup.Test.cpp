@@ -1,5 +1,7 @@
 #include "Kassora.Startup.h"
 
+#include "CloseAppConfirmation.fm.h"
+
 #include "Login.fm.h"
 #include "ModuleRegistry.h"
 #include "ShellTestApp.h"
@@ -13,7 +15,11 @@
 #include <UserAccessRight.h>
 #include <dmFirebird.h>
 
+#include <MainForm.h>
+
 #include <QDir>
+#include <QPushButton>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -162,6 +168,33 @@ TEST(Startup, CustomerDisplaySwitch) {
     SCOPED_TRACE(c.Value);
     EXPECT_EQ(CustomerDisplayEnabled(c.Value), c.Want);
   }
+}
+
+// Closes the running program through its close confirmation ("Quit") shortly after it shows.
+void QuitWhenShown() {
+  QTimer::singleShot(1500, [] {
+    QTimer::singleShot(300, [] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* confirm = dynamic_cast<TfrmCloseAppConfirmation*>(w); confirm && confirm->isVisible())
+          confirm->btnQuit->click();
+    });
+    if (QWidget* main = ApplicationMainForm()) main->close();
+  });
+}
+
+int RunProgramOnce() {
+  TFreshFolders folders;
+  qAddPreRoutine(QuitWhenShown);
+  char name[] = "kassora";
+  char* argv[] = {name, nullptr};
+  return RunKassora(1, argv);
+}
+
+// The whole program in a child process: it starts, shows its window, closes through the
+// confirmation and ends with exit code 0.
+TEST(Startup, ProgramRunsAndQuitsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(RunProgramOnce()), ::testing::ExitedWithCode(0), "");
 }
 
 // Writes the sign-in window and the main menu as pictures into the build folder for review.

@@ -1,0 +1,88 @@
+#include "WindowParts.h"
+
+#include <AppColor.h>
+#include <BaseForm.h>
+#include <ImageResources.h>
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+QLineEdit* NewTextBox(QWidget* parent, const char* hint) {
+  auto* edit = new QLineEdit(parent);
+  edit->setPlaceholderText(hint);
+  edit->setMinimumHeight(38);
+  edit->setStyleSheet(QString("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 10px; background: white; }"
+                              " QLineEdit:focus { border: 2px solid %2; }")
+                          .arg(ColorText(0xD4D4D8), ColorText(TAppColor::Primary)));
+  return edit;
+}
+
+QLineEdit* NewPasswordBox(QWidget* parent, const char* hint) {
+  QLineEdit* edit = NewTextBox(parent, hint);
+  edit->setEchoMode(QLineEdit::Password);
+  QAction* reveal = edit->addAction(QIcon(), QLineEdit::TrailingPosition);
+  reveal->setObjectName("reveal");
+  reveal->setText("Show");
+  reveal->setToolTip("Show or hide what was typed");
+  reveal->setCheckable(true);
+  if (ImageExists("PIN")) reveal->setIcon(ImageIcon("PIN"));
+  QObject::connect(reveal, &QAction::toggled, edit,
+                   [edit](bool on) { edit->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password); });
+  return edit;
+}
+
+void UpperCaseAsTyped(QLineEdit* edit) {
+  QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+    const int cursor = edit->cursorPosition();
+    edit->setText(text.toUpper());
+    edit->setCursorPosition(cursor);
+  });
+}
+
+QWidget* NewFieldCaption(QWidget* parent, const char* image, const char* text) {
+  auto* row = new QWidget(parent);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(8);
+  if (image && *image) {
+    auto* icon = new QLabel(row);
+    icon->setFixedSize(18, 18);
+    LoadImageResource(icon, image);
+    layout->addWidget(icon);
+  }
+  auto* label = new QLabel(text, row);
+  label->setStyleSheet(QString("font-weight: 600; color: %1;").arg(ColorText(TAppColor::TextPrimary)));
+  layout->addWidget(label);
+  layout->addStretch();
+  return row;
+}
+
+QLabel* NewTitle(QWidget* parent, const char* text) {
+  auto* label = new QLabel(text, parent);
+  label->setStyleSheet(QString("font-size: 15pt; font-weight: 700; color: %1;").arg(ColorText(TAppColor::TextPrimary)));
+  return label;
+}
+
+QLabel* NewSubtitle(QWidget* parent, const char* text) {
+  auto* label = new QLabel(text, parent);
+  label->setWordWrap(true);
+  label->setStyleSheet(QString("color: %1;").arg(ColorText(TAppColor::TextMuted)));
+  return label;
+}
+
+QPushButton* NewPrimaryButton(QWidget* parent, const char* text) {
+  QPushButton* button = NewButton(parent, text);
+  TBaseForm::SetButtonColors(button, TAppColor::Primary, TAppColor::OnPrimary);
+  return button;
+}
+
+QPushButton* NewButton(QWidget* parent, const char* text) {
+  auto* button = new QPushButton(text, parent);
+  button->setMinimumHeight(38);
+  button->setMinimumWidth(96);
+  button->setAutoDefault(false);
+  return button;
+}
