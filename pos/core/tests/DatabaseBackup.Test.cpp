@@ -106,6 +106,17 @@ TEST_F(RestoreNameTest, TakesTheFirstFreeNumberAfterTheListedFiles) {
   WriteFile(GetDataFolder() + "/Kassora-0004.FDB", "");
   EXPECT_EQ(NewRestoreFileName(3), "Kassora-0005.FDB");
   EXPECT_EQ(NewRestoreFileName(9999), "Kassora-10000.FDB");
+  EXPECT_TRUE(Messages.empty());
+
+  // Every one of the 10001 names from the first tried on is taken.
+  for (int n = 1; n <= 10001; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/Kassora-%.4d.FDB", n);
+    WriteFile(GetDataFolder() + name, "");
+  }
+  EXPECT_EQ(NewRestoreFileName(0), "");
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Unable to generate unique filename for restore."});
+  EXPECT_EQ(NewRestoreFileName(1), "Kassora-10002.FDB");
 }
 
 TEST(GetNewestZipFile, PicksTheLatestZipDirectlyInTheFolder) {
