@@ -14,7 +14,7 @@ bool GetActiveUser(const std::string& staffCode, TUser& user);
 
 // True when an active user has the code and `pin` matches the stored hash. `user` holds the row
 // whenever the user was found. After repeated failures for one staff ID each attempt first waits
-// (TLoginThrottle); unknown IDs count as failures too, so they cannot be told apart by speed.
+// (TLoginThrottle); a failure for an unknown or inactive ID counts like a wrong PIN.
 bool AuthenticateUser(const std::string& staffCode, const std::string& pin, TUser& user);
 
 // True when SY_USER_RIGHT denies `userCode` none of `rightIds` (an OBJECTID is compared trimmed,
