@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <deque>
+#include <cstring>
+#include <memory>
 #include <memory_resource>
+#include <string_view>
 #include <string>
 #include <unordered_map>
 
@@ -74,6 +77,64 @@ bool IsBetterPlan(const TPlan& a, const TPlan& b) {
   return CompareRuleOrder(a, b) < 0;
 }
 
+// Best plan per search state, by the state's compact key. Open addressing over an array of small
+// slots; entries and keys live in the search's arena. A lookup is one hash and mostly one probe,
+// and everything is freed in one piece.
+class TStateMemo {
+public:
+  explicit TStateMemo(std::pmr::memory_resource* arena) : FArena(arena), FSlots(1024) {}
+
+  const TPlan* Find(std::string_view key) const {
+    const std::uint64_t hash = Hash(key);
+    for (std::size_t i = hash & (FSlots.size() - 1);; i = (i + 1) & (FSlots.size() - 1)) {
+      const TSlot& slot = FSlots[i];
+      if (!slot.Entry) return nullptr;
+      if (slot.Hash == hash && slot.Entry->Key() == key) return &slot.Entry->Plan;
+    }
+  }
+
+  // The key must not be in the table yet.
+  void Add(std::string_view key, const TPlan& plan) {
+    if (2 * (FCount + 1) > FSlots.size()) Grow();
+    void* memory = FArena->allocate(sizeof(TEntry) + key.size(), alignof(TEntry));
+    TEntry* entry = new (memory) TEntry{plan, key.size()};
+    std::memcpy(entry + 1, key.data(), key.size());
+    Place(TSlot{Hash(key), entry});
+    ++FCount;
+  }
+
+private:
+  struct TEntry {
+    TPlan Plan;
+    std::size_t Length;
+    std::string_view Key() const { return {reinterpret_cast<const char*>(this + 1), Length}; }
+  };
+  struct TSlot {
+    std::uint64_t Hash = 0;
+    TEntry* Entry = nullptr;  // null: empty slot
+  };
+
+  static std::uint64_t Hash(std::string_view key) { return std::hash<std::string_view>()(key); }
+
+  void Place(const TSlot& slot) {
+    std::size_t i = slot.Hash & (FSlots.size() - 1);
+    while (FSlots[i].Entry) i = (i + 1) & (FSlots.size() - 1);
+    FSlots[i] = slot;
+  }
+
+  void Grow() {
+    std::vector<TSlot> old(FSlots.size() * 2);
+    old.swap(FSlots);
+    for (const TSlot& slot : old) {
+      if (slot.Entry) Place(slot);
+    }
+  }
+
+  std::pmr::memory_resource* FArena;
+  std::vector<TSlot> FSlots;
+  std::size_t FCount = 0;
+};
+
 class TSearch {
 public:
   TSearch(TPromotionSolverState& state, const TOrderDiscountFunction& orderDiscount)
@@ -82,9 +143,7 @@ public:
   // The best plan of the whole cart from the current counts, with an empty memo.
   TPlan Run(bool billMode) {
     FBillMode = billMode;
-    // The arena is dropped in one piece when the call ends: the memo is never destroyed entry by
-    // entry, which would cost a large part of the budget on a big cart.
-    FMemo = new (FArena.allocate(sizeof(TMemo), alignof(TMemo))) TMemo(&FArena);
+    FMemo = std::make_unique<TStateMemo>(&FArena);
     if (FSorted.empty()) {
       for (const TRecipePtr& recipe : S.RecipeList) FSorted.push_back(recipe.get());
       std::sort(FSorted.begin(), FSorted.end(), CandidateBefore);
@@ -113,7 +172,6 @@ public:
   Currency OrderDiscountOf(Currency total) const { return FOrderDiscount(std::max(Currency(), total)); }
 
 private:
-  using TMemo = std::pmr::unordered_map<std::pmr::string, TPlan>;
 
   static bool CandidateBefore(const TRecipe* a, const TRecipe* b) {
     if (a->Discount != b->Discount) return a->Discount > b->Discount;
@@ -158,10 +216,6 @@ private:
   }
 
   // States are told apart by their counts; a compact binary form of the counts keys the memo.
-  static void AppendCount(std::pmr::string& key, int count) {
-    key += char(count & 0xFF);
-    key += char((count >> 8) & 0xFF);
-  }
   static void AppendCount(std::string& key, int count) {
     key += char(count & 0xFF);
     key += char((count >> 8) & 0xFF);
@@ -173,15 +227,15 @@ private:
   }
 
   TPlan Solve(Currency savings, std::size_t depth = 0) {
-    std::pmr::string key(&FArena);
-    key.reserve(2 * S.Remaining.size() + S.PoolUsed.size() + 8);
+    std::string& key = FKeys.size() > depth ? FKeys[depth] : FKeys.emplace_back();
+    key.clear();
     for (int count : S.Remaining) AppendCount(key, count);
     for (int used : S.PoolUsed) key += char(used);
     if (FBillMode) {  // the value of a state depends on the savings on the way to it
       const std::int64_t raw = savings.Raw();
       key.append(reinterpret_cast<const char*>(&raw), sizeof raw);
     }
-    if (auto it = FMemo->find(key); it != FMemo->end()) return it->second;
+    if (const TPlan* known = FMemo->Find(key)) return *known;
 
     TPlan best;
     if (FBillMode) best.Score = OrderDiscountOf(S.CartTotal - savings);
@@ -209,14 +263,15 @@ private:
       if (IsBetterPlan(extended, best)) best = extended;
       if (S.DeadlineHit()) break;
     }
-    if (!S.DeadlineHit()) FMemo->emplace(std::move(key), best);
+    if (!S.DeadlineHit()) FMemo->Add(key, best);
     return best;
   }
 
   TPromotionSolverState& S;
   const TOrderDiscountFunction& FOrderDiscount;
   std::pmr::monotonic_buffer_resource FArena;
-  TMemo* FMemo = nullptr;
+  std::unique_ptr<TStateMemo> FMemo;
+  std::deque<std::string> FKeys;  // per search depth, reused
   std::vector<const TRecipe*> FSorted;
   std::unordered_map<std::string, std::vector<const TRecipe*>> FPoolRecipes;
   std::vector<std::vector<TRecipePtr>> FPoolRecipeStore;
