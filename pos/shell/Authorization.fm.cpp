@@ -1,56 +1,66 @@
 #include "Authorization.fm.h"
 
-#include "WindowParts.h"
+#include "FormFields.h"
 
 #include <AppColor.h>
-#include <MainForm.h>
-#include <UserAuthorization.h>
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 TfrmAuthorization::TfrmAuthorization(QWidget* owner, std::vector<std::string> accessRight)
     : TBaseForm(owner), FController(std::move(accessRight)) {
-  setObjectName("frmAuthorization");
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  setAttribute(Qt::WA_TranslucentBackground);
+  setFixedSize(460, 420);
   setWindowTitle("Authorization Required");
-  setWindowFlag(Qt::FramelessWindowHint);
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QString("#frmAuthorization { background: white; border: 1px solid %1; }").arg(ColorText(TAppColor::Border)));
-  setFixedWidth(420);
 
-  edStaffID = NewTextBox(this, "Enter your staff ID");
+  auto* title = new QLabel("Authorization Required", this);
+  title->setStyleSheet(QString("font-size: 16pt; font-weight: 700; color: %1;").arg(ColorText(TAppColor::TextPrimary)));
+  auto* hint = new QLabel("A supervisor signs in to allow this action.", this);
+  hint->setStyleSheet(QString("color: %1;").arg(ColorText(TAppColor::TextMuted)));
+  edStaffID = NewTextField(this, "Enter staff ID");
   UpperCaseAsTyped(edStaffID);
-  edPwd = NewPasswordBox(this, "Enter your password");
-  btnCancel = NewButton(this, "Cancel");
-  btnAuthenticate = NewPrimaryButton(this, "Authenticate");
-
+  edPwd = NewTextField(this, "Enter password");
+  MaskWithReveal(edPwd);
+  btnCancel = new QPushButton("Cancel", this);
+  btnAuthenticate = new QPushButton("Authenticate", this);
+  for (QPushButton* b : {btnCancel, btnAuthenticate}) {
+    b->setMinimumHeight(42);
+    b->setAutoDefault(false);
+  }
+  SetButtonColors(btnAuthenticate, TAppColor::Primary, TAppColor::OnPrimary);
+  connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+  connect(btnAuthenticate, &QPushButton::clicked, this, [this] { AuthenticateClick(); });
   connect(edStaffID, &QLineEdit::returnPressed, this, [this] { edPwd->setFocus(); });
   connect(edPwd, &QLineEdit::returnPressed, this, [this] { AuthenticateClick(); });
-  connect(btnAuthenticate, &QPushButton::clicked, this, [this] { AuthenticateClick(); });
-  connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
 
   auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
   buttons->addWidget(btnCancel);
   buttons->addWidget(btnAuthenticate);
-
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(28, 24, 28, 24);
+  layout->setContentsMargins(32, 28, 32, 28);
   layout->setSpacing(8);
-  layout->addWidget(NewTitle(this, "Authorization Required"));
-  layout->addWidget(NewSubtitle(this, "A user who holds this right may sign in here to allow the action."));
-  layout->addSpacing(12);
+  layout->addWidget(title);
+  layout->addWidget(hint);
+  layout->addSpacing(14);
   layout->addWidget(NewFieldCaption(this, "BADGE_BLACK", "Staff ID"));
   layout->addWidget(edStaffID);
   layout->addSpacing(6);
   layout->addWidget(NewFieldCaption(this, "PIN", "Password"));
   layout->addWidget(edPwd);
-  layout->addSpacing(16);
+  layout->addStretch();
   layout->addLayout(buttons);
-  edStaffID->setFocus();
+}
+
+bool TfrmAuthorization::Prompt(const std::vector<std::string>& rightIds) {
+  TfrmAuthorization dialog(nullptr, rightIds);
+  return dialog.ShowModal() == mrOk;
 }
 
 void TfrmAuthorization::AuthenticateClick() {
@@ -58,23 +68,28 @@ void TfrmAuthorization::AuthenticateClick() {
   try {
     result = FController.Authenticate(edStaffID->text().toStdString(), edPwd->text().toStdString());
   } catch (const std::exception& e) {
-    // The dialog stays open; the user may try again or cancel.
-    MessageDlg(e.what(), mtError, mbOK);
+    PosMessageDlg(e.what(), mtError, mbOK);
   }
   edPwd->clear();
   if (result.Granted) {
     SetModalResult(mrOk);
-    return;
-  }
-  if (result.ClearStaffId) {
+  } else if (result.ClearStaffId) {
     edStaffID->clear();
     edStaffID->setFocus();
   }
 }
 
-void RegisterAuthorizationDialog() {
-  SetAuthorizationPrompt([](const std::vector<std::string>& rightIds) {
-    TfrmAuthorization dialog(ApplicationMainForm(), rightIds);
-    return dialog.ShowModal() == mrOk;
-  });
+void TfrmAuthorization::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) btnCancel->click();
+  else TBaseForm::keyPressEvent(event);
+}
+
+void TfrmAuthorization::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+  painter.fillPath(path, Qt::white);
+  painter.setPen(QColor(TAppColor::Border));
+  painter.drawPath(path);
 }

@@ -1,5 +1,6 @@
 #include "Kassora.Startup.h"
 
+#include "Authorization.fm.h"
 #include "CloseAppConfirmation.fm.h"
 #include "Login.fm.h"
 #include "LogOut.fm.h"
@@ -111,6 +112,7 @@ TKassoraStartup::TKassoraStartup(TStartupHooks hooks) : FHooks(std::move(hooks))
 }
 
 TKassoraStartup::~TKassoraStartup() {
+  SetAuthorizationPrompt({});
   if (FHooks.SetEInvoiceStatusHandler && FMainWindow) FHooks.SetEInvoiceStatusHandler({});
   FMainWindow.reset();
   for (TModuleForm form : {TModuleForm::mfLogin, TModuleForm::mfMainMenu}) UnregisterModuleForm(form);
@@ -118,8 +120,7 @@ TKassoraStartup::~TKassoraStartup() {
 }
 
 TfrmTopSideBar& TKassoraStartup::Start() {
-  // The maker's run-time patch package that the original program loads first has no counterpart
-  // on Linux: nothing is loaded here.
+  // No run-time patch package is loaded on Linux: the program needs none before it starts.
   if (const auto password = ReadMachineSecret(MachineKeys::DatabaseAdminPassword)) SetDatabaseAdminPassword(*password);
   // The data folder holds the database files and their backups: nobody else may read it.
   ::chmod(GetDataFolder().c_str(), 0700);
@@ -143,6 +144,7 @@ TfrmTopSideBar& TKassoraStartup::Start() {
 
   TAppSession::LoadDBTables();
   RegisterShellModules();
+  SetAuthorizationPrompt(TfrmAuthorization::Prompt);
   TfrmCloseAppConfirmation::SetBackupWindow(FHooks.BackupWindow);
 
   TMainWindowOptions o;

@@ -1,5 +1,7 @@
 #include "Login.fm.h"
 
+#include "FormFields.h"
+
 #include <AppColor.h>
 #include <ImageResources.h>
 
@@ -17,35 +19,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QWidget* FieldCaption(QWidget* parent, const char* image, const char* text) {
-  auto* row = new QWidget(parent);
-  auto* icon = new QLabel(row);
-  icon->setFixedSize(18, 18);
-  LoadImageResource(icon, image);
-  auto* label = new QLabel(text, row);
-  label->setStyleSheet(QString("font-weight: 600; color: %1;").arg(ColorText(TAppColor::TextPrimary)));
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(8);
-  layout->addWidget(icon);
-  layout->addWidget(label);
-  layout->addStretch();
-  return row;
-}
-
-QLineEdit* Field(QWidget* parent, const char* hint) {
-  auto* edit = new QLineEdit(parent);
-  edit->setPlaceholderText(hint);
-  edit->setMinimumHeight(46);
-  edit->setStyleSheet(QString("QLineEdit { border: 1px solid %1; border-radius: 10px; padding: 0 14px; font-size: 12pt;"
-                              " background: white; } QLineEdit:focus { border: 2px solid %2; }")
-                          .arg(ColorText(0xD4D4D8), ColorText(TAppColor::Primary)));
-  return edit;
-}
-
-}  // namespace
 
 TfrmLogin::TfrmLogin(QWidget* owner, IMainWindow& mainWindow, TLoginServices services)
     : TBaseForm(owner), FController(mainWindow, std::move(services)) {
@@ -105,20 +78,10 @@ TfrmLogin::TfrmLogin(QWidget* owner, IMainWindow& mainWindow, TLoginServices ser
   auto* scan = new QLabel("Scan Staff Card", pnlStaffLogin);
   scan->setStyleSheet(QString("color: %1;").arg(ColorText(TAppColor::TextMuted)));
 
-  edStaffID = Field(pnlStaffLogin, "Enter your staff ID");
-  edPassword = Field(pnlStaffLogin, "Enter your password");
-  edPassword->setEchoMode(QLineEdit::Password);
-  QAction* reveal = edPassword->addAction(QIcon(), QLineEdit::TrailingPosition);
-  reveal->setText("Show");
-  reveal->setCheckable(true);
-  reveal->setIcon(ImageExists("PIN") ? ImageIcon("PIN") : QIcon());
-  connect(reveal, &QAction::toggled, this,
-          [this](bool on) { edPassword->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password); });
-  connect(edStaffID, &QLineEdit::textEdited, this, [this](const QString& text) {
-    const int cursor = edStaffID->cursorPosition();
-    edStaffID->setText(text.toUpper());
-    edStaffID->setCursorPosition(cursor);
-  });
+  edStaffID = NewTextField(pnlStaffLogin, "Enter your staff ID");
+  UpperCaseAsTyped(edStaffID);
+  edPassword = NewTextField(pnlStaffLogin, "Enter your password");
+  MaskWithReveal(edPassword);
   connect(edStaffID, &QLineEdit::returnPressed, this, [this] { edPassword->setFocus(); });
   connect(edPassword, &QLineEdit::returnPressed, this, [this] { LoginClick(); });
 
@@ -155,10 +118,10 @@ TfrmLogin::TfrmLogin(QWidget* owner, IMainWindow& mainWindow, TLoginServices ser
   body->addLayout(header);
   body->addWidget(scan);
   body->addSpacing(22);
-  body->addWidget(FieldCaption(pnlStaffLogin, "BADGE_BLACK", "Staff ID"));
+  body->addWidget(NewFieldCaption(pnlStaffLogin, "BADGE_BLACK", "Staff ID"));
   body->addWidget(edStaffID);
   body->addSpacing(10);
-  body->addWidget(FieldCaption(pnlStaffLogin, "PIN", "Password"));
+  body->addWidget(NewFieldCaption(pnlStaffLogin, "PIN", "Password"));
   body->addWidget(edPassword);
   body->addSpacing(24);
   body->addWidget(btnLogin);

@@ -1,5 +1,6 @@
 #include "Kassora.Startup.h"
 
+#include "Authorization.fm.h"
 #include "CloseAppConfirmation.fm.h"
 
 #include "Login.fm.h"
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -86,10 +88,16 @@ void ImportFixtureData() {
            "INSERT INTO CURRENCY" + s + " (CODE, ISOCODE) VALUES ('RM', 'MYR')",
        })
     Exec(sql);
-  TDbQuery user(GetConnection());
-  user.SetSQL("INSERT INTO SY_USER" + s + " (CODE, NAME, PASSWD, ISPIC, ISACTIVE) VALUES ('ADMIN', 'Aisyah Rahman', :PASSWD, FALSE, TRUE)");
-  user.ParamByName("PASSWD").SetString(THash_Password::Make("1234").ToText());
-  user.ExecSQL();
+  // A cashier who may not view transactions, and a supervisor who may.
+  for (const auto& [code, name, pin] : {std::tuple{"ADMIN", "Aisyah Rahman", "1234"}, std::tuple{"SUPER", "Farid Ismail", "5678"}}) {
+    TDbQuery user(GetConnection());
+    user.SetSQL("INSERT INTO SY_USER" + s + " (CODE, NAME, PASSWD, ISPIC, ISACTIVE) VALUES (:CODE, :NAME, :PASSWD, FALSE, TRUE)");
+    user.ParamByName("CODE").SetString(code);
+    user.ParamByName("NAME").SetString(name);
+    user.ParamByName("PASSWD").SetString(THash_Password::Make(pin).ToText());
+    user.ExecSQL();
+  }
+  Exec("INSERT INTO SY_USER_RIGHT" + s + " (CODE, OBJECTID) VALUES ('ADMIN', '" + RightId::ViewTransaction + "')");
   TDBTable::StoreTimestamp(Stamp);
   TAppSession::LoadDBTables();
 }
@@ -141,7 +149,8 @@ TEST(Startup, FirstStartCreatesDatabaseAndSignsInToMainMenu) {
   ASSERT_TRUE(main.Module(TModuleForm::mfMainMenu));
   EXPECT_TRUE(main.Module(TModuleForm::mfMainMenu)->isVisible());
   EXPECT_EQ(TAppSession::UserCode, "ADMIN");
-  EXPECT_TRUE(TAccessRight::HasRight(RightId::ViewTransaction));
+  EXPECT_FALSE(TAccessRight::HasRight(RightId::ViewTransaction));
+  EXPECT_TRUE(TAccessRight::HasRight(RightId::OpenCounter));
   EXPECT_EQ(main.lblStaffName->text(), "Aisyah Rahman");
   EXPECT_EQ(main.lblBasicInfo->text(), "Kedai Runcit Maju ( KL01 - T01 )");
   SetPosMessageHook({});
@@ -168,6 +177,39 @@ TEST(Startup, CustomerDisplaySwitch) {
     SCOPED_TRACE(c.Value);
     EXPECT_EQ(CustomerDisplayEnabled(c.Value), c.Want);
   }
+}
+
+TEST(Startup, SupervisorAuthorisesWhatTheCashierMayNot) {
+  ShellTestApp();
+  TFreshFolders folders;
+  SetPosMessageHook([](const TPosMessage&) { return int(mrOk); });
+  TKassoraStartup startup;
+  TfrmTopSideBar& main = startup.Start();
+  ImportFixtureData();
+  main.show();
+  SignIn(main, "ADMIN", "1234");
+  ASSERT_EQ(main.Controller().CurrentModule(), TAppModule::amMainMenu);
+
+  auto supervisorSignsIn = [](const char* staffID, const char* pin) {
+    QTimer::singleShot(0, [=] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = dynamic_cast<TfrmAuthorization*>(w); dialog && dialog->isVisible()) {
+          dialog->edStaffID->setText(staffID);
+          dialog->edPwd->setText(pin);
+          QTest::keyClick(dialog->edPwd, Qt::Key_Return);
+          if (dialog->isVisible()) dialog->btnCancel->click();
+        }
+    });
+  };
+  auto* menu = main.Module(TModuleForm::mfMainMenu);
+  supervisorSignsIn("SUPER", "0000");  // wrong PIN: refused, the menu stays
+  QTest::keyClick(menu, Qt::Key_T);
+  EXPECT_EQ(main.Controller().CurrentModule(), TAppModule::amMainMenu);
+  supervisorSignsIn("SUPER", "5678");
+  QTest::keyClick(menu, Qt::Key_T);
+  EXPECT_EQ(main.Controller().CurrentModule(), TAppModule::amTransaction);
+  EXPECT_EQ(TAppSession::UserCode, "ADMIN");  // the supervisor did not take over
+  SetPosMessageHook({});
 }
 
 // Closes the running program through its close confirmation ("Quit") shortly after it shows.
