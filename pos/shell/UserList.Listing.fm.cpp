@@ -87,7 +87,7 @@ TfrmUserListing::TfrmUserListing(QWidget* owner)
   gvUserList->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   auto* listLayout = new QVBoxLayout(pnlUserList);
   listLayout->setContentsMargins(16, 16, 8, 16);
-  listLayout->addWidget(NewFieldCaption(pnlUserList, "", "Find User"));
+  listLayout->addWidget(NewCaption(pnlUserList, "Find User"));
   listLayout->addWidget(edtSearch);
   listLayout->addWidget(gvUserList, 1);
 

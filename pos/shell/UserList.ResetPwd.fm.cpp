@@ -5,6 +5,7 @@
 #include <AppColor.h>
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -38,11 +39,11 @@ TResetPwd::TResetPwd(QWidget* owner, std::int64_t userKey) : TBaseForm(owner), F
   layout->setSpacing(6);
   layout->addWidget(NewTitle(this, "Reset Password"));
   layout->addSpacing(10);
-  layout->addWidget(NewFieldCaption(this, "", "Original Password"));
+  layout->addWidget(NewCaption(this, "Original Password"));
   layout->addWidget(TextEditOri);
-  layout->addWidget(NewFieldCaption(this, "", "New Password"));
+  layout->addWidget(NewCaption(this, "New Password"));
   layout->addWidget(TextEditNew);
-  layout->addWidget(NewFieldCaption(this, "", "Confirm Password"));
+  layout->addWidget(NewCaption(this, "Confirm Password"));
   layout->addWidget(TextEditConfirm);
   layout->addSpacing(14);
   layout->addLayout(buttons);

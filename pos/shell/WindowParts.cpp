@@ -1,11 +1,11 @@
 #include "WindowParts.h"
 
+#include "FormFields.h"
+
 #include <AppColor.h>
 #include <BaseForm.h>
 #include <ImageResources.h>
 
-#include <QAction>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,42 +22,14 @@ QLineEdit* NewTextBox(QWidget* parent, const char* hint) {
 
 QLineEdit* NewPasswordBox(QWidget* parent, const char* hint) {
   QLineEdit* edit = NewTextBox(parent, hint);
-  edit->setEchoMode(QLineEdit::Password);
-  QAction* reveal = edit->addAction(QIcon(), QLineEdit::TrailingPosition);
-  reveal->setObjectName("reveal");
-  reveal->setText("Show");
-  reveal->setToolTip("Show or hide what was typed");
-  reveal->setCheckable(true);
-  if (ImageExists("PIN")) reveal->setIcon(ImageIcon("PIN"));
-  QObject::connect(reveal, &QAction::toggled, edit,
-                   [edit](bool on) { edit->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password); });
+  MaskWithReveal(edit);
   return edit;
 }
 
-void UpperCaseAsTyped(QLineEdit* edit) {
-  QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
-    const int cursor = edit->cursorPosition();
-    edit->setText(text.toUpper());
-    edit->setCursorPosition(cursor);
-  });
-}
-
-QWidget* NewFieldCaption(QWidget* parent, const char* image, const char* text) {
-  auto* row = new QWidget(parent);
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(8);
-  if (image && *image) {
-    auto* icon = new QLabel(row);
-    icon->setFixedSize(18, 18);
-    LoadImageResource(icon, image);
-    layout->addWidget(icon);
-  }
-  auto* label = new QLabel(text, row);
+QLabel* NewCaption(QWidget* parent, const char* text) {
+  auto* label = new QLabel(text, parent);
   label->setStyleSheet(QString("font-weight: 600; color: %1;").arg(ColorText(TAppColor::TextPrimary)));
-  layout->addWidget(label);
-  layout->addStretch();
-  return row;
+  return label;
 }
 
 QLabel* NewTitle(QWidget* parent, const char* text) {
