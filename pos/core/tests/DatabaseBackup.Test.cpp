@@ -48,6 +48,24 @@ TEST_F(BackupTest, AFolderThatCannotBeMadeIsReportedAndTheConnectionStays) {
   EXPECT_TRUE(GetConnection().Connected());
 }
 
+TEST_F(BackupTest, AFailedBackupLeavesNothingInTheFolder) {
+  // The engine cannot back up a file that is no database (nor reopen it afterwards: the backup's
+  // error is the one that comes out).
+  DisconnectDatabase();
+  WriteFile(Temp.File("junk.fdb"), std::string(8192, 'j'));
+  TDbConnectionParams params = GetConnection().Params();
+  params.Database = Temp.File("junk.fdb");
+  GetConnection().SetParams(params);
+  const std::string folder = Temp.File("backups");
+  try {
+    BackupDatabase(folder);
+    ADD_FAILURE() << "no error";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("junk.fdb"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(ListTree(folder).empty());
+}
+
 TEST_F(BackupTest, RestoresAGbakBackupZippedByZipAsANewFileOfTheDataFolder) {
   const std::string source = Temp.File("src/other.fdb");
   fs::create_directories(Temp.File("src"));
