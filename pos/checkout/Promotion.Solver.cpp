@@ -144,11 +144,37 @@ public:
   TPlan Run(bool billMode) {
     FBillMode = billMode;
     FMemo = std::make_unique<TStateMemo>(&FArena);
-    if (FSorted.empty()) {
-      for (const TRecipePtr& recipe : S.RecipeList) FSorted.push_back(recipe.get());
-      std::sort(FSorted.begin(), FSorted.end(), CandidateBefore);
-    }
+    SortRecipes();
     return Solve(Currency());
+  }
+
+  // A quick allocation over every kind: again and again the fitting application that saves the
+  // most per unit it takes. A fallback for a search cut short by the budget; a finished search
+  // never ranks below it.
+  TPlan Greedy() {
+    SortRecipes();
+    std::vector<const TRecipe*> chosen;
+    while (!S.DeadlineReached()) {
+      const TRecipe* pick = nullptr;
+      const auto consider = [&](const TRecipe* recipe) {
+        if (!pick || SavesMorePerUnit(*recipe, *pick)) pick = recipe;
+      };
+      for (const TRecipe* recipe : FSorted) {
+        if (Fits(*recipe)) consider(recipe);
+      }
+      for (std::size_t p = 0; p < S.Pools.size(); ++p) {
+        if (S.PoolUsed[p] == 0) for (const TRecipe* recipe : PoolRecipesNow(int(p))) consider(recipe);
+      }
+      if (!pick) break;
+      Apply(*pick, +1);
+      chosen.push_back(pick);
+    }
+    TPlan plan;
+    for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
+      Apply(**it, -1);
+      plan = Extend(plan, *it);
+    }
+    return plan;
   }
 
   TPlan Incumbent() {
@@ -172,6 +198,22 @@ public:
   Currency OrderDiscountOf(Currency total) const { return FOrderDiscount(std::max(Currency(), total)); }
 
 private:
+
+  void SortRecipes() {
+    if (!FSorted.empty()) return;
+    for (const TRecipePtr& recipe : S.RecipeList) FSorted.push_back(recipe.get());
+    std::sort(FSorted.begin(), FSorted.end(), CandidateBefore);
+  }
+
+  static int UnitsOf(const TRecipe& recipe) {
+    int units = 0;
+    for (const auto& take : recipe.Takes) units += take.second;
+    return units;
+  }
+
+  static bool SavesMorePerUnit(const TRecipe& a, const TRecipe& b) {
+    return __int128(a.Discount.Raw()) * UnitsOf(b) > __int128(b.Discount.Raw()) * UnitsOf(a);
+  }
 
   static bool CandidateBefore(const TRecipe* a, const TRecipe* b) {
     if (a->Discount != b->Discount) return a->Discount > b->Discount;
@@ -307,14 +349,17 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     if (state.DeadlineReached()) break;
   }
   state.PoolUsed.assign(state.Pools.size(), 0);
+  TPlan greedy = search.Greedy();
 
   TPlan best = search.Run(false);
   if (IsBetterPlan(incumbent, best)) best = incumbent;
+  if (IsBetterPlan(greedy, best)) best = greedy;
 
   if (orderDiscount) {
     const Currency remainder = std::max(Currency(), state.CartTotal - best.Score);
     best.Score += search.OrderDiscountOf(remainder);
     incumbent.Score += search.OrderDiscountOf(state.CartTotal - incumbent.Score);
+    greedy.Score += search.OrderDiscountOf(state.CartTotal - greedy.Score);
     const Currency bestPays = state.CartTotal - best.Score;
     const bool worthRerun = std::any_of(thresholds.begin(), thresholds.end(), [&](Currency t) {
       return t > remainder && t <= state.CartTotal && t - search.OrderDiscountOf(t) <= bestPays;
@@ -324,6 +369,7 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
       if (IsBetterPlan(billPlan, best)) best = std::move(billPlan);
     }
     if (IsBetterPlan(incumbent, best)) best = incumbent;
+    if (IsBetterPlan(greedy, best)) best = greedy;
   }
 
   finished = !state.DeadlineHit();
