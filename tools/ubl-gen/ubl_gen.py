@@ -74,7 +74,6 @@ class Cls:
         self.item = None  # (name, ns, class) for list types; class for lists
         self.alternatives = []
         self.derived = False  # derived from another binding class without new members
-        self.element_content = False
 
     def qual(self):
         return '%s::%s' % (self.module, self.name)
@@ -107,7 +106,6 @@ class Generator:
         self.types = {}  # (ns, type name) -> Cls
         self.elements = {}  # (ns, element name) -> (ns, type) or ('xsd', simple)
         self.modules = []
-        self.pending = []
 
     # ---- schema reading ----
     def read(self, path):
@@ -158,9 +156,6 @@ class Generator:
             m.deps.add(cls.module)
         return cls
 
-    def add_class(self, m, cls):
-        m.classes.append(cls)
-
     def build_type(self, m, ct, cls):
         target = m.target
         sc = ct.find(Q + 'simpleContent')
@@ -173,11 +168,11 @@ class Generator:
                 cls.derived = True
                 if cls.base.module != m.unit:
                     m.deps.add(cls.base.module)
-                self.add_class(m, cls)
+                m.classes.append(cls)
                 return
             cls.members.append(Member('Value', 'Value', XSD_VALUE.get(base[1], 'String')))
             self.attributes(m, d, cls)
-            self.add_class(m, cls)
+            m.classes.append(cls)
             return
         particles = []
         for child in ct:
@@ -190,12 +185,11 @@ class Generator:
             cls.kind = 'ListType'
             cls.item = (name, ns, item)
         else:
-            cls.element_content = True
             for p in particles:
                 if p[0] == 'choice':
                     choice = Cls(m.unit, cls.name + 'Choice', 'Choice')
                     choice.alternatives = p[1]
-                    self.add_class(m, choice)
+                    m.classes.append(choice)
                     cls.members.append(Member('Choice', 'Choice', 'Node', '', '', choice))
                     continue
                 _, name, repeated, ns, item = p
@@ -206,7 +200,7 @@ class Generator:
                 else:
                     cls.members.append(Member(name, 'Single', 'Node', ns, name, item))
         self.attributes(m, ct, cls)
-        self.add_class(m, cls)
+        m.classes.append(cls)
 
     def attributes(self, m, parent, cls):
         for a in parent.iter(Q + 'attribute'):
@@ -262,7 +256,7 @@ class Generator:
         cls.item = item
         m.lists[name] = cls
         m.list_by_item[key] = cls
-        self.add_class(m, cls)
+        m.classes.append(cls)
         return cls
 
     # ---- XML-DSig: bound by a fixed table, not by the content model ----
@@ -340,10 +334,9 @@ class Generator:
         c['DSAKeyValue'].members = [text(n) for n in ['G', 'Y', 'J', 'P', 'Q', 'Seed', 'PgenCounter']]
         c['RSAKeyValue'].members = [text('Modulus'), text('Exponent')]
         for n in names + ['X509IssuerSerial']:
-            c[n].element_content = c[n].kind == 'Node'
-            self.add_class(m, c[n])
+            m.classes.append(c[n])
         for extra in (object_list[1], reference_list[1], choice):
-            self.add_class(m, extra)
+            m.classes.append(extra)
         for n in names:
             c[n].decls = [('ds', ds)]
             m.globals.append((n, ds, c[n]))

@@ -43,12 +43,6 @@ std::vector<const TMemberInfo*> TClassInfo::AllMembers() const {
   return out;
 }
 
-bool TClassInfo::InheritsFrom(const TClassInfo& other) const {
-  for (const TClassInfo* c = this; c; c = c->Base)
-    if (c == &other) return true;
-  return false;
-}
-
 // ---- TDataBindingNode ----
 
 void TDataBindingNode::RegisterNameSpaces(XmlNode* documentElement) {

@@ -120,7 +120,6 @@ struct TClassInfo {
 
   // Inherited members first, then own ones: the order the learning of schema order relies on.
   std::vector<const TMemberInfo*> AllMembers() const;
-  bool InheritsFrom(const TClassInfo& other) const;
 };
 
 // Owned through the base pointer, so every class shares one kind of control block (the generated

@@ -12,6 +12,12 @@ namespace {
 const char* C(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
 const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
 
+// libxml2 must be initialised once before threads use it.
+void InitOnce() {
+  static const bool done = (xmlInitParser(), true);
+  (void)done;
+}
+
 int Depth(const xmlNode* node) {
   int deepest = 0;
   for (const xmlNode* c = node->children; c; c = c->next)
@@ -22,6 +28,7 @@ int Depth(const xmlNode* node) {
 }  // namespace
 
 IXMLDocument TXMLDocument::Create() {
+  InitOnce();
   xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
   if (!doc) throw std::bad_alloc();
   return IXMLDocument(new TXMLDocument(doc));
@@ -46,6 +53,7 @@ IXMLDocument TXMLDocument::LoadFromString(std::string_view xml) {
 }
 
 IXMLDocument TXMLDocument::Parse(std::string_view xml, const std::string& what) {
+  InitOnce();
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (!ctxt) throw std::bad_alloc();
   // No XML_PARSE_NOENT, DTDLOAD or DTDATTR: entities stay references and no DTD is fetched.
@@ -121,12 +129,6 @@ std::string NameSpaceURI(const XmlNode* node) {
 }
 
 bool IsElement(const XmlNode* node) { return node && node->type == XML_ELEMENT_NODE; }
-
-int Level(const XmlNode* node) {
-  int level = 0;
-  for (const xmlNode* n = node; n && n->type == XML_ELEMENT_NODE; n = n->parent) ++level;
-  return level;
-}
 
 std::vector<XmlNode*> Children(const XmlNode* node) {
   std::vector<XmlNode*> out;

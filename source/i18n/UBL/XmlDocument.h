@@ -61,8 +61,6 @@ std::string LocalName(const XmlNode* node);
 std::string Prefix(const XmlNode* node);
 std::string NameSpaceURI(const XmlNode* node);
 bool IsElement(const XmlNode* node);
-// Nesting level: the document element is at level 1.
-int Level(const XmlNode* node);
 std::vector<XmlNode*> Children(const XmlNode* node);
 // Prefixes that `element` itself declares for `uri`, sorted ("" for the default namespace).
 std::vector<std::string> DeclaredPrefixes(const XmlNode* element, const std::string& uri);

@@ -16,10 +16,19 @@ inline std::filesystem::path SharedData() {
   return std::filesystem::path(root ? root : KASSORA_SOURCE_DIR_DEFAULT) / ".." / "shared" / "data";
 }
 
+// A folder of this test process, removed when the process ends.
 inline std::filesystem::path TempDir() {
-  auto dir = std::filesystem::temp_directory_path() / ("kassora-ubl-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  return dir;
+  struct TFolder {
+    std::filesystem::path Path =
+        std::filesystem::temp_directory_path() / ("kassora-ubl-" + std::to_string(::getpid()));
+    TFolder() { std::filesystem::create_directories(Path); }
+    ~TFolder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(Path, ignored);
+    }
+  };
+  static TFolder folder;
+  return folder.Path;
 }
 
 inline std::string ReadFile(const std::filesystem::path& path) {
