@@ -208,7 +208,7 @@ std::string DateTimeToIsoStr(TDateTime value, bool utc, bool withZone) {
   minutes offset = LocalOffsetAt(LocalToUtc(value));
   if (offset == minutes(0)) return out + "Z";
   long long m = offset.count() < 0 ? -offset.count() : offset.count();
-  char zone[16];
+  char zone[48];
   std::snprintf(zone, sizeof zone, "%s%.02lld:%.02lld", offset.count() < 0 ? "-" : "+", m / 60, m % 60);
   return out + zone;
 }

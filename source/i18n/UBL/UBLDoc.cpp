@@ -168,6 +168,7 @@ void Reorder(xmlNode* e) {
 }  // namespace
 
 void TUBLDoc::Sort(const IDataBindingNode& aNode) {
+  if (!aNode) throw std::invalid_argument("TUBLDoc::Sort needs a binding.");
   TState& s = State();
   std::lock_guard<std::recursive_mutex> lock(s.Critical);
   XmlNode* node = aNode->GetNode();

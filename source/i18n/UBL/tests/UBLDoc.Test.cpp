@@ -169,6 +169,7 @@ TEST(UBLDocSort, UnknownChildren) {
 }
 
 TEST(UBLDocSort, NeedsAutoCreate) {
+  EXPECT_THROW(TUBLDoc::Sort(nullptr), std::invalid_argument);
   auto inv = NewInvoice(dboAutoCreateNodes);
   inv->SetOptions({});
   try {
