@@ -1,3 +1,4 @@
+#include <UBL_XAdESv132_2_1.h>
 #include <UBL_xmldsig_core_schema_2_1.h>
 
 #include "TestSupport.h"
@@ -92,4 +93,27 @@ TEST(UBLSignature, TransformItemsAndAttribute) {
                 "Algorithm=\"http://www.w3.org/TR/1999/REC-xpath-19991116\">"
                 "<ds:XPath>not(ancestor-or-self::ext:UBLExtensions)</ds:XPath></ds:Transform>"),
             std::string::npos);
+}
+
+TEST(UBLSignature, XadesPropertiesReachXmlDsigElements) {
+  auto props = UBL_XAdESv132_2_1::NewQualifyingProperties(dboAutoCreateNodes);
+  props->Set_Target("#signature");
+  auto signedProps = props->Get_SignedProperties();
+  signedProps->Set_Id("id-xades-signed-props");
+  auto signature = signedProps->Get_SignedSignatureProperties();
+  signature->Set_SigningTime(TDateTime(std::chrono::hours(24)));
+  auto cert = signature->Get_SigningCertificate()->Add();
+  cert->Get_CertDigest()->Get_DigestMethod()->Set_Algorithm("http://www.w3.org/2001/04/xmlenc#sha256");
+  cert->Get_CertDigest()->Set_DigestValue("abc=");
+  cert->Get_IssuerSerial()->Set_X509IssuerName("CN=Test CA");
+  EXPECT_EQ(signature->Get_SigningTime(), TDateTime(std::chrono::hours(24)));
+  EXPECT_EQ(props->GetXMLDoc()->SaveToString(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<QualifyingProperties xmlns=\"http://uri.etsi.org/01903/v1.3.2#\" "
+            "xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\" Target=\"#signature\">"
+            "<SignedProperties Id=\"id-xades-signed-props\"><SignedSignatureProperties>"
+            "<SigningTime>1970-01-02T00:00:00</SigningTime><SigningCertificate><Cert><CertDigest>"
+            "<ds:DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/><ds:DigestValue>abc=</ds:DigestValue>"
+            "</CertDigest><IssuerSerial><ds:X509IssuerName>CN=Test CA</ds:X509IssuerName></IssuerSerial></Cert>"
+            "</SigningCertificate></SignedSignatureProperties></SignedProperties></QualifyingProperties>\n");
 }
