@@ -3,12 +3,12 @@
 #include "Promotion.Solver.State.h"
 
 #include <algorithm>
-#include <deque>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <memory_resource>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
