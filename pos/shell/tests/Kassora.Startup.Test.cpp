@@ -255,6 +255,9 @@ TEST(Screenshots, SignInAndMainMenu) {
   SignIn(main, "ADMIN", "1234");
   QTest::qWait(200);
   SaveScreenshot(main, "mainmenu");
+  main.resize(1920, 1080);
+  QTest::qWait(200);
+  SaveScreenshot(main, "mainmenu-1080");
   EXPECT_EQ(main.Controller().CurrentModule(), TAppModule::amMainMenu);
   SetPosMessageHook({});
 }
