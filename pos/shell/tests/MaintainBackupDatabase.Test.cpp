@@ -156,11 +156,7 @@ TEST_F(BackupFoldersTest, WindowBacksUpIntoTickedFoldersAndReportsTheOneThatFail
   const std::string good = Folder("good");
   std::ofstream(Temp.File("drive")) << "not a folder";
   const std::string gone = Temp.File("drive") + "/Backup";  // cannot be created, like a removed drive
-  TfrmMaintainBackupDatabase window(nullptr);
-  window.Controller().AddFolder(good);
-  std::filesystem::create_directories(gone);  // exists for the add only...
-  EXPECT_FALSE(std::filesystem::exists(gone));
-  // ... so it is added through the stored list instead.
+  // A folder that no longer exists cannot be added, so it comes from the stored list.
   UpsertRegistryBlob("backup.FolderPath", "[" + Entry(GetBackupFolder(), false, true) + "," + Entry(good, true, false) +
                                               "," + Entry(gone, true, false) + "]");
   TfrmMaintainBackupDatabase reopened(nullptr);

@@ -1,5 +1,6 @@
 #include "CloseAppConfirmation.fm.h"
 #include "LogOut.fm.h"
+#include "Login.fm.h"
 #include "ModuleRegistry.h"
 #include "ShellTestApp.h"
 #include "TopSideBar.fm.h"
@@ -7,6 +8,7 @@
 
 #include <AppClock.h>
 
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -101,6 +103,37 @@ TEST(ShellViews, BottomBarShowsClockAndOnlineState) {
   EXPECT_EQ(w.lblStatus->text(), "Offline");
   EXPECT_FALSE(w.lblTime->text().isEmpty());
   EXPECT_FALSE(w.lblDate->text().isEmpty());
+}
+
+TEST(ShellViews, SignInEnterKeysAndNarrowScreen) {
+  TWindowFixture f;
+  int attempts = 0;
+  TLoginServices services;
+  services.AuthenticateUser = [&](const std::string&, const std::string&) -> std::optional<TLoginUser> {
+    ++attempts;
+    return std::nullopt;
+  };
+  services.MessageDlg = [](const std::string&, TMsgDlgType, TMsgDlgButtons) { return int(mrOk); };
+  TfrmLogin login(nullptr, f.Window->MainWindow(), services);
+  login.resize(1280, 700);
+  login.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&login));
+  EXPECT_TRUE(login.imgLogo1->isVisible());
+
+  QTest::keyClicks(login.edStaffID, "admin");
+  EXPECT_EQ(login.edStaffID->text(), "ADMIN");
+  QTest::keyClick(login.edStaffID, Qt::Key_Return);
+  EXPECT_EQ(attempts, 0);
+  QTest::keyClicks(login.edPassword, "1111");
+  QTest::keyClick(login.edPassword, Qt::Key_Return);
+  EXPECT_EQ(attempts, 1);
+  EXPECT_EQ(login.edPassword->text(), "");  // the PIN goes, the staff ID stays
+  EXPECT_EQ(login.edStaffID->text(), "ADMIN");
+
+  login.resize(1279, 700);
+  QApplication::processEvents();
+  EXPECT_FALSE(login.imgLogo1->isVisible());
+  EXPECT_EQ(login.pnlStaffLogin->x(), (1279 - login.pnlStaffLogin->width()) / 2);
 }
 
 int Answer(TBaseForm& form, std::function<void()> act) {
