@@ -1,5 +1,7 @@
 #include "dmCheckout.HoldBill.h"
 
+#include "dmCheckout.ReferenceData.h"
+
 #include <AppSession.h>
 #include <DBTable.h>
 #include <DbConnection.h>
@@ -10,47 +12,6 @@
 #include <stdexcept>
 
 namespace {
-
-bool Flag(const TDbField& f) { return !f.IsNull() && f.AsBoolean(); }
-
-// One SALES_ITEMS row with DESCRIPTION2 and REMARK1 of its item.
-TSalesItems ReadSalesLine(const TDbQuery& q) {
-  const auto field = [&](const char* name) -> const TDbField& { return q.FieldByName(name); };
-  TSalesItems line;
-  line.DtlKey = field("DTLKEY").AsInt64();
-  line.SalesId = field("SALESID").AsInt64();
-  line.ItemCode = field("ITEMCODE").AsString();
-  line.Uom = field("UOM").AsString();
-  line.UomRate = field("UOMRATE").AsCurrency();
-  line.UnitPrice = field("UNITPRICE").AsCurrency();
-  line.OriginalPrice = field("ORIGINALPRICE").AsCurrency();
-  line.BatchNo = field("BATCHNO").AsString();
-  line.SerialNumber = field("SERIALNUMBER").AsString();
-  line.Seq = field("SEQ").AsInteger();
-  line.ItemDesc = field("ITEMDESC").AsString();
-  line.Group = field("GROUP").AsString();
-  line.Description2 = field("ITEM_DESCRIPTION2").AsString();
-  line.ItemRemark1 = field("ITEM_REMARK1").AsString();
-  line.Remark2 = field("REMARK2").AsString();
-  line.Qty = field("QTY").AsCurrency();
-  line.IsCustomPrice = Flag(field("ISCUSTOMPRICE"));
-  line.IsWeightBarcode = Flag(field("ISWEIGHTBARCODE"));
-  line.IsTemplate = Flag(field("ISTEMPLATE"));
-  line.Disc = field("DISC").AsString();
-  line.DiscAmt = field("DISCAMT").AsCurrency();
-  line.TaxId = field("TAXID").AsString();
-  line.Tariff = field("TARIFF").AsString();
-  line.TaxExemptionReason = field("TAXEXEMPTIONREASON").AsString();
-  line.IRBM_Classification = field("IRBM_CLASSIFICATION").AsString();
-  line.TaxRate = field("TAXRATE").AsString();
-  line.TaxAmt = field("TAXAMT").AsCurrency();
-  line.Exempted_TaxRate = field("EXEMPTED_TAXRATE").AsString();
-  line.Exempted_TaxAmt = field("EXEMPTED_TAXAMT").AsCurrency();
-  line.TaxInclusive = Flag(field("TAXINCLUSIVE"));
-  line.DiscountedPrice = field("DISCOUNTEDPRICE").AsCurrency();
-  line.FinalPrice = field("FINALPRICE").AsCurrency();
-  return line;
-}
 
 // A LIKE pattern matching any text that contains AText literally ("\" is the escape character).
 std::string ContainsPattern(const std::string& text) {
@@ -90,21 +51,20 @@ std::vector<THoldBillData> GetHoldBills() {
 
 THoldBillData GetHoldBillItem(std::int64_t AHoldBillID) {
   auto q = NewQuery();
-  // The header columns are renamed: DISC is also a column of the lines.
-  q->SetSQL("SELECT S.CUSTID AS BILL_CUSTID, S.PROMOTER AS BILL_PROMOTER, S.PRICETAG AS BILL_PRICETAG, "
-            "S.DISC AS BILL_DISC, L.*, I.DESCRIPTION2 AS ITEM_DESCRIPTION2, "
-            "I.REMARK1 AS ITEM_REMARK1 FROM " + TDBTable::HOLD_BILL + " H JOIN " + TDBTable::SALES +
-            " S ON S.AUTOKEY = H.SALESID JOIN " + TDBTable::SALES_ITEMS + " L ON L.SALESID = S.AUTOKEY LEFT JOIN " +
-            TDBTable::ST_ITEM + " I ON I.CODE = L.ITEMCODE WHERE H.AUTOKEY = :AUTOKEY ORDER BY L.SEQ");
+  q->SetSQL("SELECT S.AUTOKEY, S.CUSTID, S.PROMOTER, S.PRICETAG, S.DISC FROM " + TDBTable::HOLD_BILL + " H JOIN " +
+            TDBTable::SALES + " S ON S.AUTOKEY = H.SALESID WHERE H.AUTOKEY = :AUTOKEY");
   q->ParamByName("AUTOKEY").SetInt64(AHoldBillID);
   q->Open();
   THoldBillData bill;
   if (q->Eof()) return bill;
-  bill.CustCode = q->FieldByName("BILL_CUSTID").AsString();
-  bill.Promoter = q->FieldByName("BILL_PROMOTER").AsString();
-  bill.PriceTag = q->FieldByName("BILL_PRICETAG").AsString();
-  bill.Disc = q->FieldByName("BILL_DISC").AsString();
-  for (; !q->Eof(); q->Next()) bill.Items.push_back(ReadSalesLine(*q));
+  std::vector<TSalesItems> items = GetSalesItems(q->FieldByName("AUTOKEY").AsInt64());
+  // A held sale without lines is no bill to recall.
+  if (items.empty()) return bill;
+  bill.CustCode = q->FieldByName("CUSTID").AsString();
+  bill.Promoter = q->FieldByName("PROMOTER").AsString();
+  bill.PriceTag = q->FieldByName("PRICETAG").AsString();
+  bill.Disc = q->FieldByName("DISC").AsString();
+  bill.Items = std::move(items);
   return bill;
 }
 

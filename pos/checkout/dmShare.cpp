@@ -11,10 +11,13 @@
 #include <chrono>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
 constexpr int MaxAllocationAttempts = 100;
+constexpr int MaxTakeAttempts = 100;
+constexpr std::int64_t EngineDeadlock = 335544336;  // the engine's code for lock conflicts
 
 struct TPeriod {
   std::optional<TDate> From;  // none for a series that never resets
@@ -99,6 +102,27 @@ std::int64_t RunInsertSales(TDbQuery& q, const TSales& s) {
 }
 
 bool IsDuplicateDocNo(const EDatabaseError& e) { return e.ConstraintName() == "UQ_SALES_DOCNO"; }
+
+// Another terminal's transaction changed the period row while ours waited for it, and has committed.
+bool IsUpdateConflict(const EDatabaseError& e) {
+  return e.EngineCode() == EngineDeadlock &&
+         std::string_view(e.what()).find("update conflicts with concurrent update") != std::string_view::npos;
+}
+
+// Runs the take statement. While another terminal holds the period row, the engine waits for its
+// transaction; once that one commits, this read-committed transaction gets an update conflict
+// instead of the new value. Running the statement again then reads the committed counter, so the
+// sale goes on instead of failing.
+void RunTake(TDbQuery& take) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      take.ExecSQL();
+      return;
+    } catch (const EDatabaseError& e) {
+      if (!IsUpdateConflict(e) || attempt == MaxTakeAttempts) throw;
+    }
+  }
+}
 
 }  // namespace
 
@@ -217,7 +241,7 @@ std::int64_t TdmShare::InsertSalesWithNextDocNo(TDbConnection& AConnection, TSal
   insert.SetSQL(InsertSalesSql());
 
   for (int attempt = 1; attempt <= MaxAllocationAttempts; ++attempt) {
-    take.ExecSQL();
+    RunTake(take);
     // An UPDATE ... RETURNING that matches no row still hands back one row, of NULLs.
     const TDbField& taken = take.FieldByName("NEXTNUMBER");
     if (take.RowsAffected() == 0 || taken.IsNull())
