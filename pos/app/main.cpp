@@ -1,5 +1,10 @@
-#include "ConsoleStart.h"
+#include <CheckoutState.h>
+#include <Kassora.Startup.h>
 
-#include <iostream>
-
-int main() { return RunConsoleStart(std::cout, std::cerr); }
+// Wires the subsystems that build on the shell into it, then runs the program.
+int main(int argc, char** argv) {
+  TStartupHooks hooks;
+  hooks.ReleaseCheckoutState = [] { TCheckoutState::ReleaseInstance(); };
+  hooks.RefreshCheckoutState = [] { TCheckoutState::Instance().RefreshAllData(); };
+  return RunKassora(argc, argv, std::move(hooks));
+}

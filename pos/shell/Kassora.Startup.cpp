@@ -121,7 +121,7 @@ TKassoraStartup::~TKassoraStartup() {
 
 TfrmTopSideBar& TKassoraStartup::Start() {
   // No run-time patch package is loaded on Linux: the program needs none before it starts.
-  if (const auto password = ReadMachineSecret(MachineKeys::DatabaseAdminPassword)) SetDatabaseAdminPassword(*password);
+  ApplyInstallationSettings();
   // The data folder holds the database files and their backups: nobody else may read it.
   ::chmod(GetDataFolder().c_str(), 0700);
 
