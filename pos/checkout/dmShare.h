@@ -39,8 +39,8 @@ public:
   // Writes the current pattern (terminal code, "-", TAppSession::BuildDocNoFormat()) into the
   // frequency's POS_DOCNO row, creating the row when missing, and creates today's period row with
   // NEXTNUMBER 1 when missing. Throws std::runtime_error "Unsupported DocNo frequency: n" for an
-  // unknown frequency and for a terminal code that CheckDocNoTerminalCode refuses; nothing is
-  // written then.
+  // unknown frequency, and CheckDocNoTerminalCode's error for a terminal code holding "%", "{" or
+  // "}"; nothing is written then.
   static void CheckAndInsertSystemDocNoSettings(int AFrequency);
 
   // The first running number from AStartNum up whose document number (AFormat at the clock's

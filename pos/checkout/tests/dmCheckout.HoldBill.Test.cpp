@@ -126,6 +126,12 @@ TEST_F(HoldBillTest, DeleteAllRemovesOnlyHeldBills) {
   EXPECT_EQ(Scalar("SELECT LIST(AUTOKEY) FROM SALES"), std::to_string(paid));
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SALES_ITEMS"), "1");
   EXPECT_EQ(TdmCheckout::GetNextHoldBillID(), 1);
+
+  // A held sale without lines, and an unknown hold number, recall as the empty record.
+  const std::int64_t empty = Hold("C1", {});
+  EXPECT_EQ(TdmCheckout::GetHoldBillItem(empty).CustCode, "");
+  EXPECT_EQ(TdmCheckout::GetHoldBillItem(99).CustCode, "");
+  EXPECT_EQ(TdmCheckout::GetHoldSalesID(99), 0);
 }
 
 TEST_F(HoldBillTest, FailedDeleteKeepsEverything) {

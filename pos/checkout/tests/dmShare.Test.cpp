@@ -130,6 +130,24 @@ TEST_F(dmShareTest, AllocationSkipsTakenNumbers) {
   EXPECT_EQ(Allocate(s, next), "T01-261215/00008");
 }
 
+TEST_F(dmShareTest, RetryJustAfterMidnightKeepsTheAllocationsDate) {
+  const TDocNoSettings s = Settings();
+  StoreDocNo("T01-261215/00001");
+  StoreDocNo("T01-261215/00002");
+  // The first reading is the last moment of the day; every later one is the next day.
+  int readings = 0;
+  TdmShare::LocalClock = [&readings] {
+    return ++readings == 1 ? MakeDateTime(2026, 12, 15, 23, 59, 59, 999) : MakeDateTime(2026, 12, 16);
+  };
+  std::int64_t next = 0;
+  EXPECT_EQ(Allocate(s, next), "T01-261215/00003");
+  EXPECT_EQ(readings, 1);
+  // One clash, one skip straight to the free number, one take.
+  EXPECT_EQ(Scalar("SELECT NEXTNUMBER || '/' || ROWVER FROM POS_DOCNO_DTL WHERE AUTOKEY = " +
+                   std::to_string(s.DocNoDtlAutoKey)),
+            "4/3");
+}
+
 TEST_F(dmShareTest, RolledBackNumberIsHandedOutAgain) {
   const TDocNoSettings s = Settings();
   std::int64_t next = 0;
