@@ -15,7 +15,7 @@ function(kassora_tests target)
     return()
   endif()
   add_executable(${target} ${KT_SOURCES} "${PROJECT_SOURCE_DIR}/cmake/TestMain.cpp")
-  target_link_libraries(${target} PRIVATE ${KT_LIBS} GTest::gtest GTest::gmock)
+  target_link_libraries(${target} PRIVATE ${KT_LIBS} Kassora::testing GTest::gtest GTest::gmock)
   target_compile_definitions(${target} PRIVATE
     KASSORA_TEST_HOME="${CMAKE_BINARY_DIR}/test-home/${target}"
     KASSORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -1,29 +1,12 @@
 #include "DateTime.h"
 
-#include <gtest/gtest.h>
+#include <TestSupport.h>
 
-#include <cstdlib>
-#include <ctime>
+#include <gtest/gtest.h>
 
 using namespace std::chrono;
 
 namespace {
-
-class ScopedTimeZone {
-public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) FOld = old, FHad = true;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (FHad) setenv("TZ", FOld.c_str(), 1); else unsetenv("TZ");
-    tzset();
-  }
-private:
-  std::string FOld;
-  bool FHad = false;
-};
 
 TEST(DateTime, LocalAndUtcFollowTheZoneAtThatMoment) {
   struct TCase { const char* Zone; TDateTime Local; const char* Offset; };
@@ -37,7 +20,7 @@ TEST(DateTime, LocalAndUtcFollowTheZoneAtThatMoment) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Zone);
-    ScopedTimeZone tz(c.Zone);
+    TScopedTimeZone tz(c.Zone);
     const TDateTimeOffset v = TDateTimeOffset::FromLocal(c.Local + milliseconds{123});
     EXPECT_EQ(OffsetText(v.Offset), c.Offset);
     EXPECT_EQ(v.Local(), c.Local + milliseconds{123});

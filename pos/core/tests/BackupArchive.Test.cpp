@@ -9,7 +9,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(BackupArchive, WritesOneDeflatedEntryOwnerOnlyAndNeverReplaces) {
-  TBackupTempFolder folder;
+  TTempFolder folder;
   WriteFile(folder.File("db_BACKUP.fbk"), std::string(100000, 'a'));
   WriteBackupArchive(folder.File("db_BACKUP.fbk"), folder.File("db_BACKUP.zip"));
 
@@ -17,7 +17,7 @@ TEST(BackupArchive, WritesOneDeflatedEntryOwnerOnlyAndNeverReplaces) {
   EXPECT_EQ(ListTree(folder.Path()), (std::set<std::string>{"db_BACKUP.fbk", "db_BACKUP.zip"}));
   EXPECT_LT(fs::file_size(folder.File("db_BACKUP.zip")), 10000u);
   // The standard tool reads it back: one entry under its bare name.
-  ASSERT_EQ(Shell("cd " + Quote(folder.Path().string()) + " && mkdir out && unzip -q db_BACKUP.zip -d out"), 0);
+  ASSERT_EQ(Shell("cd " + ShellQuote(folder.Path().string()) + " && mkdir out && unzip -q db_BACKUP.zip -d out"), 0);
   EXPECT_EQ(ListTree(folder.Path() / "out"), std::set<std::string>{"db_BACKUP.fbk"});
   EXPECT_EQ(fs::file_size(folder.File("out/db_BACKUP.fbk")), 100000u);
 
@@ -30,12 +30,12 @@ TEST(BackupArchive, WritesOneDeflatedEntryOwnerOnlyAndNeverReplaces) {
 }
 
 TEST(BackupArchive, ExtractsTheFirstEntryOfAZipMadeByTheZipTool) {
-  TBackupTempFolder folder;
+  TTempFolder folder;
   fs::create_directories(folder.File("src/sub"));
   fs::create_directories(folder.File("work"));
   WriteFile(folder.File("src/sub/a.fbk"), "first");
   WriteFile(folder.File("src/b.fbk"), "second");
-  ASSERT_EQ(Shell("cd " + Quote(folder.File("src")) + " && zip -q ../a.zip sub/a.fbk b.fbk"), 0);
+  ASSERT_EQ(Shell("cd " + ShellQuote(folder.File("src")) + " && zip -q ../a.zip sub/a.fbk b.fbk"), 0);
 
   EXPECT_EQ(ExtractFirstEntry(folder.File("a.zip"), folder.File("work")), folder.File("work/a.fbk"));
   EXPECT_EQ(ListTree(folder.File("work")), std::set<std::string>{"a.fbk"});
@@ -43,7 +43,7 @@ TEST(BackupArchive, ExtractsTheFirstEntryOfAZipMadeByTheZipTool) {
 }
 
 TEST(BackupArchive, HostileArchivesWriteNothingOutsideTheFolder) {
-  TBackupTempFolder folder;
+  TTempFolder folder;
   const std::string outside = folder.File("outside");
   struct TCase { const char* Name; std::vector<std::pair<std::string, std::string>> Entries; const char* Want; };
   const TCase cases[] = {
@@ -72,15 +72,15 @@ TEST(BackupArchive, HostileArchivesWriteNothingOutsideTheFolder) {
 }
 
 TEST(BackupArchive, LinksAndOversizedEntriesAreRefused) {
-  TBackupTempFolder folder;
+  TTempFolder folder;
   fs::create_directories(folder.File("src"));
   fs::create_directories(folder.File("work"));
   fs::create_symlink("/etc/passwd", folder.File("src/link.fbk"));
-  ASSERT_EQ(Shell("cd " + Quote(folder.File("src")) + " && zip -q -y ../link.zip link.fbk"), 0);
+  ASSERT_EQ(Shell("cd " + ShellQuote(folder.File("src")) + " && zip -q -y ../link.zip link.fbk"), 0);
   EXPECT_EQ(ExtractFirstEntry(folder.File("link.zip"), folder.File("work")), "");
 
   WriteFile(folder.File("src/big.fbk"), std::string(5000, 'b'));
-  ASSERT_EQ(Shell("cd " + Quote(folder.File("src")) + " && zip -q ../big.zip big.fbk"), 0);
+  ASSERT_EQ(Shell("cd " + ShellQuote(folder.File("src")) + " && zip -q ../big.zip big.fbk"), 0);
   EXPECT_EQ(ExtractFirstEntry(folder.File("big.zip"), folder.File("work"), 4999), "");
   EXPECT_TRUE(ListTree(folder.File("work")).empty());
   EXPECT_EQ(ExtractFirstEntry(folder.File("big.zip"), folder.File("work"), 5000), folder.File("work/big.fbk"));

@@ -6,6 +6,8 @@
 #include "PosDialogs.h"
 #include "dmFirebird.h"
 
+#include <TestSupport.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,26 +21,8 @@
 #include <string>
 #include <vector>
 
-class TBackupTempFolder {
-public:
-  TBackupTempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kassora-users-XXXXXX").string();
-    FPath = ::mkdtemp(pattern.data());
-  }
-  ~TBackupTempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(FPath, ec);
-  }
-  const std::filesystem::path& Path() const { return FPath; }
-  std::string File(const std::string& name) const { return (FPath / name).string(); }
-
-private:
-  std::filesystem::path FPath;
-};
-
 inline int Shell(const std::string& command) { return std::system(command.c_str()); }
 
-inline std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -66,7 +50,7 @@ inline void MakeZipWithNames(const std::string& zipPath, const std::vector<std::
     script += "    z.writestr(zipfile.ZipInfo('" + name + "'), b'" + data + "')\n";
   const std::string scriptPath = zipPath + ".py";
   WriteFile(scriptPath, script);
-  Shell("python3 " + Quote(scriptPath));
+  Shell("python3 " + ShellQuote(scriptPath));
   std::filesystem::remove(scriptPath);
 }
 
@@ -104,7 +88,7 @@ protected:
     return texts;
   }
 
-  TBackupTempFolder Temp;
+  TTempFolder Temp{"kassora-users"};
   std::vector<TPosMessage> Messages;
   int Answer = mrOk;
 
@@ -125,23 +109,11 @@ protected:
   }
 };
 
-// What a shell command prints.
-inline std::string ShellOutput(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe))
-      out += buffer;
-    pclose(pipe);
-  }
-  return out;
-}
-
 // Rows of `table` in the database file `path`, counted by isql-fb in a process of its own.
 inline long CountRowsWithIsql(const std::string& path, const std::string& table) {
   const std::string sql = path + ".count.sql";
   WriteFile(sql, "SET HEADING OFF;\nSELECT COUNT(*) FROM " + table + ";\n");
-  const std::string out = ShellOutput("isql-fb -q -user SYSDBA -i " + Quote(sql) + " " + Quote(path));
+  const std::string out = ShellOutput("isql-fb -q -user SYSDBA -i " + ShellQuote(sql) + " " + ShellQuote(path));
   std::filesystem::remove(sql);
   return std::strtol(out.c_str(), nullptr, 10);
 }

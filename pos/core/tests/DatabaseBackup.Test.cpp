@@ -30,11 +30,11 @@ TEST_F(BackupTest, BackupIntoAMissingFolderLeavesOnlyAnArchiveThatGbakRestores) 
   }
   const std::string zip = folder + "/" + *files.begin();
   const std::string stem = fs::path(zip).stem().string();
-  ASSERT_EQ(Shell("unzip -q " + Quote(zip) + " -d " + Quote(Temp.File("out"))), 0);
+  ASSERT_EQ(Shell("unzip -q " + ShellQuote(zip) + " -d " + ShellQuote(Temp.File("out"))), 0);
   EXPECT_EQ(ListTree(Temp.File("out")), std::set<std::string>{stem + ".fbk"});
 
   const std::string restored = Temp.File("restored.fdb");
-  ASSERT_EQ(Shell("gbak -c -user SYSDBA " + Quote(Temp.File("out/" + stem + ".fbk")) + " " + Quote(restored)), 0);
+  ASSERT_EQ(Shell("gbak -c -user SYSDBA " + ShellQuote(Temp.File("out/" + stem + ".fbk")) + " " + ShellQuote(restored)), 0);
   EXPECT_EQ(CountRowsWithIsql(restored, "POS_REGISTRY"), 25);
   EXPECT_EQ(CountRowsWithIsql(restored, "POS_BUTTONS"), 17);
 }
@@ -72,9 +72,9 @@ TEST_F(BackupTest, RestoresAGbakBackupZippedByZipAsANewFileOfTheDataFolder) {
   WriteFile(Temp.File("src/make.sql"), "CREATE DATABASE '" + source +
                                            "' USER 'SYSDBA';\nCREATE TABLE T (I INTEGER);\nINSERT INTO T VALUES (1);\n"
                                            "INSERT INTO T VALUES (2);\nCOMMIT;\n");
-  ASSERT_EQ(Shell("isql-fb -q -i " + Quote(Temp.File("src/make.sql"))), 0);
-  ASSERT_EQ(Shell("gbak -b -user SYSDBA " + Quote(source) + " " + Quote(Temp.File("src/other.fbk"))), 0);
-  ASSERT_EQ(Shell("cd " + Quote(Temp.File("src")) + " && zip -q backup.zip other.fbk"), 0);
+  ASSERT_EQ(Shell("isql-fb -q -i " + ShellQuote(Temp.File("src/make.sql"))), 0);
+  ASSERT_EQ(Shell("gbak -b -user SYSDBA " + ShellQuote(source) + " " + ShellQuote(Temp.File("src/other.fbk"))), 0);
+  ASSERT_EQ(Shell("cd " + ShellQuote(Temp.File("src")) + " && zip -q backup.zip other.fbk"), 0);
 
   const std::set<std::string> before = ListTree(GetDataFolder());
   ASSERT_TRUE(RestoreDatabase(Temp.File("src/backup.zip"), "Kassora-0002.FDB"));
@@ -93,7 +93,7 @@ TEST_F(BackupTest, RestoresAGbakBackupZippedByZipAsANewFileOfTheDataFolder) {
 TEST_F(BackupTest, HostileArchivesRestoreNothingAndWriteNothingOutsideThePrivateFolder) {
   fs::create_directories(Temp.File("zips/link"));
   fs::create_symlink(GetDefaultDatabasePath(), Temp.File("zips/link/db.fbk"));
-  ASSERT_EQ(Shell("cd " + Quote(Temp.File("zips/link")) + " && zip -q -y ../link.zip db.fbk"), 0);
+  ASSERT_EQ(Shell("cd " + ShellQuote(Temp.File("zips/link")) + " && zip -q -y ../link.zip db.fbk"), 0);
   MakeZipWithNames(Temp.File("zips/parent.zip"), {{"../x", "junk"}});
   MakeZipWithNames(Temp.File("zips/absolute.zip"), {{Temp.File("absolute.fbk"), "junk"}});
   MakeZipWithNames(Temp.File("zips/folder.zip"), {{"dir/", ""}, {"x.fbk", "junk"}});
@@ -138,7 +138,7 @@ TEST_F(RestoreNameTest, TakesTheFirstFreeNumberAfterTheListedFiles) {
 }
 
 TEST(GetNewestZipFile, PicksTheLatestZipDirectlyInTheFolder) {
-  TBackupTempFolder folder;
+  TTempFolder folder;
   EXPECT_EQ(GetNewestZipFile(folder.File("missing")), "");
   EXPECT_EQ(GetNewestZipFile(folder.Path().string()), "");
   const auto now = fs::file_time_type::clock::now();

@@ -1,0 +1,90 @@
+#pragma once
+// Test helpers: a private temporary folder, scoped environment and time-zone switches, and the
+// output of a shell command.
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include <unistd.h>
+
+// A new folder only this process can see into, removed with everything in it at the end.
+class TTempFolder {
+public:
+  explicit TTempFolder(const std::string& prefix = "kassora") {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("Cannot create a temporary folder");
+    FPath = pattern;
+  }
+  ~TTempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(FPath, ec);
+  }
+  TTempFolder(const TTempFolder&) = delete;
+  TTempFolder& operator=(const TTempFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return FPath; }
+  std::string File(const std::string& name) const { return (FPath / name).string(); }
+
+private:
+  std::filesystem::path FPath;
+};
+
+// Sets (or, with nullopt, removes) one environment variable and puts it back at the end.
+class TScopedEnvironment {
+public:
+  TScopedEnvironment(const char* name, std::optional<std::string> value) : FName(name) {
+    if (const char* old = std::getenv(name)) FOld = old;
+    Apply(value);
+  }
+  ~TScopedEnvironment() { Restore(); }
+  TScopedEnvironment(const TScopedEnvironment&) = delete;
+  TScopedEnvironment& operator=(const TScopedEnvironment&) = delete;
+
+  // Puts the old value back now (again at the end, harmlessly).
+  void Restore() { Apply(FOld); }
+
+private:
+  void Apply(const std::optional<std::string>& value) {
+    if (value) ::setenv(FName.c_str(), value->c_str(), 1);
+    else ::unsetenv(FName.c_str());
+  }
+
+  std::string FName;
+  std::optional<std::string> FOld;
+};
+
+// The process's time zone switched to `zone` (a TZ name such as "Asia/Kuala_Lumpur") for a scope.
+class TScopedTimeZone {
+public:
+  explicit TScopedTimeZone(const char* zone) : FTZ("TZ", zone) { ::tzset(); }
+  ~TScopedTimeZone() {
+    FTZ.Restore();
+    ::tzset();
+  }
+
+private:
+  TScopedEnvironment FTZ;
+};
+
+// `text` quoted for the shell, whatever it holds.
+inline std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// What a shell command writes to its standard output.
+inline std::string ShellOutput(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return output;
+}
