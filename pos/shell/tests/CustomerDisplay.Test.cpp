@@ -140,11 +140,14 @@ TEST_F(CustomerDisplayDbTest, WindowShowsTheCartNumberedAndTheSlideShow) {
 
 // Needs an X server with two monitors, e.g.
 //   xvfb-run -a -s "+xinerama -screen 0 1280x800x24 -screen 1 1024x768x24" kassora_shell_tests
-// with QT_QPA_PLATFORM=xcb; skipped elsewhere.
+// with QT_QPA_PLATFORM=xcb; skipped elsewhere unless KASSORA_EXPECT_SCREENS says two are there.
 TEST_F(CustomerDisplayDbTest, LandsOnTheSecondMonitor) {
   ShellTestApp();
   const QList<QScreen*> screens = QGuiApplication::screens();
-  if (screens.size() < 2) GTEST_SKIP() << "one monitor";
+  if (screens.size() < 2) {
+    ASSERT_EQ(std::getenv("KASSORA_EXPECT_SCREENS"), nullptr) << "the X server shows one monitor only";
+    GTEST_SKIP() << "one monitor";
+  }
   TMemDataSet cart;
   for (const char* field : {"DESCRIPTION", "QTY", "DISCOUNT"}) cart.AddFieldDef(field, TFieldType::String);
   cart.AddFieldDef("REF_PRICE", TFieldType::Currency);
