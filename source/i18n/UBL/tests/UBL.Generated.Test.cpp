@@ -58,7 +58,9 @@ TEST(UBLGenerated, ModuleCounts) {
       {"UBL_SignatureAggregateComponents_2_1", 1, 1, 0, 0, 0, 0, 0},
       {"UBL_CommonSignatureComponents_2_1", 1, 1, 0, 0, 1, 0, 0},
       {"UBL_xmldsig_core_schema_2_1", 21, 26, 0, 2, 5, 1, 1},
-      // The schema gives 33 element-content and 2 simple-content types and 3 repeatable choices.
+      // 50 complex types: 32 with element content, 2 with simple content, 14 list types and the two
+      // time-stamp restrictions, derived without members; 3 repeatable choices (the restricted time
+      // stamp's choice is its base's).
       {"UBL_XAdESv132_2_1", 37, 60, 2, 6, 14, 3, 1},
       {"UBL_XAdESv141_2_1", 2, 1, 0, 0, 0, 0, 0},
       {"UBL_ApplicationResponse_2_1", 1, 4, 0, 3, 0, 0, 0},
@@ -90,6 +92,7 @@ TEST(UBLGenerated, ModuleCounts) {
   EXPECT_EQ(classes, 1545);
   EXPECT_EQ(Count(Module("UBL_CommonAggregateComponents_2_1")).Node, 228);
   EXPECT_EQ(Count(Module("UBL_xmldsig_core_schema_2_1")).Node, 17);
+  EXPECT_EQ(Count(Module("UBL_XAdESv132_2_1")).Node, 34);
 }
 
 TEST(UBLGenerated, BasicComponentsSplitByBase) {

@@ -117,3 +117,23 @@ TEST(UBLSignature, XadesPropertiesReachXmlDsigElements) {
             "</CertDigest><IssuerSerial><ds:X509IssuerName>CN=Test CA</ds:X509IssuerName></IssuerSerial></Cert>"
             "</SigningCertificate></SignedSignatureProperties></SignedProperties></QualifyingProperties>\n");
 }
+
+// A time stamp's type restricts the generic one; its repeatable choice of encapsulated and XML
+// time stamps is the inherited one.
+TEST(UBLSignature, TimeStampOffersTheGenericChoice) {
+  auto stamp = UBL_XAdESv132_2_1::NewSignatureTimeStamp(dboAutoCreateNodes);
+  EXPECT_STREQ(stamp->GetClassInfo().Base->Name, "TXMLGenericTimeStampType");
+  stamp->Set_Id("ts");
+  auto choice = stamp->Get_Choice();
+  choice->AddEncapsulatedTimeStamp()->Set_Value("MIIB");
+  stamp->Get_Include()->Add()->Set_URI("#signed");
+  choice->AddXMLTimeStamp();
+  std::vector<std::string> seen;
+  for (IDataBindingNode e; choice->GetNextChild(e);) seen.push_back(e->GetClassInfo().Name);
+  EXPECT_EQ(seen, (std::vector<std::string>{"TXMLEncapsulatedPKIDataType", "TXMLAnyType"}));
+  EXPECT_EQ(stamp->GetXMLDoc()->SaveToString(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<SignatureTimeStamp xmlns=\"http://uri.etsi.org/01903/v1.3.2#\" Id=\"ts\">"
+            "<EncapsulatedTimeStamp>MIIB</EncapsulatedTimeStamp><Include URI=\"#signed\"/><XMLTimeStamp/>"
+            "</SignatureTimeStamp>\n");
+}

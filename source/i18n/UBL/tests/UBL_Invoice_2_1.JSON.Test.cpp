@@ -38,6 +38,8 @@ TUBL_ABIE_Invoice Sample() {
 
 }  // namespace
 
+// The root and one record per object place of invoice-json.txt: 184 places, of which the postal
+// address (8 records) is one shared record for the three parties.
 TEST(UBLJson, RecordTreeSize) { EXPECT_EQ(RecordCount, 169); }
 
 TEST(UBLJson, NullAndWrongValues) {
