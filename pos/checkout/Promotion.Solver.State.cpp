@@ -453,3 +453,30 @@ void TPromotionSolverState::PoolRecipes(int poolIndex, std::vector<TRecipePtr>& 
     placeRewards(0, apps * pool.RewardQty, apps * pool.BuyQty);
   }
 }
+
+TRecipePtr TPromotionSolverState::CheapestRewardsPoolRecipe(int poolIndex, int applications) const {
+  const TSharedPool& pool = Pools[poolIndex];
+  TRecipe recipe;
+  recipe.RuleIndex = pool.RuleIndex;
+  recipe.PoolIndex = poolIndex;
+  recipe.Applications = applications;
+  recipe.Used.assign(Groups.size(), 0);
+  recipe.Rewards.assign(Groups.size(), 0);
+  int rewards = applications * pool.RewardQty;
+  for (int g : pool.Groups) {
+    const int take = std::min(Remaining[g], rewards);
+    recipe.Used[g] = recipe.Rewards[g] = take;
+    rewards -= take;
+  }
+  int buys = applications * pool.BuyQty;
+  for (auto it = pool.Groups.rbegin(); it != pool.Groups.rend(); ++it) {
+    const int take = std::min(Remaining[*it] - recipe.Used[*it], buys);
+    recipe.Used[*it] += take;
+    buys -= take;
+  }
+  if (rewards > 0 || buys > 0) return nullptr;
+  recipe.Discount = RecipeDiscount(recipe);
+  if (recipe.Discount <= Currency()) return nullptr;
+  Finish(recipe);
+  return std::make_shared<const TRecipe>(std::move(recipe));
+}

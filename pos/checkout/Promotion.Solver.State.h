@@ -66,6 +66,10 @@ public:
   void BuildGroups(const std::vector<TPromotionCartUnit>& units);
   void PrepareRule(int ruleIndex);
   void PoolRecipes(int poolIndex, std::vector<TRecipePtr>& into);
+  // One recipe of `applications` applications of a pool for the current counts, its rewards on
+  // the cheapest units and its buys on the dearest; null when the units do not suffice or it saves
+  // nothing. For the quick fallback allocation, which cannot afford every pool recipe.
+  TRecipePtr CheapestRewardsPoolRecipe(int poolIndex, int applications) const;
   Currency RecipeDiscount(const TRecipe& recipe) const;
   static Currency RewardDiscountFor(const TPromotion& rule, Currency price);
   std::string RecipeKey(const TRecipe& recipe) const;

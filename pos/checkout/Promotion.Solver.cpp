@@ -163,7 +163,17 @@ public:
         if (Fits(*recipe)) consider(recipe);
       }
       for (std::size_t p = 0; p < S.Pools.size(); ++p) {
-        if (S.PoolUsed[p] == 0) for (const TRecipe* recipe : PoolRecipesNow(int(p))) consider(recipe);
+        if (S.PoolUsed[p] != 0) continue;
+        int available = 0;
+        for (int g : S.Pools[p].Groups) available += S.Remaining[g];
+        const int most = available / (S.Pools[p].BuyQty + S.Pools[p].RewardQty);
+        for (int applications : {1, most}) {
+          if (applications < 1) continue;
+          if (TRecipePtr recipe = S.CheapestRewardsPoolRecipe(int(p), applications)) {
+            consider(recipe.get());
+            FGreedyRecipes.push_back(std::move(recipe));
+          }
+        }
       }
       if (!pick) break;
       Apply(*pick, +1);
@@ -318,6 +328,7 @@ private:
   std::unordered_map<std::string, std::vector<const TRecipe*>> FPoolRecipes;
   std::vector<std::vector<TRecipePtr>> FPoolRecipeStore;
   std::vector<const TRecipe*> FPartial;
+  std::vector<TRecipePtr> FGreedyRecipes;
   std::deque<std::vector<const TRecipe*>> FCandidates;  // per search depth, reused; stays put as it grows
   bool FBillMode = false;
 };
