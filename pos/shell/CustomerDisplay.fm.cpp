@@ -16,8 +16,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPixmap>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -45,6 +47,21 @@ QLabel* ValueLabel(QWidget* parent, const char* text, bool bold = true) {
   if (bold) label->setStyleSheet("font-weight: 700;");
   return label;
 }
+
+// Cart cells with a thin line under each row; the row's own background (promotion headers) shows.
+class TCartRowDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (const QVariant fill = index.data(Qt::BackgroundRole); fill.isValid())
+      painter->fillRect(option.rect, fill.value<QColor>());
+    QStyledItemDelegate::paint(painter, option, index);
+    painter->save();
+    painter->setPen(QColor(TAppColor::Border));
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->restore();
+  }
+};
 
 }  // namespace
 
@@ -189,9 +206,10 @@ TfrmCustomerDisplay::TfrmCustomerDisplay(QWidget* owner) : TBaseForm(owner), FCa
   grItemCart->horizontalHeader()->setSectionResizeMode(ccDescription, QHeaderView::Stretch);
   grItemCart->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   grItemCart->verticalHeader()->setMinimumSectionSize(logicalDpiY() * 42 / 96);
-  grItemCart->setStyleSheet(QString("QTableView { border: none; } QTableView::item { border-bottom: 1px solid %1; }"
-                                    " QHeaderView::section { background: %2; border: none; font-weight: 600; padding: 4px; }")
-                                .arg(ColorText(TAppColor::Border), ColorText(TAppColor::SurfaceMuted)));
+  grItemCart->setItemDelegate(new TCartRowDelegate(grItemCart));
+  grItemCart->setStyleSheet(QString("QTableView { border: none; }"
+                                    " QHeaderView::section { background: %1; border: none; font-weight: 600; padding: 4px; }")
+                                .arg(ColorText(TAppColor::SurfaceMuted)));
 
   auto* pnlSummary = new QFrame(pnlLeft);
   lblItemQty = new QLabel("", pnlSummary);
