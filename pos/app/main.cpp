@@ -1,10 +1,12 @@
 #include <CheckoutState.h>
 #include <Kassora.Startup.h>
+#include <ShellWindows.h>
 
 // Wires the subsystems that build on the shell into it, then runs the program.
 int main(int argc, char** argv) {
   TStartupHooks hooks;
   hooks.ReleaseCheckoutState = [] { TCheckoutState::ReleaseInstance(); };
   hooks.RefreshCheckoutState = [] { TCheckoutState::Instance().RefreshAllData(); };
+  InstallShellWindows(hooks);
   return RunKassora(argc, argv, std::move(hooks));
 }

@@ -32,7 +32,8 @@ bool AuthenticateUser(const std::string& staffCode, const std::string& pin, TUse
   const std::string staffId = TrimText(staffCode);
   TLoginThrottle& throttle = TLoginThrottle::Instance();
   throttle.WaitBeforeAttempt(staffId);
-  const bool valid = GetActiveUser(staffCode, user) && THash_Password::IsValid(user.Passwd, pin);
+  // Blanks around a PIN are ignored here as they are when a password is changed.
+  const bool valid = GetActiveUser(staffCode, user) && THash_Password::IsValid(user.Passwd, TrimText(pin));
   if (valid)
     throttle.RecordSuccess(staffId);
   else

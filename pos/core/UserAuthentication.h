@@ -12,7 +12,7 @@ struct TUser;
 // included); false and an empty record otherwise.
 bool GetActiveUser(const std::string& staffCode, TUser& user);
 
-// True when an active user has the code and `pin` matches the stored hash. `user` holds the row
+// True when an active user has the code and `pin`, trimmed, matches the stored hash. `user` holds the row
 // whenever the user was found. After repeated failures for one staff ID each attempt first waits
 // (TLoginThrottle); a failure for an unknown or inactive ID counts like a wrong PIN.
 bool AuthenticateUser(const std::string& staffCode, const std::string& pin, TUser& user);
