@@ -169,6 +169,21 @@ TEST(PromotionSolver, DeadlineFallsBackToItemDiscountsAndDoesNotCarryOver) {
   EXPECT_EQ(TotalSaving(next), Money("289"));
 }
 
+// With the budget gone before the search gets anywhere, a shared pool still counts: the quick
+// fallback applies it with the rewards on the cheapest units.
+TEST(PromotionSolver, FallbackCoversSharedPoolsWhenTheBudgetRunsOut) {
+  std::vector<TPromotionCartUnit> units;
+  const char* prices[] = {"10", "11", "12", "13", "14", "15", "16", "17", "18", "19"};
+  for (const char* price : prices) AddUnits(units, 4, "A", price);
+  TSteppingTicks ticks{0, 10'000'000};
+  bool finished = true;
+  const auto result = SolvePromotions({BuyGetRule(1, {Item("A", 1)}, {Item("A", 1)}, "100")}, units, {}, {}, 350, finished,
+                                      std::ref(ticks));
+  EXPECT_FALSE(finished);
+  EXPECT_EQ(result.size(), 20u);
+  EXPECT_EQ(TotalSaving(result), Money("240"));  // the twenty units from 10.00 to 14.00 free
+}
+
 TEST(PromotionSolver, SearchUnderAnyDeadlineReturnsAValidAllocation) {
   const auto units = Chairs(4, 3, 2, 2);
   for (int readings = 1; readings < 400; readings += 7) {
