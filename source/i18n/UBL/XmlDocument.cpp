@@ -18,6 +18,16 @@ void InitOnce() {
   (void)done;
 }
 
+// Entity references stay nodes in the tree, but reading an element's text expands them: one
+// declaration referenced many times turns a small file into gigabytes of text. UBL documents
+// declare no entities, so a document that does is refused.
+bool DeclaresEntities(const xmlDoc* doc) {
+  for (const xmlDtd* dtd : {doc->intSubset, doc->extSubset})
+    for (const xmlNode* n = dtd ? dtd->children : nullptr; n; n = n->next)
+      if (n->type == XML_ENTITY_DECL) return true;
+  return false;
+}
+
 int Depth(const xmlNode* node) {
   int deepest = 0;
   for (const xmlNode* c = node->children; c; c = c->next)
@@ -73,6 +83,7 @@ IXMLDocument TXMLDocument::Parse(std::string_view xml, const std::string& what) 
     throw EXMLDOMException("Cannot parse the XML " + what + ": " + message + ".");
   }
   IXMLDocument result(new TXMLDocument(doc));
+  if (DeclaresEntities(doc)) throw EXMLDOMException("The XML " + what + " declares entities.");
   if (XmlNode* root = result->DocumentElement(); root && Depth(root) > MaxDepth)
     throw EXMLDOMException("The XML " + what + " is nested too deeply.");
   return result;

@@ -12,8 +12,8 @@ struct _xmlDoc;
 using XmlNode = _xmlNode;
 
 // An owned XML document tree (libxml2) and the few DOM operations the binding layer needs.
-// Outside XML is parsed without loading any DTD, without substituting entities, without network
-// access, and within caps on size and nesting depth.
+// Outside XML is parsed without loading any DTD, without network access, and within caps on size
+// and nesting depth; a document that declares entities is refused.
 class EXMLDOMException : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
@@ -29,7 +29,8 @@ public:
 
   // An empty document (no document element).
   static IXMLDocument Create();
-  // Throws EXMLDOMException naming the file when it cannot be read or parsed, or is too large.
+  // Throws EXMLDOMException naming the file when it cannot be read or parsed, is too large or too
+  // deep, or declares entities.
   static IXMLDocument LoadFromFile(const std::string& fileName);
   static IXMLDocument LoadFromString(std::string_view xml);
 

@@ -201,15 +201,11 @@ TEST(UBLBinding, LoadingFailuresRaise) {
 TEST(UBLBinding, OutsideXmlLoadsNoDtdNoEntitiesNoNetwork) {
   auto dir = UBLTest::TempDir();
   UBLTest::WriteFile(dir / "secret.txt", "TOP-SECRET");
-  std::string external = "<?xml version='1.0'?><!DOCTYPE Invoice [<!ENTITY x SYSTEM 'file://" +
-                         (dir / "secret.txt").string() +
-                         "'>]><Invoice xmlns='urn:oasis:names:specification:ubl:schema:xsd:Invoice-2' "
-                         "xmlns:cbc='urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2'>"
-                         "<cbc:ID>&x;</cbc:ID></Invoice>";
-  auto inv = GetInvoice(TXMLDocument::LoadFromString(external), {});
-  EXPECT_EQ(inv->Get_ID()->Get_Value().find("TOP-SECRET"), std::string::npos);
+  const std::string invoiceOpen =
+      "<Invoice xmlns='urn:oasis:names:specification:ubl:schema:xsd:Invoice-2' "
+      "xmlns:cbc='urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2'>";
 
-  // A classic entity-expansion bomb: refused, or kept unexpanded.
+  // A classic entity-expansion bomb.
   std::string laughs = "<!DOCTYPE r [<!ENTITY a 'aaaaaaaaaa'>";
   std::string last = "a";
   for (char e = 'b'; e <= 'k'; ++e) {
@@ -219,13 +215,38 @@ TEST(UBLBinding, OutsideXmlLoadsNoDtdNoEntitiesNoNetwork) {
     last = std::string(1, e);
   }
   laughs += "]><r>&k;</r>";
-  try {
-    auto doc = TXMLDocument::LoadFromString(laughs);
-    xmlChar* text = xmlNodeGetContent(doc->DocumentElement());
-    EXPECT_LT(xmlStrlen(text), 1000000);
-    xmlFree(text);
-  } catch (const EXMLDOMException&) {
+  // One large entity referenced many times: passes libxml2's own expansion checks and is small
+  // as a file, but its text runs to a gigabyte.
+  std::string wide = "<!DOCTYPE r [<!ENTITY e '" + std::string(50000, 'x') + "'>]><r>", wideAttr = wide + "<r a='";
+  for (int i = 0; i < 20000; ++i) wide += "&e;", wideAttr += "&e;";
+  wide += "</r>";
+  wideAttr += "'/></r>";
+
+  struct TCase { const char* Name; std::string Xml; };
+  const TCase refused[] = {
+      {"external entity", "<?xml version='1.0'?><!DOCTYPE Invoice [<!ENTITY x SYSTEM 'file://" +
+                              (dir / "secret.txt").string() + "'>]>" + invoiceOpen + "<cbc:ID>&x;</cbc:ID></Invoice>"},
+      {"external parameter entity", "<!DOCTYPE r [<!ENTITY % p SYSTEM 'file://" + (dir / "secret.txt").string() +
+                                        "'> %p;]><r/>"},
+      {"network DTD and entity", "<!DOCTYPE r SYSTEM 'http://127.0.0.1:9/r.dtd' [<!ENTITY x SYSTEM "
+                                 "'http://127.0.0.1:9/x'>]><r>&x;</r>"},
+      {"billion laughs", laughs},
+      {"quadratic blow-up in text", wide},
+      {"quadratic blow-up in an attribute", wideAttr},
+  };
+  for (const TCase& c : refused) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_THROW(TXMLDocument::LoadFromString(c.Xml), EXMLDOMException);
+    UBLTest::WriteFile(dir / "hostile.xml", c.Xml);
+    EXPECT_THROW(TXMLDocument::LoadFromFile((dir / "hostile.xml").string()), EXMLDOMException);
   }
+
+  // A document type without declarations loads; nothing is fetched for it.
+  auto inv = GetInvoice(TXMLDocument::LoadFromString("<!DOCTYPE Invoice SYSTEM 'file://" +
+                                                     (dir / "secret.txt").string() + "'>" + invoiceOpen +
+                                                     "<cbc:ID>A&amp;B</cbc:ID></Invoice>"),
+                        {});
+  EXPECT_EQ(inv->Get_ID()->Get_Value(), "A&B");
 
   std::string deep;
   for (int i = 0; i < TXMLDocument::MaxDepth + 10; ++i) deep += "<a>";
