@@ -116,9 +116,10 @@ double IsoStrToFloat(const std::string& text) {
 }
 
 std::string FloatToIsoStr(double value) {
+  // Not printf: a GUI process runs under the user's locale, whose decimal separator may be ",".
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15g", value);
-  return buf;
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+  return std::string(buf, ec == std::errc() ? end : buf);
 }
 
 bool IsoStrToBool(const std::string& text) {

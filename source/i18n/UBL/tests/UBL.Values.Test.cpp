@@ -1,5 +1,6 @@
 #include <UBL_Invoice_2_1.h>
 
+#include <clocale>
 #include <cstdlib>
 
 #include "TestSupport.h"
@@ -34,7 +35,38 @@ private:
   bool FHad;
 };
 
+// Puts the process under a German number format (decimal comma), compiled into the test folder
+// because the test machine need not have it installed.
+class TCommaLocale {
+public:
+  TCommaLocale() {
+    auto dir = UBLTest::TempDir() / "locales";
+    int status = 0;
+    std::filesystem::create_directories(dir);
+    if (!std::filesystem::exists(dir / "de_DE.UTF-8"))
+      UBLTest::Run("localedef -i de_DE -f UTF-8 " + UBLTest::Quote(dir / "de_DE.UTF-8"), status);
+    setenv("LOCPATH", dir.c_str(), 1);
+    Active = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+  }
+  ~TCommaLocale() {
+    std::setlocale(LC_NUMERIC, "C");
+    unsetenv("LOCPATH");
+  }
+  bool Active = false;
+};
+
 }  // namespace
+
+TEST(UBLValues, FloatsAreWrittenWithAPointUnderAnyLocale) {
+  TCommaLocale locale;
+  if (!locale.Active) GTEST_SKIP() << "no de_DE locale could be made";
+  EXPECT_EQ(FloatToIsoStr(10.1), "10.1");
+  EXPECT_EQ(IsoStrToFloat("10.1"), 10.1);
+  TFixture f;
+  f.Amount()->Set_Value(1436.5);
+  EXPECT_EQ(f.Amount()->GetText(), "1436.5");
+  EXPECT_EQ(f.Amount()->Get_Value(), 1436.5);
+}
 
 TEST(UBLValues, FloatsReadTrimmedAndWriteShortest) {
   struct TCase { const char* Text; double Want; };
