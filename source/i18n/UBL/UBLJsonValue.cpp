@@ -57,6 +57,8 @@ private:
     return true;
   }
   bool Open(TJson value) {
+    if (FStack.size() >= MaxDepth)
+      throw TJson::parse_error::create(101, 0, "The JSON text is nested too deeply.", nullptr);
     FStack.push_back(Place(std::move(value)));
     return true;
   }
@@ -77,6 +79,7 @@ const TJson* Find(const TJson& object, const char* key) {
 }  // namespace
 
 TJson Parse(std::string_view text) {
+  if (text.size() > MaxSize) throw TJson::parse_error::create(101, 0, "The JSON text is too large.", nullptr);
   TBuilder builder;
   TJson::sax_parse(text.begin(), text.end(), &builder);
   return std::move(builder.Root);

@@ -25,8 +25,12 @@ public:
 
 namespace UBLJsonValue {
 
-// Parses JSON text; nlohmann's parse error passes through. Integer literals beyond 64 bits are kept
-// as strings of all their digits instead of being rounded to a double.
+constexpr std::size_t MaxSize = 64u << 20;  // bytes of JSON text accepted
+constexpr std::size_t MaxDepth = 256;       // nesting of arrays and objects accepted
+
+// Parses JSON text; nlohmann's parse error passes through, and is raised too for text beyond the
+// caps. Integer literals beyond 64 bits are kept as strings of all their digits instead of being
+// rounded to a double.
 TJson Parse(std::string_view text);
 // Compact text, every character above 127 as a \u escape.
 std::string Compact(const TJson& value);

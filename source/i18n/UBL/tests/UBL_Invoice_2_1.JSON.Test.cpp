@@ -54,6 +54,26 @@ TEST(UBLJson, NullAndWrongValues) {
   EXPECT_THROW(TUBL_ABIE_Invoice::FromJSON(std::string_view("{\"_D\": ")), nlohmann::json::parse_error);
 }
 
+TEST(UBLJson, HostileTextIsRefused) {
+  auto nested = [](std::size_t depth) {
+    return "{\"Unknown\": " + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+  };
+  EXPECT_NO_THROW(TUBL_ABIE_Invoice::FromJSON(nested(UBLJsonValue::MaxDepth)));
+  struct TCase { const char* Name; std::string Text; };
+  const TCase cases[] = {
+      {"nested too deeply", nested(UBLJsonValue::MaxDepth + 1)},
+      {"a million arrays deep", nested(1000000)},
+      {"too large", "{\"_D\": \"" + std::string(UBLJsonValue::MaxSize, 'x') + "\"}"},
+      {"malformed UTF-8", "{\"_D\": \"\xC3\x28\"}"},
+      {"lone surrogate escape", "{\"_D\": \"\\ud800\"}"},
+      {"truncated", "{\"Invoice\": [{\"ID\": [{\"_\": \"A"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_THROW(TUBL_ABIE_Invoice::FromJSON(c.Text), nlohmann::json::parse_error);
+  }
+}
+
 TEST(UBLJson, WritesCompactAsciiAndReadsBack) {
   const TUBL_ABIE_Invoice r = Sample();
   const std::string text = r.ToJSONString();
