@@ -1,6 +1,7 @@
 #include "XmlDocument.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -45,6 +46,10 @@ IXMLDocument TXMLDocument::Create() {
 }
 
 IXMLDocument TXMLDocument::LoadFromFile(const std::string& fileName) {
+  // Opening a pipe would wait for a writer, and a directory or device has no size to check.
+  std::error_code ec;
+  if (std::filesystem::exists(fileName, ec) && !std::filesystem::is_regular_file(fileName, ec))
+    throw EXMLDOMException("\"" + fileName + "\" is not an XML file.");
   std::ifstream in(fileName, std::ios::binary);
   if (!in) throw EXMLDOMException("Cannot open the XML file \"" + fileName + "\".");
   in.seekg(0, std::ios::end);

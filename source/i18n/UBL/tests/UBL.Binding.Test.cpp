@@ -1,5 +1,7 @@
 #include <UBL_Invoice_2_1.h>
 
+#include <sys/stat.h>
+
 #include <libxml/tree.h>
 
 #include "TestSupport.h"
@@ -192,7 +194,10 @@ TEST(UBLBinding, LoadingFailuresRaise) {
   auto dir = UBLTest::TempDir();
   UBLTest::WriteFile(dir / "broken.xml", "<Invoice><cbc:ID>");
   UBLTest::WriteFile(dir / "empty.xml", "");
-  for (const char* name : {"missing.xml", "broken.xml", "empty.xml"}) {
+  std::filesystem::create_directories(dir / "folder.xml");
+  std::filesystem::remove(dir / "pipe.xml");
+  ASSERT_EQ(::mkfifo((dir / "pipe.xml").c_str(), 0600), 0);  // opening it would wait for a writer
+  for (const char* name : {"missing.xml", "broken.xml", "empty.xml", "folder.xml", "pipe.xml"}) {
     SCOPED_TRACE(name);
     EXPECT_THROW(LoadInvoice((dir / name).string(), dboAutoCreateNodes), EXMLDOMException);
   }
