@@ -99,21 +99,22 @@ const TTableDdl VersionedTables[] = {
                            "TIMEFROM TIME, TIMETO TIME, DAYS VARCHAR(7)"},
 };
 
+// The indexes a data package brings for the joins of the item look-ups.
+const TTableDdl VersionedIndexes[] = {
+    {"ST_ITEM", "CODE"},           {"ST_ITEM_UOM", "CODE"}, {"ST_ITEM_BARCODE", "CODE, UOM"},
+    {"ST_ITEM_CATEGORY", "CODE"},  {"ST_ITEM_PRICE", "CODE"}, {"TAX", "CODE"},
+    {"ST_ITEM_BATCH", "PARENTKEY"}, {"CURRENCY", "CODE"},
+};
+
 void Bind(TDbQuery& q, const std::vector<TDbValue>& params) {
   for (std::size_t i = 0; i < params.size(); ++i) q.ParamByName("P" + std::to_string(i + 1)).SetValue(params[i]);
 }
 
-TDbValue TextOrNull(const std::string& text) {
-  if (text.empty()) return std::monostate{};
-  return text;
-}
+TDbValue TextOrNull(const std::string& text) { return text.empty() ? TDbValue() : TDbValue(text); }
 
 constexpr std::size_t MaxNameLength = 31;
 
-TDbValue DateOrNull(std::optional<TDate> day) {
-  if (!day) return std::monostate{};
-  return *day;
-}
+TDbValue DateOrNull(std::optional<TDate> day) { return day ? TDbValue(*day) : TDbValue(); }
 
 // Firebird 3 limits names to 31 characters, too few for some stamped names (POS_PROMO_ITEMBASED_ and
 // a stamp is 34). Those tables are created under their base name, and TDBTable is pointed there.
@@ -138,6 +139,11 @@ TCheckoutFixture::TCheckoutFixture() {
   ConnectDatabase((FFolder / "Kassora-0001.FDB").string(), ctEmbedded);
   for (const TTableDdl& table : VersionedTables) {
     GetConnection().ExecSQL("CREATE TABLE " + FixtureTableName(table.Name) + " (" + table.Columns + ")");
+  }
+  int number = 0;
+  for (const TTableDdl& index : VersionedIndexes) {
+    GetConnection().ExecSQL("CREATE INDEX IX" + std::to_string(++number) + "_" + TableStamp + " ON " +
+                            FixtureTableName(index.Name) + " (" + index.Columns + ")");
   }
   TDBTable::Initialize(std::string("_") + TableStamp);
   for (const TDBTable::TTableInfo& table : TDBTable::Tables()) {

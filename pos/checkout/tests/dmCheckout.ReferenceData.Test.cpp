@@ -143,7 +143,7 @@ TEST_F(ReferenceDataTest, PriceValidityByOpeningMomentOrToday) {
       {"from today", Day(2026, 12, 15), {}, true},
       {"until yesterday, opened earlier", {}, Day(2026, 12, 14), true},
       {"until before the opening", {}, Day(2026, 12, 9), false},
-      {"until the opening day only covers its midnight", {}, Day(2026, 12, 10), false},
+      {"ended on the opening day, days ago", {}, Day(2026, 12, 10), false},
       {"range around the opening", Day(2026, 12, 1), Day(2026, 12, 11), true},
       {"range around today", Day(2026, 12, 14), Day(2026, 12, 20), true},
       {"range between", Day(2026, 12, 11), Day(2026, 12, 14), false},
