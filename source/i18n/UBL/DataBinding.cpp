@@ -307,10 +307,17 @@ std::vector<IDataBindingNode> TDataBindingNodeList::ToArray() const {
 }
 
 void TDataBindingNodeList::AppendFromArray(const std::vector<IDataBindingNode>& items) {
+  // An element of another document keeps that document's name strings and namespace
+  // declarations, which go when that document goes.
+  for (const auto& item : items)
+    if (item && item->GetNode()->doc != FNode->doc)
+      throw EXMLDOMException("An element of another document cannot be moved into this one.");
   for (const auto& item : items) {
     if (!item) continue;
     xmlUnlinkNode(item->GetNode());
     xmlAddChild(FNode, item->GetNode());
+    // Its prefixes may have been declared on its former ancestors.
+    xmlReconciliateNs(FNode->doc, item->GetNode());
   }
 }
 

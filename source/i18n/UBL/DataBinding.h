@@ -242,7 +242,8 @@ public:
   bool NextItem(IDataBindingNode& ioChildEnum) const;
   bool PreviousItem(IDataBindingNode& ioChildEnum) const;
   std::vector<IDataBindingNode> ToArray() const;
-  // Moves each object's element to the end of this list's parent element.
+  // Moves each object's element to the end of this list's parent element. Throws EXMLDOMException,
+  // moving nothing, when an element belongs to another document.
   void AppendFromArray(const std::vector<IDataBindingNode>& items);
   void Delete(const IDataBindingNode& child);
   void Delete(int index);

@@ -271,3 +271,37 @@ TEST(UBLBinding, InvoiceRootBindsWhateverRootIsThere) {
   EXPECT_EQ(inv->Get_DueDate(), nullptr);
   EXPECT_EQ(inv->GetXMLDoc()->SaveToString(), before);
 }
+
+TEST(UBLBinding, AppendFromArrayRefusesElementsOfAnotherDocument) {
+  auto file = UBLTest::SharedData() / "ubl-2.1" / "xml" / "UBL-Invoice-2.1-Example.xml";
+  auto target = NewInvoice(dboAutoCreateNodes);
+  target->Get_ID()->Set_Value("T-1");
+  const std::string before = target->GetXMLDoc()->SaveToString();
+  {
+    auto source = LoadInvoice(file.string(), dboAutoCreateNodes);
+    auto lines = source->Get_InvoiceLine()->ToArray();
+    ASSERT_FALSE(lines.empty());
+    auto own = target->Get_Note()->Add();
+    std::vector<IDataBindingNode> mixed{own, lines.front()};
+    EXPECT_THROW(target->Get_Note()->AppendFromArray(mixed), EXMLDOMException);
+    EXPECT_EQ(source->Get_InvoiceLine()->Count(), int(lines.size()));
+    target->Get_Note()->Delete(own);
+  }
+  // The source document is gone: nothing of it may be left in the target.
+  EXPECT_EQ(target->GetXMLDoc()->SaveToString(), before);
+
+  // Moving an item to another parent of the same document keeps its namespace declared.
+  auto doc = TXMLDocument::LoadFromString(
+      "<Invoice xmlns='urn:oasis:names:specification:ubl:schema:xsd:Invoice-2'>"
+      "<x:Delivery xmlns:x='urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2' "
+      "xmlns:b='urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2'>"
+      "<b:Note>moved</b:Note></x:Delivery></Invoice>");
+  auto inv = GetInvoice(doc, dboAutoCreateNodes);
+  XmlNode* note = XmlDom::Children(XmlDom::Children(inv->GetNode()).front()).front();
+  auto item = TDataBindingNode::TryCreate(UBL_CommonBasicComponents_2_1::TXMLNoteType::ClassInfo, note, *inv);
+  std::vector<IDataBindingNode> items{item};
+  inv->Get_Note()->AppendFromArray(items);
+  auto reread = GetInvoice(TXMLDocument::LoadFromString(doc->SaveToString()), {});
+  ASSERT_EQ(reread->Get_Note()->Count(), 1);
+  EXPECT_EQ(reread->Get_Note()->GetChild(0)->Get_Value(), "moved");
+}
