@@ -102,8 +102,14 @@ void TField::SetValue(const TFieldValue& value) {
 
 TMemDataSet::TMemDataSet() = default;
 
+// Unlinks without SetMasterLink: that posts pending edits, and a refused post must not throw out
+// of a destructor. A detail's pending edit is dropped when its master goes (its view refreshes).
 TMemDataSet::~TMemDataSet() {
-  SetMasterLink(nullptr, {}, {});
+  if (FMaster) {
+    FMaster->RemoveObserver(FMasterObserver.get());
+    std::erase(FMaster->FDetails, this);
+    FMaster = nullptr;
+  }
   const auto observers = FObservers;
   for (IDataSetObserver* observer : observers) observer->DataSetDestroyed();
 }

@@ -217,6 +217,43 @@ TEST(MemDataSet, MasterDetail) {
   detail->RemoveObserver(&watcher);
 }
 
+// Destroying either side of a link while a detail holds an edit that cannot be posted (a required
+// field still empty) drops the edit; it must not throw out of a destructor.
+TEST(MemDataSet, LinkedDataSetDestroyedWhileDetailEdits) {
+  auto makeMaster = [] {
+    auto master = std::make_unique<TMemDataSet>();
+    master->AddFieldDef("DOC", TFieldType::String, 10);
+    master->CreateDataSet();
+    master->AppendRecord({std::string("A")});
+    return master;
+  };
+  auto makeDetail = [](TMemDataSet& master) {
+    auto detail = std::make_unique<TMemDataSet>();
+    detail->AddFieldDef("DOCNO", TFieldType::String, 10);
+    detail->AddFieldDef("LINE", TFieldType::Integer, 0, /*required=*/true);
+    detail->CreateDataSet();
+    detail->SetMasterLink(&master, "DOC", "DOCNO");
+    detail->Append();
+    return detail;
+  };
+
+  {
+    auto master = makeMaster();
+    auto detail = makeDetail(*master);
+    EXPECT_NO_THROW(detail.reset()) << "detail first";
+    EXPECT_NO_THROW(master->Next());
+  }
+  {
+    auto grand = makeMaster();
+    auto master = makeMaster();
+    master->SetMasterLink(grand.get(), "DOC", "DOC");
+    auto detail = makeDetail(*master);
+    EXPECT_NO_THROW(master.reset()) << "a master that is itself a detail";
+    EXPECT_EQ(detail->MasterSource(), nullptr);
+    EXPECT_EQ(detail->State(), TDataSetState::Browse) << "the unpostable edit is dropped";
+  }
+}
+
 TEST(MemDataSet, NotificationsAndBatches) {
   TMemDataSet ds;
   MakePeople(ds);
