@@ -3,9 +3,12 @@
 #include "DataSetObserver.h"
 #include "DataSetStorage.h"
 
+#include <AtomicFile.h>
+
 #include <algorithm>
 #include <fstream>
 #include <limits>
+#include <sstream>
 #include <utility>
 
 namespace {
@@ -718,12 +721,13 @@ void TMemDataSet::LoadFromStream(std::istream& in) {
   NotifyCursor();
 }
 
+// The whole image is built before the file is touched: a save that fails part way (a value too
+// large for the format, a full disk) leaves the previous file as it was.
 void TMemDataSet::SaveToFile(const std::string& path, bool visibleOnly) const {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw EDataSetError("Cannot create the file '" + path + "'");
-  SaveToStream(out, visibleOnly);
-  out.close();
-  if (!out) throw EDataSetError("Cannot write the file '" + path + "'");
+  std::ostringstream image(std::ios::binary);
+  SaveToStream(image, visibleOnly);
+  const std::string why = WriteFileAtomically(path, image.view());
+  if (!why.empty()) throw EDataSetError("Cannot write the file '" + path + "': " + why);
 }
 
 void TMemDataSet::LoadFromFile(const std::string& path) {

@@ -202,6 +202,7 @@ public:
   // The storage format of DataSetStorage.h. Saving writes every row in the order rows were added,
   // or only the visible rows in visible order when visibleOnly. Loading replaces structure and rows
   // and leaves the dataset open on its first row. Throws EDataSetError for a file in another format.
+  // SaveToFile replaces the file atomically: after a failure the old file is left as it was.
   void SaveToStream(std::ostream& out, bool visibleOnly = false) const;
   void LoadFromStream(std::istream& in);
   void SaveToFile(const std::string& path, bool visibleOnly = false) const;

@@ -1,8 +1,6 @@
 #include "IniFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <AtomicFile.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -110,30 +108,8 @@ void TIniFile::Save(const std::filesystem::path& file) const {
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   if (ec) throw EIniError("Cannot create the folder of " + file.string() + ": " + ec.message());
 
-  std::string tempName = file.string() + ".XXXXXX";
-  const int fd = mkstemp(tempName.data());
-  if (fd < 0) throw EIniError("Cannot write the settings file " + file.string() + ": " + ErrnoText());
-  const std::string text = ToText();
-  size_t written = 0;
-  bool ok = true;
-  while (ok && written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) written += size_t(n);
-  }
-  const std::string error = ok ? std::string{} : ErrnoText();
-  ok = ok && ::fsync(fd) == 0;
-  // Keep the permissions of the file being replaced; a new file stays private to its owner
-  // (mkstemp creates it with 0600).
-  struct stat old {};
-  if (ok && ::stat(file.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-  ::close(fd);
-  if (!ok || std::rename(tempName.c_str(), file.c_str()) != 0) {
-    const std::string why = error.empty() ? ErrnoText() : error;
-    ::unlink(tempName.c_str());
-    throw EIniError("Cannot write the settings file " + file.string() + ": " + why);
-  }
+  const std::string why = WriteFileAtomically(file, ToText());
+  if (!why.empty()) throw EIniError("Cannot write the settings file " + file.string() + ": " + why);
 }
 
 const TIniFile::TSection* TIniFile::FindSection(std::string_view name) const {

@@ -62,6 +62,15 @@ TEST(DataSetStorage, RoundTripOfEveryFieldType) {
   fromFile.LoadFromFile(path);
   EXPECT_EQ(Saved(fromFile), bytes);
   EXPECT_THROW(fromFile.LoadFromFile(path + ".missing"), EDataSetError);
+
+  // A save that fails part way keeps the file it would have replaced.
+  TMemDataSet unsavable;
+  unsavable.AddFieldDef(std::string(70000, 'N'), TFieldType::Integer);
+  unsavable.CreateDataSet();
+  EXPECT_THROW(unsavable.SaveToFile(path), EDataSetError);
+  fromFile.LoadFromFile(path);
+  EXPECT_EQ(Saved(fromFile), bytes);
+  EXPECT_THROW(original.SaveToFile(::testing::TempDir() + "/no-such-folder/x.ksds"), EDataSetError);
 }
 
 TEST(DataSetStorage, SavesVisibleRowsOnRequest) {
