@@ -34,9 +34,15 @@ std::int64_t Pow10(int n) {
   return p;
 }
 
-// Unscaled value moved to four decimals; extra decimals rounded half to even.
+// Unscaled value moved to four decimals; extra decimals rounded half to even. A BIGINT-sized
+// NUMERIC with fewer decimals can leave the amount's range when scaled up.
 Currency DecimalToCurrency(const TDbDecimal& d) {
-  if (d.Scale <= 4) return Currency::FromRaw(d.Unscaled * Pow10(4 - d.Scale));
+  if (d.Scale <= 4) {
+    std::int64_t raw = 0;
+    if (__builtin_mul_overflow(d.Unscaled, Pow10(4 - d.Scale), &raw))
+      throw ECurrencyOverflow("Value " + d.ToText() + " is out of the range of an amount");
+    return Currency::FromRaw(raw);
+  }
   const std::int64_t div = Pow10(d.Scale - 4);
   std::int64_t q = d.Unscaled / div;
   const std::int64_t r = d.Unscaled % div;
