@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 using carttest::AddRow;
@@ -323,6 +325,18 @@ TEST_F(CartAdapterTest, ApplyingTwiceWithTheEngineGivesTheSameRowsWithOneResetEa
   // Two of five chairs free, two lamps for 30 and one at 20, 1.00 off each of five C.
   carttest::Recalculate(Cart, *NewCheckoutService());
   EXPECT_EQ(carttest::CartTotal(Cart), Money("255") + Money("30") + Money("20") + Money("20")) << Dump();
+}
+
+TEST_F(CartAdapterTest, AnEngineErrorPassesOutWithTheUpdateBatchClosed) {
+  AddRow(Cart, {"A", "2", "15.00"});
+  const TPromotionCartAdapter adapter([](const std::vector<TPromotion>&, const std::vector<TPromotionCartUnit>&,
+                                         const std::string&) -> std::vector<TPromotionCandidate> {
+    throw std::runtime_error("search failed");
+  });
+  EXPECT_THROW(adapter.Apply(Cart, Items, std::vector<TPromotion>(1), ""), std::runtime_error);
+  EXPECT_FALSE(Cart.Updating());
+  EXPECT_EQ(Cart.State(), TDataSetState::Browse);
+  ExpectRows({{"A", "2", "15", "", false, false, 0}});
 }
 
 TEST(TaxTypeExemption, BitTwentyEightAndTheTaxableKindsAreNotExempt) {
