@@ -264,8 +264,12 @@ IDataBindingNode TDataBindingNodeList::AddItem() { return Wrap(NewItemElement())
 IDataBindingNode TDataBindingNodeList::InsertItem(const IDataBindingNode& before) {
   if (!before) return AddItem();
   XmlNode* node = NewItemElement();
-  xmlUnlinkNode(node);
-  xmlAddPrevSibling(before->GetNode(), node);
+  // As for choices: an item that is not a child here (removed, or of another list or document)
+  // leaves the new one appended.
+  if (before->GetNode()->parent == FNode) {
+    xmlUnlinkNode(node);
+    xmlAddPrevSibling(before->GetNode(), node);
+  }
   return Wrap(node);
 }
 

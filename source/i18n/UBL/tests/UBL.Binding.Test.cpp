@@ -114,6 +114,17 @@ TEST(UBLBinding, ListsAddInsertAndWalk) {
   forward.clear();
   for (e = nullptr; notes->GetNextChild(e);) forward.push_back(e->Get_Value());
   EXPECT_EQ(forward, (std::vector<std::string>{"zero", "last"}));
+  // Before an item that is no longer in the list, or is in another document: appended here.
+  auto removed = notes->GetChild(0);
+  notes->Remove(removed);
+  auto other = NewInvoice(dboAutoCreateNodes);
+  auto foreign = other->Get_Note()->Add();
+  notes->Insert(removed)->Set_Value("after removed");
+  notes->Insert(foreign)->Set_Value("after foreign");
+  forward.clear();
+  for (e = nullptr; notes->GetNextChild(e);) forward.push_back(e->Get_Value());
+  EXPECT_EQ(forward, (std::vector<std::string>{"last", "after removed", "after foreign"}));
+  EXPECT_EQ(other->Get_Note()->Count(), 1);
   notes->DeleteAll();
   EXPECT_EQ(notes->Count(), 0);
   EXPECT_EQ(ChildNames(inv->GetNode()), std::vector<std::string>{"cbc:ID"});
