@@ -334,7 +334,8 @@ void TDataBindingNodeList::Delete(const IDataBindingNode& child) {
 void TDataBindingNodeList::Delete(int index) { Delete(GetItem(index)); }
 
 void TDataBindingNodeList::Remove(const IDataBindingNode& child) {
-  FDoc->Detach(child->GetNode());
+  // Kept by the document it came from, which holds its name strings.
+  child->GetXMLDoc()->Detach(child->GetNode());
 }
 
 void TDataBindingNodeList::Remove(int index) { Remove(GetItem(index)); }

@@ -283,7 +283,7 @@ TEST(UBLBinding, InvoiceRootBindsWhateverRootIsThere) {
   EXPECT_EQ(inv->GetXMLDoc()->SaveToString(), before);
 }
 
-TEST(UBLBinding, AppendFromArrayRefusesElementsOfAnotherDocument) {
+TEST(UBLBinding, ElementsOfAnotherDocumentAreNeverTakenIn) {
   auto file = UBLTest::SharedData() / "ubl-2.1" / "xml" / "UBL-Invoice-2.1-Example.xml";
   auto target = NewInvoice(dboAutoCreateNodes);
   target->Get_ID()->Set_Value("T-1");
@@ -299,6 +299,18 @@ TEST(UBLBinding, AppendFromArrayRefusesElementsOfAnotherDocument) {
     target->Get_Note()->Delete(own);
   }
   // The source document is gone: nothing of it may be left in the target.
+  EXPECT_EQ(target->GetXMLDoc()->SaveToString(), before);
+  {
+    auto source = LoadInvoice(file.string(), dboAutoCreateNodes);
+    int count = source->Get_InvoiceLine()->Count();
+    target->Get_InvoiceLine()->Remove(source->Get_InvoiceLine()->GetChild(0));
+    EXPECT_EQ(source->Get_InvoiceLine()->Count(), count - 1);
+    // A removed item lives as long as its own document, whichever list removed it.
+    auto line = source->Get_InvoiceLine()->GetChild(0);
+    const std::string id = line->Get_ID()->Get_Value();
+    NewInvoice(dboAutoCreateNodes)->Get_InvoiceLine()->Remove(line);
+    EXPECT_EQ(line->Get_ID()->Get_Value(), id);
+  }
   EXPECT_EQ(target->GetXMLDoc()->SaveToString(), before);
 
   // Moving an item to another parent of the same document keeps its namespace declared.
