@@ -1,9 +1,13 @@
+#include <CheckoutDataSource.Db.h>
 #include <CheckoutState.h>
 #include <Kassora.Startup.h>
 #include <ShellWindows.h>
 
+#include <memory>
+
 // Wires the subsystems that build on the shell into it, then runs the program.
 int main(int argc, char** argv) {
+  TCheckoutState::SetDataSource(std::make_shared<TDbCheckoutDataSource>());
   TStartupHooks hooks;
   hooks.ReleaseCheckoutState = [] { TCheckoutState::ReleaseInstance(); };
   hooks.RefreshCheckoutState = [] { TCheckoutState::Instance().RefreshAllData(); };
