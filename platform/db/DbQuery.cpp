@@ -37,9 +37,12 @@ TDateTime DecodeTimestamp(const ISC_TIMESTAMP& ts) {
   return TDateTime(day.time_since_epoch() + DecodeTime(ts.timestamp_time));
 }
 
+// ASCII only: the C library's toupper follows the user's locale, which Qt sets at start-up (in a
+// Turkish locale 'i' does not become 'I'), and SQL names are ASCII.
 std::string Upper(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
   return out;
 }
 

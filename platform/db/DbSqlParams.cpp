@@ -1,11 +1,12 @@
 #include "DbSqlParams.h"
 
-#include <cctype>
-
 namespace {
 
-bool NameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool NamePart(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
+// ASCII classes whatever the user's locale (which Qt sets at start-up): parameter names are plain
+// SQL identifiers, and a UTF-8 byte never belongs to one.
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool NameStart(char c) { return IsAsciiLetter(c) || c == '_'; }
+bool NamePart(char c) { return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '$'; }
 
 }  // namespace
 
@@ -44,7 +45,8 @@ TParsedSql ParseNamedParams(std::string_view sql) {
       std::size_t end = i + 1;
       while (end < n && NamePart(sql[end])) ++end;
       std::string name(sql.substr(i + 1, end - i - 1));
-      for (char& ch : name) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+      for (char& ch : name)
+        if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
       out.Names.push_back(std::move(name));
       out.Sql += '?';
       i = end;

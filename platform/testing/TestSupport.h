@@ -1,7 +1,8 @@
 #pragma once
-// Test helpers: a private temporary folder, scoped environment and time-zone switches, and the
-// output of a shell command.
+// Test helpers: a private temporary folder, scoped environment, time-zone and locale switches, and
+// the output of a shell command.
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -88,3 +89,37 @@ inline std::string ShellOutput(const std::string& command) {
   }
   return output;
 }
+
+// The C library's character classes and case mapping switched to Turkish in ISO-8859-9 for a
+// scope, the locale where toupper('i') is not 'I'. Qt sets the user's locale at start-up, so code
+// that folds letter case with the C library behaves like this on such a computer. The locale is
+// compiled into a private folder when the system has not installed it; Available() is false when
+// that is impossible (the test should then skip).
+class TScopedTurkishLocale {
+public:
+  TScopedTurkishLocale() {
+    FOld = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, Name)) {
+      FAvailable = true;
+      return;
+    }
+    const std::string target = FFolder.File(Name);
+    if (ShellOutput("localedef -i tr_TR -f ISO-8859-9 " + ShellQuote(target) + " >/dev/null 2>&1 && echo ok")
+            .starts_with("ok")) {
+      FLocPath.emplace("LOCPATH", FFolder.Path().string());
+      FAvailable = std::setlocale(LC_ALL, Name) != nullptr;
+    }
+  }
+  ~TScopedTurkishLocale() { std::setlocale(LC_ALL, FOld.c_str()); }
+  TScopedTurkishLocale(const TScopedTurkishLocale&) = delete;
+  TScopedTurkishLocale& operator=(const TScopedTurkishLocale&) = delete;
+
+  bool Available() const { return FAvailable; }
+
+private:
+  static constexpr const char* Name = "tr_TR.ISO-8859-9";
+  std::string FOld;
+  TTempFolder FFolder{"kassora-locale"};
+  std::optional<TScopedEnvironment> FLocPath;
+  bool FAvailable = false;
+};

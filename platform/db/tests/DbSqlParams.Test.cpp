@@ -1,6 +1,12 @@
 #include "DbSqlParams.h"
 
+#include "DbConnection.h"
+#include "DbError.h"
+#include "DbQuery.h"
+
 #include <gtest/gtest.h>
+
+#include "TestSupport.h"
 
 namespace {
 
@@ -31,6 +37,23 @@ TEST(ParseNamedParams, ReplacesOnlyRealParameters) {
     EXPECT_EQ(parsed.Sql, c.WantSql);
     EXPECT_EQ(parsed.Names, c.WantNames);
   }
+}
+
+// Names fold letter case the same on every computer: in a Turkish locale the C library would turn
+// "id" into something other than "ID", and no parameter would be found by its name.
+TEST(ParseNamedParams, NamesAreTheSameInATurkishLocale) {
+  TScopedTurkishLocale turkish;
+  if (!turkish.Available()) GTEST_SKIP() << "no Turkish locale can be made here";
+  const TParsedSql parsed = ParseNamedParams("SELECT * FROM T WHERE ID = :id AND X = :\xDDx");
+  EXPECT_EQ(parsed.Names, std::vector<std::string>{"ID"});
+  EXPECT_EQ(parsed.Sql, "SELECT * FROM T WHERE ID = ? AND X = :\xDDx") << "a non-ASCII byte starts no name";
+
+  TDbConnection connection;
+  TDbQuery query(connection);
+  query.SetSQL("UPDATE T SET NAME = :name WHERE ID = :Id");
+  EXPECT_NO_THROW(query.ParamByName("ID"));
+  EXPECT_NO_THROW(query.ParamByName("name"));
+  EXPECT_EQ(query.ParamCount(), 2u);
 }
 
 }  // namespace
