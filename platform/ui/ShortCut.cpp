@@ -20,10 +20,13 @@ constexpr TKeyName KeyNames[] = {
     {"Delete", Qt::Key_Delete},
 };
 
+// ASCII only: the C library's case mapping follows the user's locale, which Qt sets at start-up
+// (in a Turkish locale 'i' and 'I' are not the same letter), and stored shortcuts are ASCII.
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
 }
 
 bool TakePrefix(std::string_view& text, std::string_view prefix) {
@@ -34,9 +37,9 @@ bool TakePrefix(std::string_view& text, std::string_view prefix) {
 
 int KeyFromName(std::string_view name) {
   if (name.size() == 1) {
-    const unsigned char c = static_cast<unsigned char>(name[0]);
-    if (std::isalnum(c)) return std::toupper(c);
-    if (std::ispunct(c)) return c;  // Qt's codes of printable ASCII are the characters themselves
+    const char c = name[0];
+    // Qt's codes of printable ASCII are the characters themselves, letters in upper case.
+    if (c > 0x20 && c < 0x7F) return UpperAscii(c);
     return 0;
   }
   for (const TKeyName& k : KeyNames)
@@ -78,6 +81,6 @@ std::string ShortCutToText(const TShortCut& shortcut) {
   if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return text + "F" + std::to_string(key - Qt::Key_F1 + 1);
   for (const TKeyName& k : KeyNames)
     if (k.Key == key) return text + k.Name;
-  if (key > 0x20 && key < 0x7F) return text + char(std::toupper(key));
+  if (key > 0x20 && key < 0x7F) return text + UpperAscii(char(key));
   return {};
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 namespace {
 
 TEST(ShortCut, TextRoundTrip) {
@@ -24,6 +26,17 @@ TEST(ShortCut, TextRoundTrip) {
   }
   EXPECT_EQ(TextToShortCut("Ctrl+A").Key, int(Qt::Key_A));
   EXPECT_TRUE(TextToShortCut("Ctrl+A").Ctrl);
+}
+
+// A stored shortcut means the same key on every computer, also where the C library's case mapping
+// is Turkish ('i' does not upper-case to 'I').
+TEST(ShortCut, SameKeysInATurkishLocale) {
+  TScopedTurkishLocale turkish;
+  if (!turkish.Available()) GTEST_SKIP() << "no Turkish locale can be made here";
+  EXPECT_EQ(TextToShortCut("Ctrl+i").Key, int(Qt::Key_I));
+  EXPECT_EQ(TextToShortCut("ins").Key, int(Qt::Key_Insert));
+  EXPECT_EQ(TextToShortCut("SHIFT+INSERT").Key, int(Qt::Key_Insert));
+  EXPECT_EQ(ShortCutToText(TextToShortCut("alt+i")), "Alt+I");
 }
 
 TEST(ShortCut, FilterFiresWhileEditHasFocusOnlyWhenScopeVisible) {
