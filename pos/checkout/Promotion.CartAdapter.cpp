@@ -359,11 +359,14 @@ private:
       }
     }
     // The promotion item in its base unit; the lookup key is built as it stands, not normalised.
+    // Should several units be marked base, the lowest key wins, so the dictionary's order never
+    // decides.
     std::string baseUom;
+    const std::string* baseKey = nullptr;
     for (const auto& [itemKey, item] : FItems) {
-      if (item.Code == promoItemCode && item.IsBase) {
+      if (item.Code == promoItemCode && item.IsBase && (!baseKey || itemKey < *baseKey)) {
+        baseKey = &itemKey;
         baseUom = item.UOM;
-        break;
       }
     }
     const auto promoItem = FItems.find(promoItemCode + "|" + baseUom);

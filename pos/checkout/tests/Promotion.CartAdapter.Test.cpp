@@ -254,6 +254,27 @@ TEST_F(CartAdapterTest, HeaderTakesThePromotionItemOrTheDefaultTax) {
   }
 }
 
+TEST_F(CartAdapterTest, TwoBaseUnitsOfThePromotionItemGiveTheLowestKeyWhateverTheOrder) {
+  for (const bool cartonFirst : {true, false}) {
+    SCOPED_TRACE(cartonFirst ? "carton added first" : "each added first");
+    Cart.EmptyDataSet();
+    Items.clear();
+    TItem carton;
+    carton.Code = "PROMO";
+    carton.UOM = "CTN";
+    carton.IsBase = true;
+    TItem each = carton;
+    each.UOM = "EA";
+    for (int i = 0; i < 2; ++i) {
+      const TItem& item = (i == 0) == cartonFirst ? carton : each;
+      Items["PROMO|" + item.UOM] = item;
+    }
+    AddRow(Cart, {"B", "2", "10.00"});
+    Apply({Candidate("8:1#1-1#2", TPromotionKind::pkBuyXGetY, "BOGO", {"1#1", "1#2"}, {"1#2"}, {"10"}, true)});
+    EXPECT_EQ(Cart.Row(0).AsString("UOM"), "CTN");
+  }
+}
+
 TEST_F(CartAdapterTest, SameRuleTwiceFormsOneSetAndTheCashiersRowKeepsItsId) {
   AddRow(Cart, {"A", "2", "15.00"});
   AddRow(Cart, {"A", "2", "15.00"});
