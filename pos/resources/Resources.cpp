@@ -1,14 +1,17 @@
 #include "Resources.h"
 
-#include <cctype>
 #include <string>
 
 namespace {
 
+// ASCII only: the C library's toupper follows the user's locale, which Qt sets at start-up, and in
+// a Turkish locale "vendra_script" would not match VENDRA_SCRIPT.
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
   return true;
 }
 

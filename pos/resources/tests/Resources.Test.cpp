@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "TestSupport.h"
+
 namespace {
 
 std::string ReadSourceFile(const std::string& relative) {
@@ -22,6 +24,11 @@ TEST(Resources, HoldTheListedFilesByteForByte) {
 
 TEST(Resources, LookupIgnoresLetterCaseAndMissingOnesAreClearErrors) {
   EXPECT_NE(FindResource("init_schema", "vendra_script"), nullptr);
+  {
+    // Creating a database looks its scripts up in lower case; that must work in every locale.
+    TScopedTurkishLocale turkish;
+    if (turkish.Available()) EXPECT_NE(FindResource("init_index", "vendra_script"), nullptr) << "Turkish locale";
+  }
   EXPECT_EQ(FindResource("INIT_SCHEMA", "OTHER_TYPE"), nullptr);
   try {
     LoadResourceData("NO_SUCH", "vendra_script");
