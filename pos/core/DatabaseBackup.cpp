@@ -4,6 +4,7 @@
 #include "BackupArchive.h"
 #include "DateTime.h"
 #include "FbServices.h"
+#include "GeneralHelpers.h"
 #include "PosDialogs.h"
 #include "dmFirebird.h"
 
@@ -11,7 +12,6 @@
 #include <sys/stat.h>
 #include <stdio.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -158,10 +158,8 @@ std::string GetNewestZipFile(const std::string& folder) {
   std::string newest;
   fs::file_time_type newestTime;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    std::string ext = entry.path().extension().string();
-    for (char& c : ext)
-      c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (ext != ".zip" || !entry.is_regular_file(ec))
+    // ASCII comparison: the locale's tolower would turn the 'I' of ".ZIP" into a dotless i in Turkish.
+    if (!SameTextIgnoreCase(entry.path().extension().string(), ".zip") || !entry.is_regular_file(ec))
       continue;
     const auto time = entry.last_write_time(ec);
     if (!ec && (newest.empty() || time > newestTime)) {

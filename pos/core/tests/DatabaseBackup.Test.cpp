@@ -149,6 +149,9 @@ TEST(GetNewestZipFile, PicksTheLatestZipDirectlyInTheFolder) {
     fs::last_write_time(folder.File(name), now + std::chrono::seconds(age));
   }
   EXPECT_EQ(GetNewestZipFile(folder.Path().string()), folder.File("b.ZIP"));
+  TScopedTurkishLocale turkish;
+  if (turkish.Available())
+    EXPECT_EQ(GetNewestZipFile(folder.Path().string()), folder.File("b.ZIP")) << "Turkish locale";
 }
 
 }  // namespace
