@@ -35,6 +35,17 @@ std::string Trimmed(const std::string& text) {
   return text.substr(b, text.find_last_not_of(" \t\r\n") - b + 1);
 }
 
+// libxml2 writes text as it is given, so text XML cannot carry would make a document that no
+// parser reads back, this library's included.
+const std::string& XmlText(const std::string& text) {
+  if (text.size() > INT_MAX) throw EXMLDOMException("The text is too long for an XML document.");
+  for (unsigned char c : text)
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+      throw EXMLDOMException("An XML document cannot carry control character " + std::to_string(c) + ".");
+  if (!xmlCheckUTF8(X(text))) throw EXMLDOMException("The text for an XML document is not valid UTF-8.");
+  return text;
+}
+
 }  // namespace
 
 std::vector<const TMemberInfo*> TClassInfo::AllMembers() const {
@@ -150,7 +161,7 @@ bool TDataBindingNode::AttributeExists(const TMemberInfo& member) const {
 }
 
 void TDataBindingNode::SetAttribute(const TMemberInfo& member, const std::string& value) {
-  xmlSetNsProp(FNode, nullptr, X(member.XmlName), X(value));
+  xmlSetNsProp(FNode, nullptr, X(member.XmlName), X(XmlText(value)));
 }
 
 std::string TDataBindingNode::GetText() const {
@@ -161,12 +172,14 @@ std::string TDataBindingNode::GetText() const {
 }
 
 void TDataBindingNode::SetText(const std::string& text) {
+  xmlNode* node = xmlNewDocTextLen(FNode->doc, X(XmlText(text)), int(text.size()));
+  if (!node) throw std::bad_alloc();
   while (FNode->children) {
     xmlNode* c = FNode->children;
     xmlUnlinkNode(c);
     xmlFreeNode(c);
   }
-  xmlAddChild(FNode, xmlNewDocTextLen(FNode->doc, X(text), int(text.size())));
+  xmlAddChild(FNode, node);
 }
 
 std::string TDataBindingNode::GetValueChildText(const TMemberInfo& member) const {

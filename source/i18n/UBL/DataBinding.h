@@ -164,6 +164,8 @@ public:
   IDataBindingNode GetChoiceView(const TMemberInfo& member);
   std::string GetAttribute(const TMemberInfo& member) const;
   bool AttributeExists(const TMemberInfo& member) const;
+  // Text setters throw EXMLDOMException, changing nothing, for text an XML document cannot carry:
+  // invalid UTF-8, control characters other than tab, line feed and carriage return.
   void SetAttribute(const TMemberInfo& member, const std::string& value);
   // Simple-typed child: its text, or the default of its type as text when absent (never creates).
   std::string GetValueChildText(const TMemberInfo& member) const;

@@ -221,3 +221,30 @@ TEST(UBLValues, StringsPassUnchanged) {
   EXPECT_NE(f.Inv->GetXMLDoc()->SaveToString().find("<cbc:ID schemeID=\"b\">  INV-1 &amp; &lt;x&gt;  </cbc:ID>"),
             std::string::npos);
 }
+
+TEST(UBLValues, TextXmlCannotCarryIsRefusedAndNothingChanges) {
+  TFixture f;
+  auto id = f.Inv->Get_ID();
+  id->Set_Value("INV-1");
+  id->Set_SchemeID("a");
+  const std::string before = f.Inv->GetXMLDoc()->SaveToString();
+  struct TCase { const char* Name; std::string Text; };
+  const TCase cases[] = {
+      {"control character", "INV\x01"},
+      {"NUL inside", std::string("INV\0-2", 6)},
+      {"invalid byte", "INV\xFF"},
+      {"truncated sequence", "Caf\xC3"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_THROW(id->Set_Value(c.Text), EXMLDOMException);
+    EXPECT_THROW(id->Set_SchemeID(c.Text), EXMLDOMException);
+    EXPECT_THROW(f.Inv->Get_Note()->Add()->Set_Value(c.Text), EXMLDOMException);
+    f.Inv->Get_Note()->DeleteAll();
+  }
+  EXPECT_EQ(f.Inv->GetXMLDoc()->SaveToString(), before);
+  // Tab, line ends and any valid UTF-8 pass, and the document reads back.
+  id->Set_Value("Caf\xC3\xA9\t\xE2\x82\xAC\n");
+  auto again = UBL_Invoice_2_1::GetInvoice(TXMLDocument::LoadFromString(f.Inv->GetXMLDoc()->SaveToString()), {});
+  EXPECT_EQ(again->Get_ID()->Get_Value(), "Caf\xC3\xA9\t\xE2\x82\xAC\n");
+}
