@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <memory_resource>
 #include <string>
@@ -77,27 +78,36 @@ bool IsBetterPlan(const TPlan& a, const TPlan& b) {
   return CompareRuleOrder(a, b) < 0;
 }
 
-// Best plan per search state, by the state's compact key. Open addressing over an array of small
+// What the search knows of a state. Exact: Plan is the best plan of the state. Otherwise the state
+// was searched only for plans saving at least some amount, found none, and its best plan saves at
+// most Bound; Plan is then just the best one met on the way.
+struct TStateValue {
+  TPlan Plan;
+  std::int64_t Bound = 0;
+  bool Exact = true;
+};
+
+// Values of search states, by the state's compact key. Open addressing over an array of small
 // slots; entries and keys live in the search's arena. A lookup is one hash and mostly one probe,
 // and everything is freed in one piece.
 class TStateMemo {
 public:
   explicit TStateMemo(std::pmr::memory_resource* arena) : FArena(arena), FSlots(1024) {}
 
-  const TPlan* Find(std::string_view key) const {
+  TStateValue* Find(std::string_view key) const {
     const std::uint64_t hash = Hash(key);
     for (std::size_t i = hash & (FSlots.size() - 1);; i = (i + 1) & (FSlots.size() - 1)) {
       const TSlot& slot = FSlots[i];
       if (!slot.Entry) return nullptr;
-      if (slot.Hash == hash && slot.Entry->Key() == key) return &slot.Entry->Plan;
+      if (slot.Hash == hash && slot.Entry->Key() == key) return &slot.Entry->Value;
     }
   }
 
   // The key must not be in the table yet.
-  void Add(std::string_view key, const TPlan& plan) {
+  void Add(std::string_view key, const TStateValue& value) {
     if (2 * (FCount + 1) > FSlots.size()) Grow();
     void* memory = FArena->allocate(sizeof(TEntry) + key.size(), alignof(TEntry));
-    TEntry* entry = new (memory) TEntry{plan, key.size()};
+    TEntry* entry = new (memory) TEntry{value, key.size()};
     std::memcpy(entry + 1, key.data(), key.size());
     Place(TSlot{Hash(key), entry});
     ++FCount;
@@ -105,7 +115,7 @@ public:
 
 private:
   struct TEntry {
-    TPlan Plan;
+    TStateValue Value;
     std::size_t Length;
     std::string_view Key() const { return {reinterpret_cast<const char*>(this + 1), Length}; }
   };
@@ -140,12 +150,17 @@ public:
   TSearch(TPromotionSolverState& state, const TOrderDiscountFunction& orderDiscount)
       : S(state), FOrderDiscount(orderDiscount) {}
 
-  // The best plan of the whole cart from the current counts, with an empty memo.
-  TPlan Run(bool billMode) {
+  // The best plan of the whole cart from the current counts, with an empty memo. Outside bill
+  // mode, `atLeast` is the score of a plan already in hand: the search may skip every state that
+  // cannot reach it, so what it returns is the best plan only when that saves at least as much.
+  TPlan Run(bool billMode, Currency atLeast) {
     FBillMode = billMode;
     FMemo = std::make_unique<TStateMemo>(&FArena);
     SortRecipes();
-    return Solve(Currency());
+    FPrune = !billMode;
+    if (FPrune) PrepareBound();
+    std::int64_t bound = 0;
+    return Solve(Currency(), 0, FPrune ? atLeast.Raw() : std::numeric_limits<std::int64_t>::min(), bound);
   }
 
   // A quick allocation over every kind: again and again the fitting application that saves the
@@ -274,11 +289,72 @@ private:
   }
 
   void Apply(const TRecipe& recipe, int sign) {
-    for (const auto& [g, count] : recipe.Takes) S.Remaining[g] -= sign * count;
+    for (const auto& [g, count] : recipe.Takes) {
+      S.Remaining[g] -= sign * count;
+      if (FPrune) FBound -= sign * count * FUnitBound[g];
+    }
     if (recipe.PoolIndex >= 0) S.PoolUsed[recipe.PoolIndex] = sign > 0 ? 1 : 0;
   }
 
-  TPlan Solve(Currency savings, std::size_t depth = 0) {
+  static std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return a <= 0 ? 0 : (a + b - 1) / b; }
+
+  // An upper bound of what each unit of a group can add to any plan: per group a weight such that
+  // every application saves at most the weights of the units it takes. The savings still
+  // reachable from a state are then at most the weights of its remaining units (FBound).
+  void PrepareBound() {
+    const std::size_t groups = S.Groups.size();
+    std::vector<std::int64_t> floor(groups, 0);
+    // A pool application of b bought and r rewarded units rewards the cheapest units it takes, so
+    // its saving is at most r / (b + r) of the reward discounts its units would get.
+    for (const TSharedPool& pool : S.Pools) {
+      const TPromotion& rule = S.Rules[pool.RuleIndex];
+      for (int g : pool.Groups) {
+        const std::int64_t reward = TPromotionSolverState::RewardDiscountFor(rule, S.Groups[g].Price()).Raw();
+        floor[g] = std::max(floor[g], CeilDiv(reward * pool.RewardQty, pool.BuyQty + pool.RewardQty));
+      }
+    }
+    std::vector<std::vector<const TRecipe*>> byGroup(groups);
+    FUnitBound = floor;
+    for (const TRecipe* recipe : FSorted) {
+      const std::int64_t share = CeilDiv(recipe->Discount.Raw(), UnitsOf(*recipe));
+      for (const auto& [g, count] : recipe->Takes) {
+        byGroup[g].push_back(recipe);
+        FUnitBound[g] = std::max(FUnitBound[g], share);
+      }
+    }
+    // Lower each weight as far as the applications through its group allow, most units first.
+    std::vector<int> order(groups);
+    for (std::size_t g = 0; g < groups; ++g) order[g] = int(g);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return S.Remaining[a] > S.Remaining[b]; });
+    for (int pass = 0; pass < 3; ++pass) {
+      for (int g : order) {
+        std::int64_t weight = floor[g];
+        for (const TRecipe* recipe : byGroup[g]) {
+          std::int64_t rest = recipe->Discount.Raw();
+          int own = 0;
+          for (const auto& [h, count] : recipe->Takes) {
+            if (h == g) own = count;
+            else rest -= count * FUnitBound[h];
+          }
+          weight = std::max(weight, CeilDiv(rest, own));
+        }
+        FUnitBound[g] = weight;
+      }
+    }
+    FBound = 0;
+    for (std::size_t g = 0; g < groups; ++g) FBound += S.Remaining[g] * FUnitBound[g];
+  }
+
+  // The best plan from the current state when that saves at least `atLeast`; otherwise some valid
+  // plan saving less, and `bound` is at least what the state's best plan saves (less than
+  // `atLeast`). With an exact answer `bound` is its score.
+  // A state is skipped only when it cannot reach `atLeast` at all, so plans of equal savings are
+  // still compared by every tie-break.
+  TPlan Solve(Currency savings, std::size_t depth, std::int64_t atLeast, std::int64_t& bound) {
+    if (FPrune && FBound < atLeast) {
+      bound = FBound;
+      return TPlan();
+    }
     std::string& key = FKeys.size() > depth ? FKeys[depth] : FKeys.emplace_back();
     key.clear();
     for (int count : S.Remaining) AppendCount(key, count);
@@ -287,10 +363,15 @@ private:
       const std::int64_t raw = savings.Raw();
       key.append(reinterpret_cast<const char*>(&raw), sizeof raw);
     }
-    if (const TPlan* known = FMemo->Find(key)) return *known;
+    TStateValue* known = FMemo->Find(key);
+    if (known && (known->Exact || known->Bound < atLeast)) {
+      bound = known->Exact ? known->Plan.Score.Raw() : known->Bound;
+      return known->Plan;
+    }
 
     TPlan best;
     if (FBillMode) best.Score = OrderDiscountOf(S.CartTotal - savings);
+    bound = best.Score.Raw();
     if (S.DeadlineReached()) return best;
 
     if (FCandidates.size() <= depth) FCandidates.resize(depth + 1);
@@ -308,14 +389,27 @@ private:
     }
 
     for (const TRecipe* candidate : candidates) {
+      const std::int64_t discount = candidate->Discount.Raw();
+      std::int64_t needed = std::numeric_limits<std::int64_t>::min();
+      if (FPrune) needed = std::max(atLeast, best.Score.Raw()) - discount;
       Apply(*candidate, +1);
-      const TPlan rest = Solve(savings + candidate->Discount, depth + 1);
+      std::int64_t restBound = 0;
+      const TPlan rest = Solve(savings + candidate->Discount, depth + 1, needed, restBound);
       Apply(*candidate, -1);
-      const TPlan extended = Extend(rest, candidate);
-      if (IsBetterPlan(extended, best)) best = extended;
+      bound = std::max(bound, discount + restBound);
+      if (rest.Score.Raw() + discount >= best.Score.Raw()) {
+        const TPlan extended = Extend(rest, candidate);
+        if (IsBetterPlan(extended, best)) best = extended;
+      }
       if (S.DeadlineHit()) break;
     }
-    if (!S.DeadlineHit()) FMemo->Add(key, best);
+    if (!S.DeadlineHit()) {
+      const bool exact = best.Score.Raw() >= atLeast;
+      if (exact) bound = best.Score.Raw();
+      const TStateValue value{best, bound, exact};
+      if (known) *known = value;
+      else FMemo->Add(key, value);
+    }
     return best;
   }
 
@@ -329,6 +423,9 @@ private:
   std::vector<std::vector<TRecipePtr>> FPoolRecipeStore;
   std::vector<const TRecipe*> FPartial;
   std::vector<TRecipePtr> FGreedyRecipes;
+  std::vector<std::int64_t> FUnitBound;  // per group, see PrepareBound
+  std::int64_t FBound = 0;               // weights of the remaining units
+  bool FPrune = false;
   std::deque<std::vector<const TRecipe*>> FCandidates;  // per search depth, reused; stays put as it grows
   bool FBillMode = false;
 };
@@ -362,7 +459,7 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   state.PoolUsed.assign(state.Pools.size(), 0);
   TPlan greedy = search.Greedy();
 
-  TPlan best = search.Run(false);
+  TPlan best = search.Run(false, std::max(incumbent.Score, greedy.Score));
   if (IsBetterPlan(incumbent, best)) best = incumbent;
   if (IsBetterPlan(greedy, best)) best = greedy;
 
@@ -376,7 +473,7 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
       return t > remainder && t <= state.CartTotal && t - search.OrderDiscountOf(t) <= bestPays;
     });
     if (worthRerun && !state.DeadlineHit()) {
-      TPlan billPlan = search.Run(true);
+      TPlan billPlan = search.Run(true, Currency());
       if (IsBetterPlan(billPlan, best)) best = std::move(billPlan);
     }
     if (IsBetterPlan(incumbent, best)) best = incumbent;
