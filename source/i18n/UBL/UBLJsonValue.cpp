@@ -2,6 +2,8 @@
 
 #include "IsoConvert.h"
 
+#include <climits>
+
 using namespace std::chrono;
 
 namespace UBLJsonValue {
@@ -114,7 +116,11 @@ void ReadValue(const TJson& object, const char* key, std::optional<std::string>&
 void ReadValue(const TJson& object, const char* key, std::optional<Currency>& out) {
   const TJson* v = Find(object, key);
   if (!v) return;
-  if (v->is_number_integer()) out = Currency::FromInt64(v->get<std::int64_t>());
+  // Whole numbers that fit 64 bits are taken exactly; the rest go through double, whose range check
+  // raises ECurrencyOverflow (an unsigned one read as signed would wrap to a negative amount).
+  if (v->is_number_unsigned() && v->get<std::uint64_t>() <= std::uint64_t(INT64_MAX))
+    out = Currency::FromInt64(std::int64_t(v->get<std::uint64_t>()));
+  else if (v->is_number_integer() && !v->is_number_unsigned()) out = Currency::FromInt64(v->get<std::int64_t>());
   else if (v->is_number()) out = Currency::FromDouble(v->get<double>());
   else if (v->is_string()) {
     Currency c;

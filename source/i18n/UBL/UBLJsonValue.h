@@ -41,7 +41,7 @@ void ReadString(const TJson& object, const char* key, std::string& out);
 
 // Absent keys leave the member empty; present values of the wrong JSON type raise EInvalidCast.
 void ReadValue(const TJson& object, const char* key, std::optional<std::string>& out);
-void ReadValue(const TJson& object, const char* key, std::optional<Currency>& out);
+void ReadValue(const TJson& object, const char* key, std::optional<Currency>& out);  // out of range: ECurrencyOverflow
 void ReadValue(const TJson& object, const char* key, std::optional<double>& out);
 void ReadValue(const TJson& object, const char* key, std::optional<bool>& out);
 void ReadValue(const TJson& object, const char* key, std::optional<TDate>& out);      // "yyyy-mm-dd"

@@ -54,6 +54,24 @@ TEST(UBLJson, NullAndWrongValues) {
   EXPECT_THROW(TUBL_ABIE_Invoice::FromJSON(std::string_view("{\"_D\": ")), nlohmann::json::parse_error);
 }
 
+TEST(UBLJson, AmountsOutOfRangeRaise) {
+  auto amount = [](const std::string& value) {
+    return "{\"Invoice\": [{\"LegalMonetaryTotal\": [{\"PayableAmount\": [{\"_\": " + value + "}]}]}]}";
+  };
+  struct TCase { const char* Value; const char* Want; };
+  for (const TCase& c : {TCase{"922337203685477", "922337203685477"}, {"-922337203685477", "-922337203685477"},
+                         {"0", "0"}, {"12.5", "12.5"}}) {
+    SCOPED_TRACE(c.Value);
+    auto r = TUBL_ABIE_Invoice::FromJSON(amount(c.Value));
+    EXPECT_EQ(r.Invoice[0].LegalMonetaryTotal[0].PayableAmount[0].Value, Currency::Parse(c.Want));
+  }
+  for (const char* big : {"922337203685478", "9223372036854775808", "18446744073709551615", "-9223372036854775808",
+                          "1e300"}) {
+    SCOPED_TRACE(big);
+    EXPECT_THROW(TUBL_ABIE_Invoice::FromJSON(amount(big)), ECurrencyOverflow);
+  }
+}
+
 TEST(UBLJson, HostileTextIsRefused) {
   auto nested = [](std::size_t depth) {
     return "{\"Unknown\": " + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
