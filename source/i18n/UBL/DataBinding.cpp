@@ -200,8 +200,10 @@ void TDataBindingNode::SetValueChildText(const TMemberInfo& member, const std::s
 
 std::int32_t TDataBindingNode::GetIntegerChild(const TMemberInfo& member) const {
   std::string text = Trimmed(GetValueChildText(member));
+  // XML integers may carry a "+"; from_chars takes only "-".
+  const char* begin = text.data() + (text.size() > 1 && text[0] == '+' && text[1] != '-' ? 1 : 0);
   std::int32_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  auto [end, ec] = std::from_chars(begin, text.data() + text.size(), value);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size())
     throw EConvertError("'" + text + "' is not a valid integer value");
   return value;

@@ -26,7 +26,8 @@ TEST(UBLSignature, IntegerAndStringChildren) {
   EXPECT_FALSE(serial->Get_X509SerialNumberExists());
 
   struct TCase { const char* Text; bool Ok; int Want; };
-  for (const TCase& c : {TCase{" 42 ", true, 42}, {"-2147483648", true, INT32_MIN},
+  for (const TCase& c : {TCase{" 42 ", true, 42}, {"-2147483648", true, INT32_MIN}, {"+42", true, 42},
+                         {"2147483648", false, 0}, {"+-1", false, 0}, {"+", false, 0}, {"", false, 0},
                          {"1234567890123456789012345678901234567890", false, 0}, {"12a", false, 0}}) {
     SCOPED_TRACE(c.Text);
     auto loaded = GetX509Data(TXMLDocument::LoadFromString(
