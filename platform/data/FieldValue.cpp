@@ -1,5 +1,7 @@
 #include "FieldValue.h"
 
+#include <AsciiText.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -13,8 +15,6 @@ template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 [[noreturn]] void CannotConvert(std::string_view text, const char* what) {
   throw EConvertError("'" + std::string(text) + "' is not a valid " + what);
 }
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 std::string DateTimeText(TDateTime value) {
   using namespace std::chrono;

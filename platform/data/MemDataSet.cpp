@@ -3,6 +3,7 @@
 #include "DataSetObserver.h"
 #include "DataSetStorage.h"
 
+#include <AsciiText.h>
 #include <AtomicFile.h>
 
 #include <algorithm>
@@ -12,17 +13,6 @@
 #include <utility>
 
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::vector<std::string> SplitNames(std::string_view names) {
   std::vector<std::string> result;
@@ -134,7 +124,7 @@ void TMemDataSet::CreateDataSet() {
     if (def.Name.empty()) throw EDataSetError("A field needs a name");
     if (def.Size < 0) throw EDataSetError("Field '" + def.Name + "' has a negative size");
     for (std::size_t j = 0; j < i; ++j)
-      if (SameName(FFieldDefs[j].Name, def.Name)) throw EDataSetError("Duplicate field name '" + def.Name + "'");
+      if (SameTextAscii(FFieldDefs[j].Name, def.Name)) throw EDataSetError("Duplicate field name '" + def.Name + "'");
   }
   BeforeChange();
   Notify([](IDataSetObserver& o) { o.AboutToReset(); });
@@ -177,7 +167,7 @@ const TField& TMemDataSet::Fields(int index) const {
 
 int TMemDataSet::FieldIndex(std::string_view name) const {
   for (std::size_t i = 0; i < FFieldDefs.size(); ++i)
-    if (SameName(FFieldDefs[i].Name, name)) return int(i);
+    if (SameTextAscii(FFieldDefs[i].Name, name)) return int(i);
   return -1;
 }
 

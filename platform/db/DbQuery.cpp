@@ -4,6 +4,8 @@
 #include "DbSqlParams.h"
 #include "FbApi.h"
 
+#include <AsciiText.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -37,14 +39,7 @@ TDateTime DecodeTimestamp(const ISC_TIMESTAMP& ts) {
   return TDateTime(day.time_since_epoch() + DecodeTime(ts.timestamp_time));
 }
 
-// ASCII only: the C library's toupper follows the user's locale, which Qt sets at start-up (in a
-// Turkish locale 'i' does not become 'I'), and SQL names are ASCII.
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return out;
-}
+std::string Upper(std::string_view text) { return UpperAsciiText(text); }
 
 template <class T>
 void Put(unsigned char* buffer, unsigned offset, const T& value) {

@@ -1,5 +1,7 @@
 #include "DbSqlParams.h"
 
+#include <AsciiText.h>
+
 namespace {
 
 // ASCII classes whatever the user's locale (which Qt sets at start-up): parameter names are plain
@@ -45,9 +47,7 @@ TParsedSql ParseNamedParams(std::string_view sql) {
       std::size_t end = i + 1;
       while (end < n && NamePart(sql[end])) ++end;
       std::string name(sql.substr(i + 1, end - i - 1));
-      for (char& ch : name)
-        if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
-      out.Names.push_back(std::move(name));
+      out.Names.push_back(UpperAsciiText(name));
       out.Sql += '?';
       i = end;
     } else {

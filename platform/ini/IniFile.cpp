@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include <AsciiText.h>
 #include <AtomicFile.h>
 
 #include <algorithm>
@@ -17,8 +18,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return s;
 }
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
@@ -43,10 +42,7 @@ std::string ErrnoText() { return std::strerror(errno); }
 
 }  // namespace
 
-bool SameIniName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
+bool SameIniName(std::string_view a, std::string_view b) { return SameTextAscii(a, b); }
 
 TIniFile TIniFile::Parse(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);

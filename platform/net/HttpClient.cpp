@@ -1,9 +1,10 @@
 #include "HttpClient.h"
 
+#include <AsciiText.h>
+
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 #include <mutex>
 
@@ -14,15 +15,11 @@ void GlobalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
+// Blanks of the protocol only: the locale's isspace may count bytes of UTF-8 text as blanks.
 std::string Trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return std::string(s);
 }
 
@@ -92,12 +89,12 @@ THttpResponse Perform(const std::string& url, const THttpOptions& options, bool 
 
 std::string THttpResponse::Header(std::string_view name) const {
   for (const auto& [key, value] : Headers)
-    if (SameText(key, name)) return value;
+    if (SameTextAscii(key, name)) return value;
   return {};
 }
 
 bool THttpResponse::HasHeader(std::string_view name) const {
-  return std::any_of(Headers.begin(), Headers.end(), [&](const auto& h) { return SameText(h.first, name); });
+  return std::any_of(Headers.begin(), Headers.end(), [&](const auto& h) { return SameTextAscii(h.first, name); });
 }
 
 THttpResponse HttpHead(const std::string& url, const THttpOptions& options) { return Perform(url, options, true); }

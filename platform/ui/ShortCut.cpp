@@ -1,5 +1,7 @@
 #include "ShortCut.h"
 
+#include <AsciiText.h>
+
 #include <Qt>
 
 #include <algorithm>
@@ -20,17 +22,8 @@ constexpr TKeyName KeyNames[] = {
     {"Delete", Qt::Key_Delete},
 };
 
-// ASCII only: the C library's case mapping follows the user's locale, which Qt sets at start-up
-// (in a Turkish locale 'i' and 'I' are not the same letter), and stored shortcuts are ASCII.
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
-}
-
 bool TakePrefix(std::string_view& text, std::string_view prefix) {
-  if (text.size() <= prefix.size() || !EqualsNoCase(text.substr(0, prefix.size()), prefix)) return false;
+  if (text.size() <= prefix.size() || !SameTextAscii(text.substr(0, prefix.size()), prefix)) return false;
   text.remove_prefix(prefix.size());
   return true;
 }
@@ -43,7 +36,7 @@ int KeyFromName(std::string_view name) {
     return 0;
   }
   for (const TKeyName& k : KeyNames)
-    if (EqualsNoCase(name, k.Name)) return k.Key;
+    if (SameTextAscii(name, k.Name)) return k.Key;
   if ((name[0] == 'F' || name[0] == 'f') && name.size() <= 3) {
     int n = 0;
     for (char c : name.substr(1)) {

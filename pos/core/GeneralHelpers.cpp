@@ -1,15 +1,11 @@
 #include "GeneralHelpers.h"
 
+#include <AsciiText.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <stdexcept>
-
-namespace {
-
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
-}  // namespace
 
 std::string TrimText(std::string_view text) {
   const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
@@ -18,16 +14,9 @@ std::string TrimText(std::string_view text) {
   return std::string(text);
 }
 
-std::string UpperCaseAscii(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), UpperAscii);
-  return out;
-}
+std::string UpperCaseAscii(std::string_view text) { return UpperAsciiText(text); }
 
-bool SameTextIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
-}
+bool SameTextIgnoreCase(std::string_view a, std::string_view b) { return SameTextAscii(a, b); }
 
 std::string MakeItemUomKey(std::string_view itemCode, std::string_view uom) {
   return UpperCaseAscii(TrimText(itemCode) + "|" + TrimText(uom));

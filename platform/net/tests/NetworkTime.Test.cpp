@@ -6,11 +6,26 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 namespace {
 
 using namespace std::chrono;
 
 const TUtcTime FixedDate = time_point_cast<microseconds>(sys_days(1994y / November / 15) + 8h + 12min + 31s);
+
+// Header names match in any letter case, the same way in every locale.
+TEST(HttpResponse, HeaderNamesIgnoreLetterCase) {
+  THttpResponse response;
+  response.Headers = {{"date", "Tue, 15 Nov 1994 08:12:31 GMT"}, {"Last-Modified", "x"}};
+  TScopedTurkishLocale turkish;
+  for (const char* name : {"Date", "DATE", "last-modified", "LAST-MODIFIED"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(response.HasHeader(name));
+    EXPECT_FALSE(response.Header(name).empty());
+  }
+  EXPECT_FALSE(response.HasHeader("Dates"));
+}
 
 TEST(NetworkTime, ParseHttpDate) {
   struct TCase { const char* Name; const char* In; bool Ok; };
