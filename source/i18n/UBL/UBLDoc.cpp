@@ -1,7 +1,6 @@
 #include "UBLDoc.h"
 
 #include <algorithm>
-#include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
