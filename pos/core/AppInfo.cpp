@@ -10,15 +10,11 @@
 std::string GetAppVersion() { return KASSORA_VERSION; }
 
 int GetProgramDBVersion() {
-  try {
-    const TResource* resource = FindResource("DB_MAJOR", "POS_DB");
-    if (!resource || resource->Data.size() < 2)
-      return 0;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(resource->Data.data());
-    return bytes[0] | (bytes[1] << 8);
-  } catch (...) {
+  const TResource* resource = FindResource("DB_MAJOR", "POS_DB");
+  if (!resource || resource->Data.size() < 2)
     return 0;
-  }
+  const auto* bytes = reinterpret_cast<const unsigned char*>(resource->Data.data());
+  return bytes[0] | (bytes[1] << 8);
 }
 
 std::string GetProgramDBVersionText() { return std::to_string(GetProgramDBVersion()); }
