@@ -105,7 +105,12 @@ void TDbConnection::CreateDatabase(const TDbConnectionParams& params) {
       struct TProvider { IProvider* P; ~TProvider() { P->release(); } } releaseProvider{provider};
       IAttachment* attachment = provider->createDatabase(status, params.Database.c_str(),
                                                          dpb->getBufferLength(status), dpb->getBuffer(status));
-      attachment->detach(status);
+      try {
+        attachment->detach(status);
+      } catch (...) {
+        attachment->release();
+        throw;
+      }
     });
   } catch (...) {
     std::error_code ec;
