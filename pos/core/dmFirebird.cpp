@@ -10,7 +10,7 @@
 namespace {
 
 std::string& AdminPassword() {
-  static std::string password;
+  static std::string password = "masterkey";
   return password;
 }
 

@@ -11,9 +11,8 @@
 // a TDbConnection of its own.
 
 // The password of the database administrator account (SYSDBA), an installation setting used to
-// create, open, back up and restore the local database. There is no built-in value: it is empty
-// until the settings store supplies the installed one at start-up. The embedded engine does not
-// check it; a server refuses an empty or wrong one with its own error.
+// create, open, back up and restore the local database. Defaults to "masterkey" until the settings
+// store supplies the installed value at start-up.
 const std::string& DatabaseAdminPassword();
 void SetDatabaseAdminPassword(std::string password);
 
