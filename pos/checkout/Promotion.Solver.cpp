@@ -291,36 +291,60 @@ private:
   void Apply(const TRecipe& recipe, int sign) {
     for (const auto& [g, count] : recipe.Takes) {
       S.Remaining[g] -= sign * count;
-      if (FPrune) FBound -= sign * count * FUnitBound[g];
+      if (FPrune) FBound -= sign * count * (*FUnitBound)[g];
     }
-    if (recipe.PoolIndex >= 0) S.PoolUsed[recipe.PoolIndex] = sign > 0 ? 1 : 0;
+    if (recipe.PoolIndex >= 0) {
+      S.PoolUsed[recipe.PoolIndex] = sign > 0 ? 1 : 0;
+      if (FPrune) UseBoundForPools();
+    }
+  }
+
+  std::int64_t WeightOf(const TRecipe& recipe) const {
+    std::int64_t weight = 0;
+    for (const auto& [g, count] : recipe.Takes) weight += count * (*FUnitBound)[g];
+    return weight;
   }
 
   static std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return a <= 0 ? 0 : (a + b - 1) / b; }
 
   // An upper bound of what each unit of a group can add to any plan: per group a weight such that
   // every application saves at most the weights of the units it takes. The savings still
-  // reachable from a state are then at most the weights of its remaining units (FBound).
-  void PrepareBound() {
+  // reachable from a state are then at most the weights of its remaining units (FBound). The
+  // weights depend on which shared pools are still open on the path.
+  void UseBoundForPools() {
+    std::uint64_t open = 0;
+    if (S.Pools.size() < 64) {
+      for (std::size_t p = 0; p < S.Pools.size(); ++p) {
+        if (S.PoolUsed[p] == 0) open |= std::uint64_t(1) << p;
+      }
+    } else {
+      open = ~std::uint64_t(0);  // too many to tell apart: count them all as open
+    }
+    auto it = FUnitBounds.find(open);
+    if (it == FUnitBounds.end()) it = FUnitBounds.emplace(open, UnitBounds(open)).first;
+    FUnitBound = &it->second;
+    FBound = 0;
+    for (std::size_t g = 0; g < S.Groups.size(); ++g) FBound += S.Remaining[g] * (*FUnitBound)[g];
+  }
+
+  std::vector<std::int64_t> UnitBounds(std::uint64_t openPools) const {
     const std::size_t groups = S.Groups.size();
     std::vector<std::int64_t> floor(groups, 0);
     // A pool application of b bought and r rewarded units rewards the cheapest units it takes, so
     // its saving is at most r / (b + r) of the reward discounts its units would get.
-    for (const TSharedPool& pool : S.Pools) {
+    for (std::size_t p = 0; p < S.Pools.size(); ++p) {
+      if (p < 64 && !(openPools >> p & 1)) continue;
+      const TSharedPool& pool = S.Pools[p];
       const TPromotion& rule = S.Rules[pool.RuleIndex];
       for (int g : pool.Groups) {
         const std::int64_t reward = TPromotionSolverState::RewardDiscountFor(rule, S.Groups[g].Price()).Raw();
         floor[g] = std::max(floor[g], CeilDiv(reward * pool.RewardQty, pool.BuyQty + pool.RewardQty));
       }
     }
-    std::vector<std::vector<const TRecipe*>> byGroup(groups);
-    FUnitBound = floor;
+    std::vector<std::int64_t> weight = floor;
     for (const TRecipe* recipe : FSorted) {
       const std::int64_t share = CeilDiv(recipe->Discount.Raw(), UnitsOf(*recipe));
-      for (const auto& [g, count] : recipe->Takes) {
-        byGroup[g].push_back(recipe);
-        FUnitBound[g] = std::max(FUnitBound[g], share);
-      }
+      for (const auto& take : recipe->Takes) weight[take.first] = std::max(weight[take.first], share);
     }
     // Lower each weight as far as the applications through its group allow, most units first.
     std::vector<int> order(groups);
@@ -328,21 +352,29 @@ private:
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return S.Remaining[a] > S.Remaining[b]; });
     for (int pass = 0; pass < 3; ++pass) {
       for (int g : order) {
-        std::int64_t weight = floor[g];
-        for (const TRecipe* recipe : byGroup[g]) {
+        std::int64_t lowest = floor[g];
+        for (const TRecipe* recipe : FByGroup[g]) {
           std::int64_t rest = recipe->Discount.Raw();
           int own = 0;
           for (const auto& [h, count] : recipe->Takes) {
             if (h == g) own = count;
-            else rest -= count * FUnitBound[h];
+            else rest -= count * weight[h];
           }
-          weight = std::max(weight, CeilDiv(rest, own));
+          lowest = std::max(lowest, CeilDiv(rest, own));
         }
-        FUnitBound[g] = weight;
+        weight[g] = lowest;
       }
     }
-    FBound = 0;
-    for (std::size_t g = 0; g < groups; ++g) FBound += S.Remaining[g] * FUnitBound[g];
+    return weight;
+  }
+
+  void PrepareBound() {
+    FByGroup.assign(S.Groups.size(), {});
+    for (const TRecipe* recipe : FSorted) {
+      for (const auto& take : recipe->Takes) FByGroup[take.first].push_back(recipe);
+    }
+    FUnitBounds.clear();
+    UseBoundForPools();
   }
 
   // The best plan from the current state when that saves at least `atLeast`; otherwise some valid
@@ -391,7 +423,16 @@ private:
     for (const TRecipe* candidate : candidates) {
       const std::int64_t discount = candidate->Discount.Raw();
       std::int64_t needed = std::numeric_limits<std::int64_t>::min();
-      if (FPrune) needed = std::max(atLeast, best.Score.Raw()) - discount;
+      if (FPrune) {
+        needed = std::max(atLeast, best.Score.Raw()) - discount;
+        if (candidate->PoolIndex < 0) {
+          const std::int64_t restBound = FBound - WeightOf(*candidate);
+          if (restBound < needed) {
+            bound = std::max(bound, discount + restBound);
+            continue;
+          }
+        }
+      }
       Apply(*candidate, +1);
       std::int64_t restBound = 0;
       const TPlan rest = Solve(savings + candidate->Discount, depth + 1, needed, restBound);
@@ -423,8 +464,10 @@ private:
   std::vector<std::vector<TRecipePtr>> FPoolRecipeStore;
   std::vector<const TRecipe*> FPartial;
   std::vector<TRecipePtr> FGreedyRecipes;
-  std::vector<std::int64_t> FUnitBound;  // per group, see PrepareBound
-  std::int64_t FBound = 0;               // weights of the remaining units
+  std::vector<std::vector<const TRecipe*>> FByGroup;  // the recipes taking units of each group
+  std::unordered_map<std::uint64_t, std::vector<std::int64_t>> FUnitBounds;  // by open pools
+  const std::vector<std::int64_t>* FUnitBound = nullptr;  // per group, see UseBoundForPools
+  std::int64_t FBound = 0;                                // weights of the remaining units
   bool FPrune = false;
   std::deque<std::vector<const TRecipe*>> FCandidates;  // per search depth, reused; stays put as it grows
   bool FBillMode = false;
