@@ -273,12 +273,12 @@ private:
     S.PoolRecipes(pool, made);
     std::vector<const TRecipe*> sorted;
     for (const TRecipePtr& recipe : made) sorted.push_back(recipe.get());
-    std::stable_sort(sorted.begin(), sorted.end(), CandidateBefore);
     FPoolRecipeStore.push_back(std::move(made));
-    if (S.DeadlineHit()) {  // possibly cut short: used once, not kept for other states
+    if (S.DeadlineHit()) {  // possibly cut short: used once, not kept for other states, not sorted
       FPartial = std::move(sorted);
       return FPartial;
     }
+    std::stable_sort(sorted.begin(), sorted.end(), CandidateBefore);
     return FPoolRecipes.emplace(std::move(key), std::move(sorted)).first->second;
   }
 
@@ -417,7 +417,15 @@ private:
       const std::vector<const TRecipe*>& pool = PoolRecipesNow(int(p));
       const std::size_t middle = candidates.size();
       candidates.insert(candidates.end(), pool.begin(), pool.end());
-      std::inplace_merge(candidates.begin(), candidates.begin() + std::ptrdiff_t(middle), candidates.end(), CandidateBefore);
+      if (!S.DeadlineHit()) {
+        std::inplace_merge(candidates.begin(), candidates.begin() + std::ptrdiff_t(middle), candidates.end(), CandidateBefore);
+      }
+    }
+    if (S.DeadlineHit() && !candidates.empty()) {
+      // The budget ran out while the candidates were made: only the first of them is still tried,
+      // and finding it needs no sorting.
+      const TRecipe* first = *std::min_element(candidates.begin(), candidates.end(), CandidateBefore);
+      candidates.assign(1, first);
     }
 
     for (const TRecipe* candidate : candidates) {
