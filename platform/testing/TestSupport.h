@@ -72,6 +72,30 @@ private:
   TScopedEnvironment FTZ;
 };
 
+// Data, settings and temporary folders of a test's own: ALLUSERSPROFILE, LOCALAPPDATA and TMPDIR
+// point into a new temporary folder ("shared", "local", "tmp") while the object lives.
+class TIsolatedFolders {
+public:
+  explicit TIsolatedFolders(const std::string& prefix = "kassora")
+      : FTemp(prefix),
+        FShared("ALLUSERSPROFILE", FTemp.File("shared")),
+        FLocal("LOCALAPPDATA", FTemp.File("local")),
+        FTmp("TMPDIR", Created(FTemp.File("tmp"))) {}
+
+  const TTempFolder& Temp() const { return FTemp; }
+
+private:
+  static std::string Created(const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    return folder;
+  }
+
+  TTempFolder FTemp;
+  TScopedEnvironment FShared;
+  TScopedEnvironment FLocal;
+  TScopedEnvironment FTmp;
+};
+
 // `text` quoted for the shell, whatever it holds.
 inline std::string ShellQuote(const std::string& text) {
   std::string quoted = "'";

@@ -59,28 +59,12 @@ inline void MakeZipWithNames(const std::string& zipPath, const std::vector<std::
 class TIsolatedTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    for (const char* name : {"ALLUSERSPROFILE", "LOCALAPPDATA", "TMPDIR"}) {
-      const char* old = std::getenv(name);
-      FOldEnv.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    }
-    std::filesystem::create_directories(Temp.File("tmp"));
-    ::setenv("ALLUSERSPROFILE", Temp.File("shared").c_str(), 1);
-    ::setenv("LOCALAPPDATA", Temp.File("local").c_str(), 1);
-    ::setenv("TMPDIR", Temp.File("tmp").c_str(), 1);
     SetPosMessageHook([this](const TPosMessage& m) {
       Messages.push_back(m);
       return Answer;
     });
   }
-  void TearDown() override {
-    SetPosMessageHook(nullptr);
-    for (const auto& [name, value] : FOldEnv) {
-      if (value)
-        ::setenv(name, value->c_str(), 1);
-      else
-        ::unsetenv(name);
-    }
-  }
+  void TearDown() override { SetPosMessageHook(nullptr); }
   std::vector<std::string> MessageTexts() const {
     std::vector<std::string> texts;
     for (const TPosMessage& m : Messages)
@@ -88,12 +72,10 @@ protected:
     return texts;
   }
 
-  TTempFolder Temp{"kassora-users"};
+  TIsolatedFolders Folders{"kassora-users"};
+  const TTempFolder& Temp = Folders.Temp();
   std::vector<TPosMessage> Messages;
   int Answer = mrOk;
-
-private:
-  std::vector<std::pair<const char*, std::optional<std::string>>> FOldEnv;
 };
 
 // ... and the shared connection open on a new database "Kassora-0001.FDB" in the data folder.

@@ -7,6 +7,8 @@
 #include <PosDialogs.h>
 #include <dmFirebird.h>
 
+#include <TestSupport.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,35 +18,11 @@
 #include <string>
 #include <vector>
 
-class TWindowsTempFolder {
-public:
-  TWindowsTempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kassora-windows-XXXXXX").string();
-    FPath = ::mkdtemp(pattern.data());
-  }
-  ~TWindowsTempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(FPath, ec);
-  }
-  std::string File(const std::string& name) const { return (FPath / name).string(); }
-
-private:
-  std::filesystem::path FPath;
-};
-
 // Data folder, settings folder and temporary folder of the test's own; message boxes are answered
 // from `Answers` (then `Answer`) and recorded.
 class TWindowsTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    for (const char* name : {"ALLUSERSPROFILE", "LOCALAPPDATA", "TMPDIR"}) {
-      const char* old = std::getenv(name);
-      FOldEnv.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    }
-    std::filesystem::create_directories(Temp.File("tmp"));
-    ::setenv("ALLUSERSPROFILE", Temp.File("shared").c_str(), 1);
-    ::setenv("LOCALAPPDATA", Temp.File("local").c_str(), 1);
-    ::setenv("TMPDIR", Temp.File("tmp").c_str(), 1);
     SetPosMessageHook([this](const TPosMessage& m) {
       Messages.push_back(m);
       if (Answers.empty()) return Answer;
@@ -53,26 +31,18 @@ protected:
       return answer;
     });
   }
-  void TearDown() override {
-    SetPosMessageHook(nullptr);
-    for (const auto& [name, value] : FOldEnv) {
-      if (value) ::setenv(name, value->c_str(), 1);
-      else ::unsetenv(name);
-    }
-  }
+  void TearDown() override { SetPosMessageHook(nullptr); }
   std::vector<std::string> Texts() const {
     std::vector<std::string> texts;
     for (const TPosMessage& m : Messages) texts.push_back(m.Text);
     return texts;
   }
 
-  TWindowsTempFolder Temp;
+  TIsolatedFolders Folders{"kassora-windows"};
+  const TTempFolder& Temp = Folders.Temp();
   std::vector<TPosMessage> Messages;
   std::deque<int> Answers;
   int Answer = mrOk;
-
-private:
-  std::vector<std::pair<const char*, std::optional<std::string>>> FOldEnv;
 };
 
 // ... with the shared connection open on a new "Kassora-0001.FDB" in the data folder.
