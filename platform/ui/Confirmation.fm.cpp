@@ -1,13 +1,12 @@
 #include "Confirmation.fm.h"
 
 #include "AppColor.h"
+#include "CustomDraw.h"
 #include "ImageResources.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -65,12 +64,4 @@ void TfrmConfirmation::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-void TfrmConfirmation::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QPainterPath path;
-  path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-  painter.fillPath(path, QColor(0xFFFFFF));
-  painter.setPen(QColor(TAppColor::Border));
-  painter.drawPath(path);
-}
+void TfrmConfirmation::paintEvent(QPaintEvent*) { PaintDialogCard(*this); }

@@ -3,13 +3,12 @@
 #include "FormFields.h"
 
 #include <AppColor.h>
+#include <CustomDraw.h>
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -84,12 +83,4 @@ void TfrmAuthorization::keyPressEvent(QKeyEvent* event) {
   else TBaseForm::keyPressEvent(event);
 }
 
-void TfrmAuthorization::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QPainterPath path;
-  path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-  painter.fillPath(path, Qt::white);
-  painter.setPen(QColor(TAppColor::Border));
-  painter.drawPath(path);
-}
+void TfrmAuthorization::paintEvent(QPaintEvent*) { PaintDialogCard(*this); }

@@ -1,14 +1,13 @@
 #include "LogOut.fm.h"
 
 #include <AppColor.h>
+#include <CustomDraw.h>
 #include <ImageResources.h>
 #include <UserAccessRight.h>
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -47,12 +46,4 @@ void TfrmLogOut::keyPressEvent(QKeyEvent* event) {
   else TBaseForm::keyPressEvent(event);
 }
 
-void TfrmLogOut::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QPainterPath path;
-  path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-  painter.fillPath(path, Qt::white);
-  painter.setPen(QColor(TAppColor::Border));
-  painter.drawPath(path);
-}
+void TfrmLogOut::paintEvent(QPaintEvent*) { PaintDialogCard(*this); }
