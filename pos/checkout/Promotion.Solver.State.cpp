@@ -34,7 +34,10 @@ std::int64_t SteadyClockMicroseconds() {
   return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::string CountsText(const std::vector<int>& counts) {
+namespace {
+
+template <typename TCounts>
+std::string CountsTextOf(const TCounts& counts) {
   std::string text;
   for (int count : counts) {
     text += std::to_string(count);
@@ -42,6 +45,10 @@ std::string CountsText(const std::vector<int>& counts) {
   }
   return text;
 }
+
+}  // namespace
+
+std::string CountsText(const std::vector<int>& counts) { return CountsTextOf(counts); }
 
 bool RequirementMatches(const TPromotionCartUnit& unit, const TPromotionRequirement& requirement) {
   if (requirement.ItemCode.empty() && requirement.CategoryCode.empty() && requirement.Uom.empty()) return false;
@@ -159,13 +166,15 @@ Currency TPromotionSolverState::RecipeDiscount(const TRecipe& recipe) const {
 
 std::string TPromotionSolverState::RecipeKey(const TRecipe& recipe) const {
   const TPromotion& rule = Rules[recipe.RuleIndex];
-  return RuleKeyText(rule) + ":" + CountsText(recipe.Used) + ":" + CountsText(recipe.Rewards);
+  return RuleKeyText(rule) + ":" + CountsTextOf(recipe.Used) + ":" + CountsTextOf(recipe.Rewards);
 }
 
 void TPromotionSolverState::Finish(TRecipe& recipe) const {
-  recipe.UsedText = CountsText(recipe.Used);
-  recipe.RewardsText = CountsText(recipe.Rewards);
-  recipe.Key = RuleKeyText(Rules[recipe.RuleIndex]) + ":" + recipe.UsedText + ":" + recipe.RewardsText;
+  const std::string used = CountsTextOf(recipe.Used);
+  const std::string rewards = CountsTextOf(recipe.Rewards);
+  recipe.UsedText.assign(used);
+  recipe.RewardsText.assign(rewards);
+  recipe.Key.assign(RuleKeyText(Rules[recipe.RuleIndex]) + ":" + used + ":" + rewards);
   recipe.Takes.clear();
   for (std::size_t g = 0; g < recipe.Used.size(); ++g) {
     if (recipe.Used[g] > 0) recipe.Takes.emplace_back(int(g), recipe.Used[g]);
@@ -188,7 +197,7 @@ public:
     TRecipe recipe = Work;
     recipe.Discount = discount;
     S.Finish(recipe);
-    if (!Keys.insert(recipe.Key).second) return;
+    if (!Keys.insert(std::string(recipe.Key)).second) return;
     S.RecipeList.push_back(std::make_shared<const TRecipe>(std::move(recipe)));
   }
 
@@ -393,7 +402,7 @@ void TPromotionSolverState::AddSharedPools(int ruleIndex, const TPromotionRequir
   }
 }
 
-void TPromotionSolverState::PoolRecipes(int poolIndex, std::vector<TRecipePtr>& into) {
+void TPromotionSolverState::PoolRecipes(int poolIndex, std::vector<const TRecipe*>& into) {
   const TSharedPool& pool = Pools[poolIndex];
   const int n = int(pool.Groups.size());
   int available = 0;
@@ -413,10 +422,11 @@ void TPromotionSolverState::PoolRecipes(int poolIndex, std::vector<TRecipePtr>& 
     if (left == 0) {
       const Currency discount = RecipeDiscount(work);
       if (discount <= Currency()) return;
-      TRecipe recipe = work;
-      recipe.Discount = discount;
-      Finish(recipe);
-      into.push_back(std::make_shared<const TRecipe>(std::move(recipe)));
+      // Never destroyed: its memory, arrays and texts all belong to the arena.
+      TRecipe* recipe = new (FPoolArena.allocate(sizeof(TRecipe), alignof(TRecipe))) TRecipe(work, &FPoolArena);
+      recipe->Discount = discount;
+      Finish(*recipe);
+      into.push_back(recipe);
       return;
     }
     if (pos < 0) return;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,19 +22,32 @@ struct TUnitGroup {
   Currency Price() const { return Units.front().UnitPrice; }
 };
 
-// One way to apply one rule, as numbers of units taken from each group.
+// One way to apply one rule, as numbers of units taken from each group. Its arrays and texts may
+// live in an arena (shared-pool recipes made during the search), so that dropping millions of
+// them at the end of a call costs nothing.
 struct TRecipe {
+  TRecipe() = default;
+  // A copy whose arrays and texts are allocated from `memory`.
+  TRecipe(const TRecipe& other, std::pmr::memory_resource* memory)
+      : RuleIndex(other.RuleIndex), Applications(other.Applications), PoolIndex(other.PoolIndex),
+        Used(other.Used, memory), Rewards(other.Rewards, memory), Discount(other.Discount), Key(other.Key, memory),
+        UsedText(other.UsedText, memory), RewardsText(other.RewardsText, memory), Takes(other.Takes, memory) {}
+  TRecipe(const TRecipe&) = default;
+  TRecipe(TRecipe&&) = default;
+  TRecipe& operator=(const TRecipe&) = default;
+  TRecipe& operator=(TRecipe&&) = default;
+
   int RuleIndex = 0;
   int Applications = 1;  // above 1 only for shared-pool recipes
   int PoolIndex = -1;
-  std::vector<int> Used;     // per group
-  std::vector<int> Rewards;  // per group, at most Used
+  std::pmr::vector<int> Used;     // per group
+  std::pmr::vector<int> Rewards;  // per group, at most Used
   Currency Discount;
   // Derived once the recipe is complete (Finish), for the search.
-  std::string Key;         // RecipeKey
-  std::string UsedText;    // CountsText(Used)
-  std::string RewardsText; // CountsText(Rewards)
-  std::vector<std::pair<int, int>> Takes;  // (group, Used) for every group with Used > 0
+  std::pmr::string Key;         // RecipeKey
+  std::pmr::string UsedText;    // CountsText(Used)
+  std::pmr::string RewardsText; // CountsText(Rewards)
+  std::pmr::vector<std::pair<int, int>> Takes;  // (group, Used) for every group with Used > 0
 };
 using TRecipePtr = std::shared_ptr<const TRecipe>;
 
@@ -65,7 +79,8 @@ public:
   std::string UnitSignature(const TPromotionCartUnit& unit) const;
   void BuildGroups(const std::vector<TPromotionCartUnit>& units);
   void PrepareRule(int ruleIndex);
-  void PoolRecipes(int poolIndex, std::vector<TRecipePtr>& into);
+  // The recipes live in the state's arena until the call ends.
+  void PoolRecipes(int poolIndex, std::vector<const TRecipe*>& into);
   // One recipe of `applications` applications of a pool for the current counts, its rewards on
   // the cheapest units and its buys on the dearest; null when the units do not suffice or it saves
   // nothing. For the quick fallback allocation, which cannot afford every pool recipe.
@@ -93,6 +108,7 @@ private:
   void Emit(const TPromotion& rule, const std::vector<const TPromotionCartUnit*>& used,
             std::vector<const TPromotionCartUnit*> discounted, std::vector<TPromotionCandidate>& into) const;
 
+  std::pmr::monotonic_buffer_resource FPoolArena;
   TPromotionTicks FTicks;
   std::int64_t FStart = 0;
   std::int64_t FBudgetMicroseconds = 0;

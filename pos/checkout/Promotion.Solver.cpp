@@ -269,11 +269,8 @@ private:
     std::string key(1, char(pool));
     for (int g : S.Pools[pool].Groups) AppendCount(key, S.Remaining[g]);
     if (auto it = FPoolRecipes.find(key); it != FPoolRecipes.end()) return it->second;
-    std::vector<TRecipePtr> made;
-    S.PoolRecipes(pool, made);
     std::vector<const TRecipe*> sorted;
-    for (const TRecipePtr& recipe : made) sorted.push_back(recipe.get());
-    FPoolRecipeStore.push_back(std::move(made));
+    S.PoolRecipes(pool, sorted);
     if (S.DeadlineHit()) {  // possibly cut short: used once, not kept for other states, not sorted
       FPartial = std::move(sorted);
       return FPartial;
@@ -469,7 +466,6 @@ private:
   std::deque<std::string> FKeys;  // per search depth, reused
   std::vector<const TRecipe*> FSorted;
   std::unordered_map<std::string, std::vector<const TRecipe*>> FPoolRecipes;
-  std::vector<std::vector<TRecipePtr>> FPoolRecipeStore;
   std::vector<const TRecipe*> FPartial;
   std::vector<TRecipePtr> FGreedyRecipes;
   std::vector<std::vector<const TRecipe*>> FByGroup;  // the recipes taking units of each group

@@ -59,7 +59,7 @@ TEST(PromotionSolverRecipes, PoolRecipesRewardTheCheapestUnits) {
   state.PrepareRule(0);
   ASSERT_EQ(state.Pools.size(), 1u);
   EXPECT_TRUE(state.RecipeList.empty());
-  std::vector<TRecipePtr> recipes;
+  std::vector<const TRecipe*> recipes;
   state.PoolRecipes(0, recipes);
   // Groups A (10), B (20), C (30): the reward is always A, bought with C, then with B.
   ASSERT_EQ(recipes.size(), 2u);
