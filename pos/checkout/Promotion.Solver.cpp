@@ -163,16 +163,24 @@ public:
     return Solve(Currency(), 0, FPrune ? atLeast.Raw() : std::numeric_limits<std::int64_t>::min(), bound);
   }
 
+  // How a quick allocation ranks the applications that fit.
+  enum class TGreedyRank { PerUnit, PerPrice, Whole };
+
   // A quick allocation over every kind: again and again the fitting application that saves the
-  // most per unit it takes. A fallback for a search cut short by the budget; a finished search
-  // never ranks below it.
-  TPlan Greedy() {
+  // most per unit it takes, per amount of the price it takes, or in all. A fallback for a search
+  // cut short by the budget; a finished search never ranks below it.
+  TPlan Greedy(TGreedyRank rank) {
     SortRecipes();
     std::vector<const TRecipe*> chosen;
     while (!S.DeadlineReached()) {
       const TRecipe* pick = nullptr;
       const auto consider = [&](const TRecipe* recipe) {
-        if (!pick || SavesMorePerUnit(*recipe, *pick)) pick = recipe;
+        if (!pick) pick = recipe;
+        else if (rank == TGreedyRank::PerUnit ? SavesMorePerUnit(*recipe, *pick)
+                 : rank == TGreedyRank::PerPrice ? SavesMorePerPrice(*recipe, *pick)
+                                                 : recipe->Discount > pick->Discount) {
+          pick = recipe;
+        }
       };
       for (const TRecipe* recipe : FSorted) {
         if (Fits(*recipe)) consider(recipe);
@@ -238,6 +246,16 @@ private:
 
   static bool SavesMorePerUnit(const TRecipe& a, const TRecipe& b) {
     return __int128(a.Discount.Raw()) * UnitsOf(b) > __int128(b.Discount.Raw()) * UnitsOf(a);
+  }
+
+  Currency PriceOf(const TRecipe& recipe) const {
+    Currency price;
+    for (const auto& [g, count] : recipe.Takes) price += Currency(count) * S.Groups[g].Price();
+    return price;
+  }
+
+  bool SavesMorePerPrice(const TRecipe& a, const TRecipe& b) const {
+    return __int128(a.Discount.Raw()) * PriceOf(b).Raw() > __int128(b.Discount.Raw()) * PriceOf(a).Raw();
   }
 
   static bool CandidateBefore(const TRecipe* a, const TRecipe* b) {
@@ -504,7 +522,11 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     if (state.DeadlineReached()) break;
   }
   state.PoolUsed.assign(state.Pools.size(), 0);
-  TPlan greedy = search.Greedy();
+  TPlan greedy = search.Greedy(TSearch::TGreedyRank::PerUnit);
+  for (const auto rank : {TSearch::TGreedyRank::PerPrice, TSearch::TGreedyRank::Whole}) {
+    TPlan other = search.Greedy(rank);
+    if (IsBetterPlan(other, greedy)) greedy = other;
+  }
 
   TPlan best = search.Run(false, std::max(incumbent.Score, greedy.Score));
   if (IsBetterPlan(incumbent, best)) best = incumbent;
