@@ -169,9 +169,9 @@ private:
       if (__builtin_popcount(m) != size || !SameItemOk(rule, m)) continue;
       std::vector<int> members;
       for (int i = 0; i < N(); ++i) if (m >> i & 1) members.push_back(i);
-      // Try every assignment of the units to the slots; keep the best reward.
-      Currency best;
-      bool any = false;
+      // Try every assignment of the units to the slots; keep every distinct reward, since with a
+      // bill tier a smaller line saving can make the lower final bill.
+      std::vector<Currency> found;
       std::vector<int> slotOf(members.size(), -1);
       std::function<void(std::size_t)> assign = [&](std::size_t k) {
         if (k == members.size()) {
@@ -182,8 +182,7 @@ private:
             if (slots[slotOf[j]].Reward) discount += RewardDiscount(rule, U[members[j]].UnitPrice);
           }
           for (std::size_t s = 0; s < slots.size(); ++s) if (filled[s] != slots[s].Requirement.Qty) return;
-          if (!any || discount > best) best = discount;
-          any = true;
+          if (std::find(found.begin(), found.end(), discount) == found.end()) found.push_back(discount);
           return;
         }
         for (std::size_t s = 0; s < slots.size(); ++s) {
@@ -193,7 +192,7 @@ private:
         }
       };
       assign(0);
-      if (any) Add({m, best});
+      for (const Currency discount : found) Add({m, discount});
     }
   }
 

@@ -217,6 +217,25 @@ TEST(PromotionSolver, BillPassLowersTheLineDiscountToReachAHigherTier) {
   EXPECT_EQ(result[0].DiscountAmount, Money("10"));
 }
 
+// Buy D, 25 % off a unit of category Z, on D 7.75 and D 2.50 (both in Z) and E 10.75; 10 % off the
+// bill from 20.00. Rewarding the dearer D (1.94) leaves 19.06, below the tier: 1.94 in all.
+// Rewarding the cheaper one (0.63) leaves 20.37 and its 2.04 bill discount: 2.67.
+TEST(PromotionSolver, BillPassPrefersTheSmallerRewardThatKeepsTheTier) {
+  const std::vector<TPromotion> rules{BuyGetRule(1, {Item("D", 1)}, {Cat("Z", 1)}, "25")};
+  const std::vector<TPromotionCartUnit> units{{"d1", "D", {"Z"}, "UNIT", Money("7.75")},
+                                              {"d2", "D", {"Z"}, "UNIT", Money("2.5")},
+                                              {"e", "E", {}, "UNIT", Money("10.75")}};
+  const TOrderDiscountFunction tier = [](Currency total) {
+    return total >= Currency(20) ? RoundToCents(total / Currency(10)) : Currency();
+  };
+  const auto result = Solve(rules, units, nullptr, tier, {Currency(20)});
+  ASSERT_EQ(result.size(), 1u);
+  EXPECT_EQ(result[0].DiscountedUnitIds, std::vector<std::string>{"d2"});
+  EXPECT_EQ(result[0].DiscountAmount, Money("0.63"));
+  EXPECT_EQ(TotalSaving(result) + tier(Money("21") - TotalSaving(result)), Money("2.67"));
+  EXPECT_EQ(BruteForceBestSaving(rules, units, tier), Money("2.67"));
+}
+
 TEST(PromotionSolver, BillPassFindsTheLowestFinalBill) {
   const std::vector<TPromotion> rules{ItemAmountRule(1, {Item("A")}, "3"), ItemAmountRule(2, {Item("A")}, "17")};
   for (int gross = 480; gross <= 550; ++gross) {
