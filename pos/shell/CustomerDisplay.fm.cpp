@@ -8,6 +8,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QCoreApplication>
 #include <QFont>
 #include <QFrame>
 #include <QGridLayout>
@@ -176,6 +177,9 @@ TfrmCustomerDisplay::TfrmCustomerDisplay(QWidget* owner) : TBaseForm(owner), FCa
   setWindowTitle("Customer Display");
   setWindowFlag(Qt::FramelessWindowHint);
   setAttribute(Qt::WA_StyledBackground);
+  // A window of its own with no input: it must not keep the program running once the main window
+  // has closed.
+  setAttribute(Qt::WA_QuitOnClose, false);
   setStyleSheet("#frmCustomerDisplay { background: white; }");
 
   auto* pnlTop = new QFrame(this);
@@ -394,6 +398,9 @@ void ShowCustomerDisplay() {
       to->setText(from->text());
   }
   display->ShowOnCustomerMonitor();
+  // The reference is process-wide and would outlive the application object: the window goes when
+  // the event loop ends.
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, display.get(), [] { CloseCustomerDisplay(); });
   TheDisplay() = std::move(display);
 }
 

@@ -138,6 +138,31 @@ TEST_F(CustomerDisplayDbTest, WindowShowsTheCartNumberedAndTheSlideShow) {
   EXPECT_EQ(shown->rowCount(), 0);
 }
 
+// The display is a window of its own: closing the main window must still end the event loop, and
+// the display must be gone before the application object is.
+TEST_F(CustomerDisplayDbTest, ClosingTheMainWindowEndsTheProgramAndFreesTheDisplay) {
+  QApplication& app = ShellTestApp();
+  for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
+  QWidget main;
+  main.show();
+  ShowCustomerDisplay();
+  ASSERT_NE(CustomerDisplayForm(), nullptr);
+  ASSERT_TRUE(CustomerDisplayForm()->isVisible());
+  bool timedOut = false;
+  QTimer::singleShot(0, &main, [&] { main.close(); });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, &app, [&] {
+    timedOut = true;
+    QApplication::quit();
+  });
+  guard.start(3000);
+  app.exec();
+  EXPECT_FALSE(timedOut) << "the event loop went on after the main window closed";
+  EXPECT_EQ(CustomerDisplayForm(), nullptr);
+  CloseCustomerDisplay();
+}
+
 // Needs an X server with two monitors, e.g.
 //   xvfb-run -a -s "+xinerama -screen 0 1280x800x24 -screen 1 1024x768x24" kassora_shell_tests
 // with QT_QPA_PLATFORM=xcb; skipped elsewhere unless KASSORA_EXPECT_SCREENS says two are there.
