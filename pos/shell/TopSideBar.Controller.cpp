@@ -99,10 +99,15 @@ void TTopSideBarController::ShowLockCounter() {
 }
 
 void TTopSideBarController::ShowLogOut() {
-  if (FServices.ConfirmLogOut && FServices.ConfirmLogOut()) {
-    if (FServices.EndSession) FServices.EndSession();
-    ShowLogin();
-  }
+  if (FServices.ConfirmLogOut && FServices.ConfirmLogOut()) SignOut();
+}
+
+void TTopSideBarController::SignOut() {
+  if (FServices.EndSession) FServices.EndSession();
+  // The next user starts with fresh module windows: a window kept from this session would carry its
+  // state over, such as the main menu's "System Settings" granted once for the life of the window.
+  FreeModuleForms();
+  ShowLogin();
 }
 
 void TTopSideBarController::BackPreviousForm() {
@@ -287,8 +292,7 @@ void TTopSideBarController::SyncClick() {
       if (FServices.MessageDlg)
         FServices.MessageDlg("User was not found or LoginID was invalid. Please login again.", mtWarning, mbOK);
       if (FServices.ClearUserRights) FServices.ClearUserRights();
-      if (FServices.EndSession) FServices.EndSession();
-      ShowLogin();
+      SignOut();
     }
   }
   // The open checkout follows the new data whether or not the synchronisation succeeded.

@@ -160,6 +160,8 @@ public:
 private:
   void ShowModule(TModuleForm form, TAppModule module);
   void HideModules();
+  // Ends the session, frees the windows FreeModuleForms frees and shows sign-in.
+  void SignOut();
   void EnterFullScreen();
   void ExitFullScreen();
   int SideBarTag(TAppModule module) const;

@@ -262,6 +262,40 @@ TEST(TopSideBar, LogOutAndCloseFollowTheirAnswers) {
   EXPECT_TRUE(shell.Main.CloseQuery());
 }
 
+// Signing out, by the log-out window or because a synchronisation removed the user, frees the
+// windows of the session, so the next user gets none of their state (a right the main menu granted
+// once for its lifetime, the user list's selection); the cart's checkout layout stays.
+TEST(TopSideBar, SigningOutFreesTheSessionsWindows) {
+  struct TCase { const char* Name; std::function<void(TShell&)> SignOut; };
+  const TCase cases[] = {
+      {"log-out window",
+       [](TShell& shell) {
+         shell.Session.Answer = mrOk;
+         shell.Main.ShowLogOut();
+       }},
+      {"user removed by a synchronisation",
+       [](TShell& shell) {
+         TMainWindowServices services = shell.Session.Services();
+         services.RunMetadataSync = [] { return true; };
+         services.UserStillExists = [] { return false; };
+         TTopSideBarController main(shell.View, services);
+         main.ShowUserList();
+         main.SyncClick();
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TShell shell;
+    shell.Main.ShowCheckOut();
+    shell.Main.ShowSetting();
+    shell.Main.ShowUserList();
+    c.SignOut(shell);
+    EXPECT_EQ(shell.Session.EndSessions, 1);
+    EXPECT_EQ(shell.View.Existing, (std::set<F>{F::mfLogin, F::mfClassicCheckout}));
+    EXPECT_EQ(shell.View.Visible, std::set<F>{F::mfLogin});
+  }
+}
+
 TEST(TopSideBar, DatabaseChangeFreesCheckoutLayouts) {
   TShell shell;
   shell.Main.ShowCheckOut();
