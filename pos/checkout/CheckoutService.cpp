@@ -6,7 +6,6 @@
 #include <MemDataSet.h>
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -14,14 +13,6 @@ const char* const InvalidDiscount = "Invalid discount format";
 
 [[noreturn]] void RateError(const std::string& rate) {
   throw ECheckoutError("Formatting error \"" + rate + "\"");
-}
-
-// Drops one trailing "%" and the blanks before it; true when there was one.
-bool TakePercent(std::string& part) {
-  if (part.empty() || part.back() != '%') return false;
-  part.pop_back();
-  part = TrimText(part);
-  return true;
 }
 
 // The tax contained in an amount at the first "&" part of an inclusive rate. The net amount is
@@ -33,7 +24,7 @@ Currency InclusiveTax(Currency amount, const std::string& rate) {
   text = TrimText(text);
   std::string part = TrimText(text.substr(0, text.find('&')));
   Currency value;
-  if (!TakePercent(part)) {
+  if (!StripPercentSign(part)) {
     if (!Currency::TryParse(part, value)) RateError(rate);
     return value;
   }
@@ -94,7 +85,7 @@ Currency TCheckoutService::CalculateTaxAmt(Currency AValue, const std::string& A
   Currency value = AValue;
   for (const std::string& raw : SplitDiscountText(ATaxRate)) {
     std::string part = TrimText(raw);
-    const bool percent = TakePercent(part);
+    const bool percent = StripPercentSign(part);
     Currency number;
     if (!Currency::TryParse(part, number)) RateError(ATaxRate);
     value = percent ? PercentOf(value, number) : number;

@@ -38,14 +38,6 @@ std::string ReadQuoted(std::string_view text, std::size_t& pos) {
   return part;
 }
 
-// Drops one trailing "%" when there is one; true when it did.
-bool StripPercent(std::string& part) {
-  if (part.empty() || part.back() != '%') return false;
-  part.pop_back();
-  part = TrimText(part);
-  return true;
-}
-
 }  // namespace
 
 std::vector<std::string> SplitDiscountText(std::string_view raw) {
@@ -76,11 +68,18 @@ std::vector<std::string> SplitDiscountText(std::string_view raw) {
   return parts;
 }
 
+bool StripPercentSign(std::string& part) {
+  if (part.empty() || part.back() != '%') return false;
+  part.pop_back();
+  part = TrimText(part);
+  return true;
+}
+
 bool IsValidDiscountText(std::string_view text) {
   if (TrimText(text).empty()) return true;
   for (const std::string& raw : SplitDiscountText(text)) {
     std::string part = TrimText(raw);
-    if (!part.empty() && part.back() == '%') part.pop_back();
+    StripPercentSign(part);
     Currency ignored;
     if (!Currency::TryParse(part, ignored)) return false;
   }
@@ -98,7 +97,7 @@ Currency PercentOf(Currency value, Currency factor) {
 Currency ApplyDiscountText(Currency value, std::string_view text) {
   for (const std::string& raw : SplitDiscountText(text)) {
     std::string part = TrimText(raw);
-    if (StripPercent(part)) {
+    if (StripPercentSign(part)) {
       const Currency n = Currency::Parse(part);
       // 100 − n in raw units cannot overflow 128 bits; PercentOf checks the result.
       const Int128 remaining = Int128(Currency(100).Raw()) - n.Raw();

@@ -17,6 +17,9 @@
 // closing quote ("" inside stands for one quote) and is taken without the quotes.
 std::vector<std::string> SplitDiscountText(std::string_view text);
 
+// Drops one trailing "%" of a part and the blanks before it; true when there was one.
+bool StripPercentSign(std::string& part);
+
 // True when the text is blank or every part is a number, optionally followed by one "%".
 bool IsValidDiscountText(std::string_view text);
 
