@@ -15,6 +15,7 @@
 #include <DBTable.h>
 #include <DatabaseUpgrade.h>
 #include <DbQuery.h>
+#include <GeneralHelpers.h>
 #include <HelperFunction.h>
 #include <MachineSettings.h>
 #include <PosDialogs.h>
@@ -33,18 +34,10 @@
 #include <QStyleFactory>
 #include <QToolButton>
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <sys/stat.h>
 
 namespace {
-
-std::string Trimmed(std::string s) {
-  s.erase(s.begin(), std::find_if(s.begin(), s.end(), [](unsigned char c) { return !std::isspace(c); }));
-  s.erase(std::find_if(s.rbegin(), s.rend(), [](unsigned char c) { return !std::isspace(c); }).base(), s.end());
-  return s;
-}
 
 std::optional<TCompanyInfo> ReadCompanyInfo() {
   auto q = NewQuery();
@@ -54,11 +47,11 @@ std::optional<TCompanyInfo> ReadCompanyInfo() {
   q->Open();
   if (q->Eof()) return std::nullopt;
   TCompanyInfo info;
-  info.CompanyName = Trimmed(q->FieldByName("COMPANYNAME").AsString());
-  info.LocationCode = Trimmed(q->FieldByName("LOCATION_CODE").AsString());
-  info.LocationName = Trimmed(q->FieldByName("LOCATION_NAME").AsString());
+  info.CompanyName = TrimText(q->FieldByName("COMPANYNAME").AsString());
+  info.LocationCode = TrimText(q->FieldByName("LOCATION_CODE").AsString());
+  info.LocationName = TrimText(q->FieldByName("LOCATION_NAME").AsString());
   info.TerminalID = q->FieldByName("TERMINAL_ID").AsInt64();
-  info.TerminalCode = Trimmed(q->FieldByName("TERMINAL_CODE").AsString());
+  info.TerminalCode = TrimText(q->FieldByName("TERMINAL_CODE").AsString());
   if (!q->FieldByName("LOGO").IsNull()) info.Logo = q->FieldByName("LOGO").AsBlob();
   return info;
 }
@@ -91,13 +84,11 @@ void ApplyLookAndFeel(QApplication& app) {
 }  // namespace
 
 bool CustomerDisplayEnabled(const std::string& value) {
-  const std::string text = Trimmed(value);
+  const std::string text = TrimText(value);
   long long number = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
   if (!text.empty() && ec == std::errc{} && end == text.data() + text.size()) return number != 0;
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return lower == "true";
+  return SameTextIgnoreCase(text, "true");
 }
 
 TKassoraStartup::TKassoraStartup(TStartupHooks hooks) : FHooks(std::move(hooks)) {
