@@ -12,7 +12,7 @@ struct THttpOptions {
   // Time allowed for the answer once connected.
   long ResponseTimeoutMs = 3000;
   std::string UserAgent;
-  // Extra trusted certificates (PEM); empty for the system's store only.
+  // Trusted certificates (PEM) used in place of the system's store; empty for the system's store.
   std::string CaFile;
   // When set and true, a running request stops at the next progress check (about every second or
   // sooner) and fails with "cancelled".

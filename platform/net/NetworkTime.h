@@ -15,7 +15,7 @@ struct TNetworkTimeOptions {
   std::vector<std::string> Endpoints = DefaultEndpoints();
   long ConnectTimeoutMs = 3000;
   long ResponseTimeoutMs = 3000;
-  std::string CaFile;                          // extra trusted certificates, for tests
+  std::string CaFile;                          // trusted certificates in place of the system's store, for tests
   const std::atomic<bool>* Cancel = nullptr;   // stops a probe early (program exit)
 
   static std::vector<std::string> DefaultEndpoints();
