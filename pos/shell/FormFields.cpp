@@ -49,4 +49,9 @@ void MaskWithReveal(QLineEdit* edit) {
   reveal->setCheckable(true);
   QObject::connect(reveal, &QAction::toggled, edit,
                    [edit](bool on) { edit->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password); });
+  // An emptied box masks again: the sign-in window lives for the whole run, and the next person's
+  // PIN must not appear in clear because someone before them chose "Show".
+  QObject::connect(edit, &QLineEdit::textChanged, reveal, [reveal](const QString& text) {
+    if (text.isEmpty()) reveal->setChecked(false);
+  });
 }

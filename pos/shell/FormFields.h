@@ -11,5 +11,6 @@ QWidget* NewFieldCaption(QWidget* parent, const char* image, const char* text);
 QLineEdit* NewTextField(QWidget* parent, const char* hint);
 // Makes a text box a staff ID box: input upper-cased as typed.
 void UpperCaseAsTyped(QLineEdit* edit);
-// Makes a text box a PIN box: characters masked, with a reveal button at its end.
+// Makes a text box a PIN box: characters masked, with a reveal button at its end; emptying the box
+// masks it again.
 void MaskWithReveal(QLineEdit* edit);

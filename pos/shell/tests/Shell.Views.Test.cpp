@@ -8,6 +8,7 @@
 
 #include <AppClock.h>
 
+#include <QAction>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -129,6 +130,16 @@ TEST(ShellViews, SignInEnterKeysAndNarrowScreen) {
   EXPECT_EQ(attempts, 1);
   EXPECT_EQ(login.edPassword->text(), "");  // the PIN goes, the staff ID stays
   EXPECT_EQ(login.edStaffID->text(), "ADMIN");
+
+  // A PIN shown with "Show" is masked again once the attempt has emptied the box.
+  ASSERT_EQ(login.edPassword->actions().size(), 1);
+  login.edPassword->actions().front()->trigger();
+  QTest::keyClicks(login.edPassword, "2222");
+  EXPECT_EQ(login.edPassword->echoMode(), QLineEdit::Normal);
+  QTest::keyClick(login.edPassword, Qt::Key_Return);
+  EXPECT_EQ(attempts, 2);
+  EXPECT_EQ(login.edPassword->echoMode(), QLineEdit::Password);
+  EXPECT_FALSE(login.edPassword->actions().front()->isChecked());
 
   login.resize(1279, 700);
   QApplication::processEvents();
