@@ -31,13 +31,14 @@ TShortCut TShortcutFilter::FromKeyEvent(const QKeyEvent& event) {
   return s;
 }
 
-bool TShortcutFilter::Dispatch(const QKeyEvent& event) {
+bool TShortcutFilter::Dispatch(const QKeyEvent& event, const QWidget* receiver) {
   std::erase_if(FEntries, [](const TEntry& e) { return e.Scope.isNull(); });
   const TShortCut pressed = FromKeyEvent(event);
-  QWidget* focus = QApplication::focusWidget();
+  if (!receiver) receiver = QApplication::focusWidget();
+  if (!receiver) return false;
   for (const TEntry& e : FEntries) {
     if (!(e.ShortCut == pressed) || !e.Scope->isVisible()) continue;
-    if (focus && focus->window() != e.Scope->window()) continue;
+    if (receiver->window() != e.Scope->window()) continue;
     auto action = e.Action;  // the action may remove its own entry
     action();
     return true;
@@ -51,5 +52,5 @@ bool TShortcutFilter::eventFilter(QObject* watched, QEvent* event) {
   if (static_cast<QWidget*>(watched) != QApplication::focusWidget() &&
       !(QApplication::focusWidget() == nullptr && static_cast<QWidget*>(watched)->isWindow()))
     return false;
-  return Dispatch(*static_cast<QKeyEvent*>(event));
+  return Dispatch(*static_cast<QKeyEvent*>(event), static_cast<QWidget*>(watched));
 }

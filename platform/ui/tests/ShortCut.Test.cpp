@@ -72,4 +72,28 @@ TEST(ShortCut, FilterFiresWhileEditHasFocusOnlyWhenScopeVisible) {
   filter.Remove(letter);
 }
 
+// A key sent to another window (a dialog over the scope's window, nothing in it focused) is that
+// window's: the scope's shortcut stays quiet.
+TEST(ShortCut, FilterIgnoresKeysOfAnotherWindow) {
+  TestApp();
+  QWidget window;
+  auto* scope = new QWidget(&window);
+  (new QVBoxLayout(&window))->addWidget(scope);
+  window.show();
+  QWidget dialog;
+  dialog.show();
+  dialog.activateWindow();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), nullptr);
+
+  int fired = 0;
+  TShortcutFilter& filter = TShortcutFilter::Instance();
+  const int id = filter.Add(scope, TextToShortCut("F5"), [&] { ++fired; });
+  QTest::keyClick(&dialog, Qt::Key_F5);
+  EXPECT_EQ(fired, 0);
+  QTest::keyClick(&window, Qt::Key_F5);
+  EXPECT_EQ(fired, 1);
+  filter.Remove(id);
+}
+
 }  // namespace
