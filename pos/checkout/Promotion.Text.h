@@ -1,8 +1,10 @@
 #pragma once
 
+#include <AsciiText.h>
+
 #include <string>
 
-// Promotion codes compare without regard to the case of the letters A to Z only: no locale rules,
-// other letters as they stand.
-bool SameTextAscii(const std::string& a, const std::string& b);
-std::string UpperAscii(std::string text);
+// Promotion codes, units and categories compare with SameTextAscii: the case of the letters A to Z
+// only, no locale rules, other letters as they stand.
+
+inline std::string UpperAscii(std::string text) { return UpperAsciiText(text); }
