@@ -30,7 +30,7 @@ namespace TdmCheckout {
 std::vector<THoldBillData> GetHoldBills() {
   auto q = NewQuery();
   q->SetSQL("SELECT H.AUTOKEY, H.SALESID, S.DOCNO, S.DOCDATETIME, C.COMPANYNAME, S.AMOUNT, S.DISCAMT, S.TAXAMT, "
-            "S.REMARK FROM " + TDBTable::HOLD_BILL + " H JOIN " + TDBTable::SALES + " S ON S.AUTOKEY = H.SALESID JOIN " +
+            "S.REMARK FROM " + TDBTable::HOLD_BILL + " H JOIN " + TDBTable::SALES + " S ON S.AUTOKEY = H.SALESID LEFT JOIN " +
             TDBTable::AR_CUSTOMER + " C ON C.CODE = S.CUSTID ORDER BY S.DOCDATETIME DESC, H.AUTOKEY DESC");
   std::vector<THoldBillData> result;
   for (q->Open(); !q->Eof(); q->Next()) {
@@ -164,7 +164,7 @@ std::unique_ptr<TDbQuery> GetSearchSales(const std::string& ASearchText) {
   q->SetSQL("SELECT S.AUTOKEY, S.DOCNO, S.DOCDATETIME, S.REASON, "
             "COALESCE(S.AMOUNT, 0) - COALESCE(S.DISCAMT, 0) + COALESCE(S.TAXAMT, 0) + COALESCE(S.ROUNDING, 0) AS FINALAMT, "
             "S.\"TYPE\" AS SALE_TYPE, S.CTRLOGID, S.VOIDAT, S.POSTEDAT, S.PROMOTER, S.PRICETAG, S.CUSTID, C.COMPANYNAME "
-            "FROM " + TDBTable::SALES + " S JOIN " + TDBTable::AR_CUSTOMER + " C ON C.CODE = S.CUSTID "
+            "FROM " + TDBTable::SALES + " S LEFT JOIN " + TDBTable::AR_CUSTOMER + " C ON C.CODE = S.CUSTID "
             "WHERE S.\"TYPE\" <> 'HB' AND UPPER(S.DOCNO) LIKE UPPER(CAST(:PATTERN AS VARCHAR(1000))) ESCAPE '\\' "
             "ORDER BY S.DOCDATETIME DESC, S.AUTOKEY DESC");
   q->ParamByName("PATTERN").SetString(ContainsPattern(ASearchText));

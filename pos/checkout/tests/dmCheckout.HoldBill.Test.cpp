@@ -113,8 +113,10 @@ TEST_F(HoldBillTest, DeleteAllRemovesOnlyHeldBills) {
   const std::int64_t paid = StoreSale("T01-00001", "C1");
   Hold("C1", {"A100"});
   Hold("C2", {"A100", "B200"});
-  Hold("GONE", {"A100"});  // customer missing: not listed, still held
-  EXPECT_EQ(TdmCheckout::GetHoldBills().size(), 2u);
+  Hold("GONE", {"A100"});  // its customer no longer exists: still listed, with no name
+  const std::vector<THoldBillData> listed = TdmCheckout::GetHoldBills();
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[0].Name, "");
   EXPECT_EQ(TdmCheckout::GetHoldBillCount(), 3);
   EXPECT_EQ(TdmCheckout::GetNextHoldBillID(), 4);
 
@@ -166,12 +168,12 @@ TEST_F(HoldBillTest, SearchMatchesLiterallyIgnoringCaseAndSkipsHeldBills) {
 
   struct TCase { const char* Text; const char* Want; };
   const TCase cases[] = {
-      {"t01-2612", "T01-261215/00002 T01-261215/00001"},
+      {"t01-2612", "T01-261215/00003 T01-261215/00002 T01-261215/00001"},
       {"%'x", "T01-100%'X"},
       {"100%", "T01-100%'X"},
       {"T01_", ""},
       {"HB-", ""},
-      {"", "T01-100AB T01-100%'X T01-261215/00002 T01-261215/00001"},
+      {"", "T01-261215/00003 T01-100AB T01-100%'X T01-261215/00002 T01-261215/00001"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
@@ -180,7 +182,10 @@ TEST_F(HoldBillTest, SearchMatchesLiterallyIgnoringCaseAndSkipsHeldBills) {
   }
 
   auto q = TdmCheckout::GetSearchSales("/0000");
-  ASSERT_EQ(q->RecordCount(), 2u);
+  ASSERT_EQ(q->RecordCount(), 3u);
+  EXPECT_EQ(q->FieldByName("DOCNO").AsString(), "T01-261215/00003");
+  EXPECT_EQ(q->FieldByName("COMPANYNAME").AsString(), "");  // its customer no longer exists
+  q->Next();
   EXPECT_EQ(q->FieldByName("SALE_TYPE").AsString(), "RF");
   EXPECT_EQ(q->FieldByName("FINALAMT").AsCurrency(), Currency::Parse("95.00"));
   EXPECT_EQ(q->FieldByName("COMPANYNAME").AsString(), "Beta");
