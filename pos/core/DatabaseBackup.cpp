@@ -75,43 +75,68 @@ std::string BackupFileName(const std::string& folder) {
   return (fs::path(folder) / (stem + "_BACKUP_" + TimeStampText(LocalNow()) + ".FDB")).string();
 }
 
-bool BackupDatabase(const std::string& folder) {
+namespace {
+
+bool MakeBackupFolder(const std::string& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec || !fs::is_directory(folder)) {
     PosMessageDlg("Failed to create backup folder: " + folder, mtError, mbOK);
     return false;
   }
-  const TDbConnectionParams params = GetConnection().Params();
+  return true;
+}
 
+// Backs the database `params` names up into a new archive in the existing `folder`; the archive
+// appears only complete and no backup file stays behind.
+bool ArchiveBackup(const TDbConnectionParams& params, const std::string& folder) {
   // Two backups within one second would share a name; the later one gets a number.
-  const fs::path base = fs::path(BackupFileName(folder)).replace_extension();
+  const fs::path base = fs::path(folder) / (fs::path(params.Database).stem().string() + "_BACKUP_" +
+                                            TimeStampText(LocalNow()));
   fs::path stem = base;
   for (int n = 2; fs::exists(stem.string() + ".zip") || fs::exists(stem.string() + ".fbk"); ++n)
     stem = base.string() + "_" + std::to_string(n);
-  const std::string zipPath = stem.string() + ".zip";
 
+  const TWorkPlace work = WorkPlaceBeside(folder, params.ConnectionType);
+  const std::string backupFile = (work.Folder / stem.filename()).string() + ".fbk";
+  bool written = false;
+  std::error_code ec;
+  try {
+    TFbServices::Backup(params, backupFile);
+    if (fs::exists(backupFile)) {
+      WriteBackupArchive(backupFile, stem.string() + ".zip");
+      written = true;
+    }
+  } catch (...) {
+    fs::remove(backupFile, ec);
+    throw;
+  }
+  fs::remove(backupFile, ec);
+  return written;
+}
+
+}  // namespace
+
+bool BackupDatabase(const std::string& folder) {
+  if (!MakeBackupFolder(folder)) return false;
+  const TDbConnectionParams params = GetConnection().Params();
   DisconnectDatabase();
   bool written = false;
   std::exception_ptr failure;
   try {
-    const TWorkPlace work = WorkPlaceBeside(folder, params.ConnectionType);
-    const std::string backupFile = (work.Folder / stem.filename()).string() + ".fbk";
-    try {
-      TFbServices::Backup(params, backupFile);
-      if (fs::exists(backupFile)) {
-        WriteBackupArchive(backupFile, zipPath);
-        written = true;
-      }
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    fs::remove(backupFile, ec);
+    written = ArchiveBackup(params, folder);
   } catch (...) {
     failure = std::current_exception();
   }
   Reconnect(params, failure);
   return written;
+}
+
+bool BackupOtherDatabase(const std::string& databasePath, const std::string& folder) {
+  if (!MakeBackupFolder(folder)) return false;
+  TDbConnectionParams params = GetConnection().Params();
+  params.Database = databasePath;
+  return ArchiveBackup(params, folder);
 }
 
 bool RestoreDatabase(const std::string& zipPath, const std::string& newFileName) {

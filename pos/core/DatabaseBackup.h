@@ -17,6 +17,10 @@ std::string BackupFileName(const std::string& folder);
 // and archive errors propagate after the connection was reopened.
 bool BackupDatabase(const std::string& folder);
 
+// As BackupDatabase, for a database file other than the open one (same user and engine as the
+// shared connection); the shared connection stays open. Errors propagate.
+bool BackupOtherDatabase(const std::string& databasePath, const std::string& folder);
+
 // Restores the archive `zipPath` as the new file `newFileName` in the data folder. Only the
 // archive's first entry is unpacked, by its base name, into a private temporary folder (size
 // capped); the engine restores to a temporary name that is renamed into place when complete.
