@@ -464,7 +464,8 @@ void TPromotionSolverState::PoolRecipes(int poolIndex, std::vector<const TRecipe
   }
 }
 
-TRecipePtr TPromotionSolverState::CheapestRewardsPoolRecipe(int poolIndex, int applications) const {
+TRecipePtr TPromotionSolverState::CheapestRewardsPoolRecipe(int poolIndex, int applications,
+                                                            const std::vector<int>& buyOrder) const {
   const TSharedPool& pool = Pools[poolIndex];
   TRecipe recipe;
   recipe.RuleIndex = pool.RuleIndex;
@@ -479,11 +480,13 @@ TRecipePtr TPromotionSolverState::CheapestRewardsPoolRecipe(int poolIndex, int a
     rewards -= take;
   }
   int buys = applications * pool.BuyQty;
-  for (auto it = pool.Groups.rbegin(); it != pool.Groups.rend(); ++it) {
-    const int take = std::min(Remaining[*it] - recipe.Used[*it], buys);
-    recipe.Used[*it] += take;
+  const auto buy = [&](int g) {
+    const int take = std::min(Remaining[g] - recipe.Used[g], buys);
+    recipe.Used[g] += take;
     buys -= take;
-  }
+  };
+  if (buyOrder.empty()) std::for_each(pool.Groups.rbegin(), pool.Groups.rend(), buy);
+  else std::for_each(buyOrder.begin(), buyOrder.end(), buy);
   if (rewards > 0 || buys > 0) return nullptr;
   recipe.Discount = RecipeDiscount(recipe);
   if (recipe.Discount <= Currency()) return nullptr;

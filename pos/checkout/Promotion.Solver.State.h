@@ -82,9 +82,10 @@ public:
   // The recipes live in the state's arena until the call ends.
   void PoolRecipes(int poolIndex, std::vector<const TRecipe*>& into);
   // One recipe of `applications` applications of a pool for the current counts, its rewards on
-  // the cheapest units and its buys on the dearest; null when the units do not suffice or it saves
-  // nothing. For the quick fallback allocation, which cannot afford every pool recipe.
-  TRecipePtr CheapestRewardsPoolRecipe(int poolIndex, int applications) const;
+  // the cheapest units and its buys on the dearest, or on the pool's groups in `buyOrder` when
+  // given; null when the units do not suffice or it saves nothing. For the quick fallback
+  // allocations, which cannot afford every pool recipe.
+  TRecipePtr CheapestRewardsPoolRecipe(int poolIndex, int applications, const std::vector<int>& buyOrder = {}) const;
   Currency RecipeDiscount(const TRecipe& recipe) const;
   static Currency RewardDiscountFor(const TPromotion& rule, Currency price);
   std::string RecipeKey(const TRecipe& recipe) const;

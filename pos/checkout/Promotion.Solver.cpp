@@ -1,175 +1,128 @@
 #include "Promotion.Solver.h"
 
+#include "Promotion.Solver.Bound.h"
+#include "Promotion.Solver.Memo.h"
+#include "Promotion.Solver.Plan.h"
 #include "Promotion.Solver.State.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdlib>
 #include <deque>
-#include <limits>
+#include <functional>
 #include <memory>
 #include <memory_resource>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 
 namespace {
 
-// Plans share their tails: extending a plan by one recipe is one node, whatever its length. Nodes
-// live in the search's arena until the call ends; the recipes they point to outlive the search.
-struct TPlanNode {
+constexpr TPlanWeight Unbounded = TPlanWeight(1) << 120;
+
+// A recipe ready for the search: what it adds to a plan's weight, and by how much more than that
+// the bound falls when it is applied (never below zero). Every plan through the recipe stays at
+// least that far below the bound of the state it starts from.
+struct TMove {
   const TRecipe* Recipe;
-  const TPlanNode* Next;
+  TPlanWeight Weight;
+  TPlanWeight Slack;
 };
 
-struct TPlan {
-  Currency Score;        // line savings; in bill mode plus the bill discount on what remains
-  int Priority = 0;      // sum of the rules' priorities over the applications
-  int Applications = 0;
-  const TPlanNode* Recipes = nullptr;
-};
-
-// Walks the plan key ("<RecipeKey>|" per recipe) one character at a time without building it.
-class TKeyCursor {
-public:
-  explicit TKeyCursor(const TPlanNode* node) : FNode(node) {}
-  bool AtEnd() const { return FNode == nullptr; }
-  char Current() const { return FAt < FNode->Recipe->Key.size() ? FNode->Recipe->Key[FAt] : '|'; }
-  void Advance() {
-    if (++FAt > FNode->Recipe->Key.size()) {
-      FNode = FNode->Next;
-      FAt = 0;
-    }
-  }
-
-private:
-  const TPlanNode* FNode;
-  std::size_t FAt = 0;
-};
-
-int CompareKeys(const TPlan& a, const TPlan& b) {
-  TKeyCursor x(a.Recipes);
-  TKeyCursor y(b.Recipes);
-  for (; !x.AtEnd() && !y.AtEnd(); x.Advance(), y.Advance()) {
-    const unsigned char cx = x.Current();
-    const unsigned char cy = y.Current();
-    if (cx != cy) return cx < cy ? -1 : 1;
-  }
-  return x.AtEnd() ? (y.AtEnd() ? 0 : -1) : 1;
-}
-
-// Equal key texts can still stand for rules of different kinds that share a key; the rule order
-// (which takes the kind into account) then decides.
-int CompareRuleOrder(const TPlan& a, const TPlan& b) {
-  const TPlanNode* x = a.Recipes;
-  const TPlanNode* y = b.Recipes;
-  for (; x && y; x = x->Next, y = y->Next) {
-    if (x->Recipe->RuleIndex != y->Recipe->RuleIndex) return x->Recipe->RuleIndex < y->Recipe->RuleIndex ? -1 : 1;
-  }
-  return 0;
-}
-
-// True when a ranks above b: more savings, then more priority, then fewer applications, then the
-// smaller key. Fully equal plans do not rank above each other, so the one found first stays.
-bool IsBetterPlan(const TPlan& a, const TPlan& b) {
-  if (a.Score != b.Score) return a.Score > b.Score;
-  if (a.Priority != b.Priority) return a.Priority > b.Priority;
-  if (a.Applications != b.Applications) return a.Applications < b.Applications;
-  if (const int byKey = CompareKeys(a, b)) return byKey < 0;
-  return CompareRuleOrder(a, b) < 0;
-}
-
-// What the search knows of a state. Exact: Plan is the best plan of the state. Otherwise the state
-// was searched only for plans saving at least some amount, found none, and its best plan saves at
-// most Bound; Plan is then just the best one met on the way.
+// What the search knows of a state: its best plan weighs at least Low (reached by applying Move
+// first, or by applying nothing when Move is null) and at most High; Low == High when known.
 struct TStateValue {
-  TPlan Plan;
-  std::int64_t Bound = 0;
-  bool Exact = true;
+  TPlanWeight Low;
+  TPlanWeight High;
+  const TRecipe* Move;
 };
 
-// Values of search states, by the state's compact key. Open addressing over an array of small
-// slots; entries and keys live in the search's arena. A lookup is one hash and mostly one probe,
-// and everything is freed in one piece.
-class TStateMemo {
-public:
-  explicit TStateMemo(std::pmr::memory_resource* arena) : FArena(arena), FSlots(1024) {}
-
-  TStateValue* Find(std::string_view key) const {
-    const std::uint64_t hash = Hash(key);
-    for (std::size_t i = hash & (FSlots.size() - 1);; i = (i + 1) & (FSlots.size() - 1)) {
-      const TSlot& slot = FSlots[i];
-      if (!slot.Entry) return nullptr;
-      if (slot.Hash == hash && slot.Entry->Key() == key) return &slot.Entry->Value;
-    }
-  }
-
-  // The key must not be in the table yet.
-  void Add(std::string_view key, const TStateValue& value) {
-    if (2 * (FCount + 1) > FSlots.size()) Grow();
-    void* memory = FArena->allocate(sizeof(TEntry) + key.size(), alignof(TEntry));
-    TEntry* entry = new (memory) TEntry{value, key.size()};
-    std::memcpy(entry + 1, key.data(), key.size());
-    Place(TSlot{Hash(key), entry});
-    ++FCount;
-  }
-
-private:
-  struct TEntry {
-    TStateValue Value;
-    std::size_t Length;
-    std::string_view Key() const { return {reinterpret_cast<const char*>(this + 1), Length}; }
-  };
-  struct TSlot {
-    std::uint64_t Hash = 0;
-    TEntry* Entry = nullptr;  // null: empty slot
-  };
-
-  static std::uint64_t Hash(std::string_view key) { return std::hash<std::string_view>()(key); }
-
-  void Place(const TSlot& slot) {
-    std::size_t i = slot.Hash & (FSlots.size() - 1);
-    while (FSlots[i].Entry) i = (i + 1) & (FSlots.size() - 1);
-    FSlots[i] = slot;
-  }
-
-  void Grow() {
-    std::vector<TSlot> old(FSlots.size() * 2);
-    old.swap(FSlots);
-    for (const TSlot& slot : old) {
-      if (slot.Entry) Place(slot);
-    }
-  }
-
-  std::pmr::memory_resource* FArena;
-  std::vector<TSlot> FSlots;
-  std::size_t FCount = 0;
-};
-
+// Finds the best plan in two steps. First the best weight: savings, then priority, then fewer
+// applications, folded into one number so that a branch and bound can skip every state that
+// cannot beat the plans in hand, equal ones included. Then, from the start, the first recipe in
+// key order through which that weight is still reachable, again and again: since no recipe key is
+// the start of another, that gives the plan with the smallest key among the best ones without
+// comparing plans of equal weight one by one.
 class TSearch {
 public:
-  TSearch(TPromotionSolverState& state, const TOrderDiscountFunction& orderDiscount)
-      : S(state), FOrderDiscount(orderDiscount) {}
+  TSearch(TPromotionSolverState& state, const TOrderDiscountFunction& orderDiscount,
+          const std::vector<Currency>& thresholds)
+      : S(state), FOrderDiscount(orderDiscount) {
+    int units = 0;
+    for (const TUnitGroup& group : S.Groups) units += int(group.Units.size());
+    int priority = 1;
+    for (const TPromotion& rule : S.Rules) priority = std::max(priority, std::abs(rule.Priority));
+    // Each rank gets room for every value of the ranks below it; an application counts FAppScale
+    // rather than 1, so that rounding the unit prices up cannot hide a difference of one.
+    FAppScale = 4 * (TPlanWeight(units) + 1);
+    FPriorityScale = FAppScale * (units + 1);
+    FScoreScale = (2 * TPlanWeight(priority) * units + 1) * FPriorityScale + FAppScale;
+    if (FOrderDiscount) PrepareBillBound(thresholds);
+  }
 
-  // The best plan of the whole cart from the current counts, with an empty memo. Outside bill
-  // mode, `atLeast` is the score of a plan already in hand: the search may skip every state that
-  // cannot reach it, so what it returns is the best plan only when that saves at least as much.
-  TPlan Run(bool billMode, Currency atLeast) {
-    FBillMode = billMode;
-    FMemo = std::make_unique<TStateMemo>(&FArena);
+  TPlanWeight WeightOf(const TPlan& plan) const {
+    return TPlanWeight(plan.Score.Raw()) * FScoreScale + TPlanWeight(plan.Priority) * FPriorityScale -
+           plan.Applications * FAppScale;
+  }
+
+  // Prices the groups' units once every rule is prepared (see Promotion.Solver.Bound.h).
+  void PrepareBound() {
     SortRecipes();
-    FPrune = !billMode;
-    if (FPrune) PrepareBound();
-    std::int64_t bound = 0;
-    return Solve(Currency(), 0, FPrune ? atLeast.Raw() : std::numeric_limits<std::int64_t>::min(), bound);
+    std::vector<TBoundColumn> columns;
+    for (const TRecipe* recipe : FSorted) {
+      const TPlanWeight weight = RecipeWeight(*recipe);
+      columns.push_back({{recipe->Takes.begin(), recipe->Takes.end()}, ValueOf(weight), weight});
+    }
+    std::vector<int> poolOf(columns.size(), -1);
+    for (std::size_t p = 0; p < S.Pools.size(); ++p) {
+      AddPoolColumns(S.Pools[p], columns);
+      poolOf.resize(columns.size(), int(p));
+    }
+    std::vector<long double> capacity;
+    for (int count : S.Remaining) capacity.push_back(count);
+    const TRelaxation relaxation = SolveRelaxation(capacity, columns, [this] { return S.DeadlineReached(); });
+    FPrices = UnitPrices(S.Groups.size(), relaxation.Prices, static_cast<long double>(FScoreScale) * 100, columns);
+    FRelaxedRecipes.assign(relaxation.Amounts.begin(), relaxation.Amounts.begin() + std::ptrdiff_t(FSorted.size()));
+    FRelaxedPools.assign(S.Pools.size(), 0);
+    for (std::size_t c = FSorted.size(); c < columns.size(); ++c) {
+      int units = 0;
+      for (const auto& take : columns[c].Takes) units += take.second;
+      const TSharedPool& pool = S.Pools[std::size_t(poolOf[c])];
+      FRelaxedPools[std::size_t(poolOf[c])] += relaxation.Amounts[c] * units / (pool.BuyQty + pool.RewardQty);
+    }
+    for (const TRecipe* recipe : FSorted) FMoves.push_back(MoveOf(recipe));
+    std::stable_sort(FMoves.begin(), FMoves.end(), MoveBefore);
+    FBound = 0;
+    for (std::size_t g = 0; g < S.Groups.size(); ++g) FBound += S.Remaining[g] * FPrices[g];
+    FGroupBest = GroupBounds(S.Remaining, FPrices, columns);
+    FGroupBound = 0;
+    for (std::size_t g = 0; g < S.Groups.size(); ++g) FGroupBound += FGroupBest[g][std::size_t(S.Remaining[g])];
+  }
+
+  // The best plan from the current counts when it weighs more than `above`; nothing when no plan
+  // does. When the budget runs out, the best plan met so far above `above`, if any.
+  std::optional<TPlan> Run(bool billMode, TPlanWeight above) {
+    FBillMode = billMode;
+    FMemo = std::make_unique<TStateMemo<TStateValue>>(&FArena);
+    const TPlanWeight best = Search(Currency(), above, Unbounded);
+    if (!S.DeadlineHit()) {
+      if (best <= above) return std::nullopt;
+      TPlan plan;
+      if (Descend(Currency(), best, plan)) return plan;
+    }
+    const TStateValue* root = FMemo->Find(StateKey(Currency(), FWitnessKey));
+    if (!root || root->Low <= above) return std::nullopt;
+    return Witness(Currency());
   }
 
   // How a quick allocation ranks the applications that fit.
   enum class TGreedyRank { PerUnit, PerPrice, Whole };
 
   // A quick allocation over every kind: again and again the fitting application that saves the
-  // most per unit it takes, per amount of the price it takes, or in all. A fallback for a search
-  // cut short by the budget; a finished search never ranks below it.
-  TPlan Greedy(TGreedyRank rank) {
+  // most per unit it takes, per amount of the price it takes, or in all. With `poolsLast`, shared
+  // pools only once nothing else fits: other rules then take the cheap units first, and the pools'
+  // rewards fall on dearer ones. A fallback for a search cut short by the budget; a finished
+  // search never ranks below it.
+  TPlan Greedy(TGreedyRank rank, bool poolsLast = false) {
     SortRecipes();
     std::vector<const TRecipe*> chosen;
     while (!S.DeadlineReached()) {
@@ -185,7 +138,7 @@ public:
       for (const TRecipe* recipe : FSorted) {
         if (Fits(*recipe)) consider(recipe);
       }
-      for (std::size_t p = 0; p < S.Pools.size(); ++p) {
+      for (std::size_t p = 0; p < S.Pools.size() && !(poolsLast && pick); ++p) {
         if (S.PoolUsed[p] != 0) continue;
         int available = 0;
         for (int g : S.Pools[p].Groups) available += S.Remaining[g];
@@ -203,6 +156,41 @@ public:
       chosen.push_back(pick);
     }
     TPlan plan;
+    for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
+      Apply(**it, -1);
+      plan = Extend(plan, *it);
+    }
+    return plan;
+  }
+
+  // The relaxation's solution rounded down, shared pools first (their rewards go to the cheapest
+  // units still free, their buys to the units the relaxation prices lowest), then completed by the
+  // quick allocation. Close to the best plan on large
+  // carts, where the search has no time to prove anything.
+  TPlan Rounded() {
+    std::vector<const TRecipe*> chosen;
+    const auto take = [&](const TRecipe* recipe) {
+      Apply(*recipe, +1);
+      chosen.push_back(recipe);
+    };
+    for (std::size_t p = 0; p < S.Pools.size(); ++p) {
+      std::vector<int> buyOrder = S.Pools[p].Groups;  // the units other rules value least first
+      std::stable_sort(buyOrder.begin(), buyOrder.end(), [&](int a, int b) { return FPrices[std::size_t(a)] < FPrices[std::size_t(b)]; });
+      for (int applications = int(FRelaxedPools[p] + 1e-6L); applications > 0; --applications) {
+        if (TRecipePtr recipe = S.CheapestRewardsPoolRecipe(int(p), applications, buyOrder)) {
+          take(recipe.get());
+          FGreedyRecipes.push_back(std::move(recipe));
+          break;
+        }
+      }
+    }
+    std::vector<std::size_t> order(FRelaxedRecipes.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return FRelaxedRecipes[a] > FRelaxedRecipes[b]; });
+    for (std::size_t i : order) {
+      for (int n = int(FRelaxedRecipes[i] + 1e-6L); n > 0 && Fits(*FSorted[i]); --n) take(FSorted[i]);
+    }
+    TPlan plan = Greedy(TGreedyRank::PerUnit);
     for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
       Apply(**it, -1);
       plan = Extend(plan, *it);
@@ -231,7 +219,6 @@ public:
   Currency OrderDiscountOf(Currency total) const { return FOrderDiscount(std::max(Currency(), total)); }
 
 private:
-
   void SortRecipes() {
     if (!FSorted.empty()) return;
     for (const TRecipePtr& recipe : S.RecipeList) FSorted.push_back(recipe.get());
@@ -281,217 +268,353 @@ private:
                        [&](const auto& take) { return S.Remaining[take.first] >= take.second; });
   }
 
-  // Pool recipes depend only on the counts left in the pool's groups: made once per such state,
-  // kept in candidate order.
-  const std::vector<const TRecipe*>& PoolRecipesNow(int pool) {
-    std::string key(1, char(pool));
-    for (int g : S.Pools[pool].Groups) AppendCount(key, S.Remaining[g]);
-    if (auto it = FPoolRecipes.find(key); it != FPoolRecipes.end()) return it->second;
-    std::vector<const TRecipe*> sorted;
-    S.PoolRecipes(pool, sorted);
-    if (S.DeadlineHit()) {  // possibly cut short: used once, not kept for other states, not sorted
-      FPartial = std::move(sorted);
-      return FPartial;
+  // FGroupBound once the recipe is applied.
+  TPlanWeight GroupBoundAfter(const TRecipe& recipe) const {
+    TPlanWeight after = FGroupBound;
+    for (const auto& [g, count] : recipe.Takes) {
+      const std::vector<TPlanWeight>& best = FGroupBest[std::size_t(g)];
+      const int remaining = S.Remaining[std::size_t(g)];
+      after -= best[std::size_t(remaining)] - best[std::size_t(remaining - count)];
     }
-    std::stable_sort(sorted.begin(), sorted.end(), CandidateBefore);
-    return FPoolRecipes.emplace(std::move(key), std::move(sorted)).first->second;
+    return after;
   }
 
-  // States are told apart by their counts; a compact binary form of the counts keys the memo.
+  // Every plan weighs a whole number of applications' worth: a bound can be rounded down to one.
+  TPlanWeight Whole(TPlanWeight weight) const {
+    TPlanWeight rest = weight % FAppScale;
+    if (rest < 0) rest += FAppScale;
+    return weight - rest;
+  }
+
+  TPlanWeight RecipeWeight(const TRecipe& recipe) const {
+    return TPlanWeight(recipe.Discount.Raw()) * FScoreScale +
+           TPlanWeight(recipe.Applications) * PriorityOf(recipe) * FPriorityScale - recipe.Applications * FAppScale;
+  }
+
+  // A weight in cents for the relaxation, priority and applications still in its last digits.
+  long double ValueOf(TPlanWeight weight) const {
+    return static_cast<long double>(weight) / static_cast<long double>(FScoreScale * 100);
+  }
+
+  TMove MoveOf(const TRecipe* recipe) const {
+    TPlanWeight priced = 0;
+    for (const auto& [g, count] : recipe->Takes) priced += count * FPrices[std::size_t(g)];
+    const TPlanWeight weight = RecipeWeight(*recipe);
+    return {recipe, weight, std::max(TPlanWeight(0), priced - weight)};
+  }
+
+  static bool MoveBefore(const TMove& a, const TMove& b) {
+    if (a.Slack != b.Slack) return a.Slack < b.Slack;
+    return CandidateBefore(a.Recipe, b.Recipe);
+  }
+
+  // Single applications of a shared pool as columns: rewards on units no dearer than any unit
+  // bought. Pools with too many of them are priced per unit instead: an application rewards its
+  // cheapest units, so it saves at most RewardQty / (BuyQty + RewardQty) of its units' rewards.
+  void AddPoolColumns(const TSharedPool& pool, std::vector<TBoundColumn>& columns) const {
+    const TPromotion& rule = S.Rules[std::size_t(pool.RuleIndex)];
+    const int n = int(pool.Groups.size());
+    const std::size_t first = columns.size();
+    const std::size_t limit = first + 20000;
+    std::vector<int> rewards(std::size_t(n), 0), buys(std::size_t(n), 0);
+    const auto price = [&](int pos) { return S.Groups[std::size_t(pool.Groups[std::size_t(pos)])].Price(); };
+    const auto reward = [&](int pos) { return TPromotionSolverState::RewardDiscountFor(rule, price(pos)); };
+    bool tooMany = false;
+    const auto emit = [&] {
+      TBoundColumn column;
+      Currency saving;
+      for (int pos = 0; pos < n; ++pos) {
+        const int units = rewards[std::size_t(pos)] + buys[std::size_t(pos)];
+        if (units > 0) column.Takes.emplace_back(pool.Groups[std::size_t(pos)], units);
+        saving += Currency(rewards[std::size_t(pos)]) * reward(pos);
+      }
+      if (saving <= Currency()) return;
+      column.Weight = TPlanWeight(saving.Raw()) * FScoreScale + TPlanWeight(rule.Priority) * FPriorityScale - FAppScale;
+      column.Value = ValueOf(column.Weight);
+      columns.push_back(std::move(column));
+      tooMany = columns.size() > limit;
+    };
+    std::function<void(int, int, int)> placeBuys = [&](int pos, int left, int lowest) {
+      if (tooMany) return;
+      if (left == 0) return emit();
+      if (pos < lowest) return;
+      const int g = pool.Groups[std::size_t(pos)];
+      for (int b = std::min(S.Remaining[std::size_t(g)] - rewards[std::size_t(pos)], left); b >= 0; --b) {
+        buys[std::size_t(pos)] = b;
+        placeBuys(pos - 1, left - b, lowest);
+      }
+      buys[std::size_t(pos)] = 0;
+    };
+    std::function<void(int, int, int)> placeRewards = [&](int pos, int left, int dearest) {
+      if (tooMany) return;
+      if (left == 0) {
+        int lowest = dearest;  // buys cost at least as much as the dearest reward
+        while (lowest > 0 && price(lowest - 1) == price(dearest)) --lowest;
+        return placeBuys(n - 1, pool.BuyQty, lowest);
+      }
+      if (pos >= n) return;
+      const int g = pool.Groups[std::size_t(pos)];
+      for (int e = std::min(S.Remaining[std::size_t(g)], left); e >= 0; --e) {
+        rewards[std::size_t(pos)] = e;
+        placeRewards(pos + 1, left - e, e > 0 ? pos : dearest);
+      }
+      rewards[std::size_t(pos)] = 0;
+    };
+    placeRewards(0, pool.RewardQty, 0);
+    if (!tooMany) return;
+
+    columns.resize(first);
+    const int units = pool.BuyQty + pool.RewardQty;
+    const TPlanWeight priority = (TPlanWeight(std::max(0, rule.Priority)) * FPriorityScale + units - 1) / units;
+    for (int pos = 0; pos < n; ++pos) {
+      const TPlanWeight share = (TPlanWeight(reward(pos).Raw()) * pool.RewardQty + units - 1) / units;
+      const TPlanWeight weight = share * FScoreScale + priority;
+      columns.push_back({{{pool.Groups[std::size_t(pos)], 1}}, ValueOf(weight), weight});
+    }
+  }
+
+  // Shared-pool recipes depend only on the counts left in the pool's groups: made once per such
+  // state, kept in the order the search tries them.
+  const std::vector<TMove>& PoolMovesNow(int pool) {
+    std::string key(1, char(pool));
+    for (int g : S.Pools[std::size_t(pool)].Groups) AppendCount(key, S.Remaining[std::size_t(g)]);
+    if (auto it = FPoolMoves.find(key); it != FPoolMoves.end()) return it->second;
+    std::vector<const TRecipe*> recipes;
+    S.PoolRecipes(pool, recipes);
+    std::vector<TMove> moves;
+    for (const TRecipe* recipe : recipes) moves.push_back(MoveOf(recipe));
+    std::stable_sort(moves.begin(), moves.end(), MoveBefore);
+    if (S.DeadlineHit()) {  // possibly cut short: used once, not kept for other states
+      FPartial = std::move(moves);
+      return FPartial;
+    }
+    return FPoolMoves.emplace(std::move(key), std::move(moves)).first->second;
+  }
+
   static void AppendCount(std::string& key, int count) {
     key += char(count & 0xFF);
     key += char((count >> 8) & 0xFF);
   }
 
-  void Apply(const TRecipe& recipe, int sign) {
-    for (const auto& [g, count] : recipe.Takes) {
-      S.Remaining[g] -= sign * count;
-      if (FPrune) FBound -= sign * count * (*FUnitBound)[g];
-    }
-    if (recipe.PoolIndex >= 0) {
-      S.PoolUsed[recipe.PoolIndex] = sign > 0 ? 1 : 0;
-      if (FPrune) UseBoundForPools();
-    }
-  }
-
-  std::int64_t WeightOf(const TRecipe& recipe) const {
-    std::int64_t weight = 0;
-    for (const auto& [g, count] : recipe.Takes) weight += count * (*FUnitBound)[g];
-    return weight;
-  }
-
-  static std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return a <= 0 ? 0 : (a + b - 1) / b; }
-
-  // An upper bound of what each unit of a group can add to any plan: per group a weight such that
-  // every application saves at most the weights of the units it takes. The savings still
-  // reachable from a state are then at most the weights of its remaining units (FBound). The
-  // weights depend on which shared pools are still open on the path.
-  void UseBoundForPools() {
-    std::uint64_t open = 0;
-    if (S.Pools.size() < 64) {
-      for (std::size_t p = 0; p < S.Pools.size(); ++p) {
-        if (S.PoolUsed[p] == 0) open |= std::uint64_t(1) << p;
-      }
-    } else {
-      open = ~std::uint64_t(0);  // too many to tell apart: count them all as open
-    }
-    auto it = FUnitBounds.find(open);
-    if (it == FUnitBounds.end()) it = FUnitBounds.emplace(open, UnitBounds(open)).first;
-    FUnitBound = &it->second;
-    FBound = 0;
-    for (std::size_t g = 0; g < S.Groups.size(); ++g) FBound += S.Remaining[g] * (*FUnitBound)[g];
-  }
-
-  std::vector<std::int64_t> UnitBounds(std::uint64_t openPools) const {
-    const std::size_t groups = S.Groups.size();
-    std::vector<std::int64_t> floor(groups, 0);
-    // A pool application of b bought and r rewarded units rewards the cheapest units it takes, so
-    // its saving is at most r / (b + r) of the reward discounts its units would get.
-    for (std::size_t p = 0; p < S.Pools.size(); ++p) {
-      if (p < 64 && !(openPools >> p & 1)) continue;
-      const TSharedPool& pool = S.Pools[p];
-      const TPromotion& rule = S.Rules[pool.RuleIndex];
-      for (int g : pool.Groups) {
-        const std::int64_t reward = TPromotionSolverState::RewardDiscountFor(rule, S.Groups[g].Price()).Raw();
-        floor[g] = std::max(floor[g], CeilDiv(reward * pool.RewardQty, pool.BuyQty + pool.RewardQty));
-      }
-    }
-    std::vector<std::int64_t> weight = floor;
-    for (const TRecipe* recipe : FSorted) {
-      const std::int64_t share = CeilDiv(recipe->Discount.Raw(), UnitsOf(*recipe));
-      for (const auto& take : recipe->Takes) weight[take.first] = std::max(weight[take.first], share);
-    }
-    // Lower each weight as far as the applications through its group allow, most units first.
-    std::vector<int> order(groups);
-    for (std::size_t g = 0; g < groups; ++g) order[g] = int(g);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return S.Remaining[a] > S.Remaining[b]; });
-    for (int pass = 0; pass < 3; ++pass) {
-      for (int g : order) {
-        std::int64_t lowest = floor[g];
-        for (const TRecipe* recipe : FByGroup[g]) {
-          std::int64_t rest = recipe->Discount.Raw();
-          int own = 0;
-          for (const auto& [h, count] : recipe->Takes) {
-            if (h == g) own = count;
-            else rest -= count * weight[h];
-          }
-          lowest = std::max(lowest, CeilDiv(rest, own));
-        }
-        weight[g] = lowest;
-      }
-    }
-    return weight;
-  }
-
-  void PrepareBound() {
-    FByGroup.assign(S.Groups.size(), {});
-    for (const TRecipe* recipe : FSorted) {
-      for (const auto& take : recipe->Takes) FByGroup[take.first].push_back(recipe);
-    }
-    FUnitBounds.clear();
-    UseBoundForPools();
-  }
-
-  // The best plan from the current state when that saves at least `atLeast`; otherwise some valid
-  // plan saving less, and `bound` is at least what the state's best plan saves (less than
-  // `atLeast`). With an exact answer `bound` is its score.
-  // A state is skipped only when it cannot reach `atLeast` at all, so plans of equal savings are
-  // still compared by every tie-break.
-  TPlan Solve(Currency savings, std::size_t depth, std::int64_t atLeast, std::int64_t& bound) {
-    if (FPrune && FBound < atLeast) {
-      bound = FBound;
-      return TPlan();
-    }
-    std::string& key = FKeys.size() > depth ? FKeys[depth] : FKeys.emplace_back();
+  // States are told apart by their counts (and in bill mode by the savings on the way there); a
+  // compact binary form keys the memo.
+  const std::string& StateKey(Currency savings, std::string& key) const {
     key.clear();
     for (int count : S.Remaining) AppendCount(key, count);
     for (int used : S.PoolUsed) key += char(used);
-    if (FBillMode) {  // the value of a state depends on the savings on the way to it
+    if (FBillMode) {
       const std::int64_t raw = savings.Raw();
       key.append(reinterpret_cast<const char*>(&raw), sizeof raw);
     }
+    return key;
+  }
+
+  void Apply(const TRecipe& recipe, int sign) {
+    for (const auto& [g, count] : recipe.Takes) {
+      int& remaining = S.Remaining[std::size_t(g)];
+      if (!FPrices.empty()) {
+        FBound -= sign * count * FPrices[std::size_t(g)];
+        FGroupBound -= FGroupBest[std::size_t(g)][std::size_t(remaining)];
+        FGroupBound += FGroupBest[std::size_t(g)][std::size_t(remaining - sign * count)];
+      }
+      remaining -= sign * count;
+    }
+    if (recipe.PoolIndex >= 0) S.PoolUsed[std::size_t(recipe.PoolIndex)] = sign > 0 ? 1 : 0;
+  }
+
+  // The bill discount is at most the largest one of any order total up to what is still to pay:
+  // for a given rule it never falls as the total grows, so within each stretch between two
+  // thresholds the largest is at its top end.
+  void PrepareBillBound(std::vector<Currency> thresholds) {
+    std::sort(thresholds.begin(), thresholds.end());
+    Currency highest;
+    for (Currency t : thresholds) {
+      highest = std::max(highest, OrderDiscountOf(t - Currency::FromRaw(1)));
+      FBelowThreshold.emplace_back(t, highest);
+    }
+  }
+
+  TPlanWeight BillBound(Currency savings) const {
+    if (!FBillMode) return 0;
+    const Currency toPay = S.CartTotal - savings;
+    Currency highest = OrderDiscountOf(toPay);
+    for (const auto& [threshold, below] : FBelowThreshold) {
+      if (threshold > toPay) break;
+      highest = std::max(highest, below);
+    }
+    return TPlanWeight(highest.Raw()) * FScoreScale;
+  }
+
+  TPlan BasePlan(Currency savings) const {
+    TPlan plan;
+    if (FBillMode) plan.Score = OrderDiscountOf(S.CartTotal - savings);
+    return plan;
+  }
+
+  // The best weight reachable from the current state when it lies between `alpha` and `beta`.
+  // Otherwise a value at most `alpha` that the state cannot exceed, or a value at least `beta`
+  // that it reaches. Every state keeps what was learnt of it and the first recipe of the best
+  // plan met, so that a search cut short by the budget still has a plan to give.
+  TPlanWeight Search(Currency savings, TPlanWeight alpha, TPlanWeight beta) {
+    if (FKeys.size() <= FDepth) FKeys.resize(FDepth + 1);
+    const std::string& key = StateKey(savings, FKeys[FDepth]);
     TStateValue* known = FMemo->Find(key);
-    if (known && (known->Exact || known->Bound < atLeast)) {
-      bound = known->Exact ? known->Plan.Score.Raw() : known->Bound;
-      return known->Plan;
-    }
+    if (!known) known = FMemo->Add(key, {WeightOf(BasePlan(savings)), Unbounded, nullptr});
+    if (known->Low >= beta || known->Low == known->High) return known->Low;
+    const TPlanWeight bill = BillBound(savings);
+    const TPlanWeight bound = FBound + bill;
+    known->High = std::min(known->High, Whole(std::min(FBound, FGroupBound) + bill));
+    if (known->High <= alpha) return known->High;
+    if (S.DeadlineReached()) return known->Low;
 
-    TPlan best;
-    if (FBillMode) best.Score = OrderDiscountOf(S.CartTotal - savings);
-    bound = best.Score.Raw();
-    if (S.DeadlineReached()) return best;
-
-    if (FCandidates.size() <= depth) FCandidates.resize(depth + 1);
-    std::vector<const TRecipe*>& candidates = FCandidates[depth];
-    candidates.clear();
-    for (const TRecipe* recipe : FSorted) {
-      if (Fits(*recipe)) candidates.push_back(recipe);
+    TPlanWeight best = known->Low;
+    const TRecipe* bestMove = known->Move;
+    TPlanWeight upper = best;  // at least what the branches not taken could give
+    std::vector<TMove>& moves = FMovesAt.size() > FDepth ? FMovesAt[FDepth] : FMovesAt.emplace_back();
+    moves.clear();
+    const TPlanWeight floor = std::max(alpha, best);
+    for (const TMove& move : FMoves) {
+      if (Whole(bound - move.Slack) <= floor) {
+        upper = std::max(upper, Whole(bound - move.Slack));
+        break;
+      }
+      if (Fits(*move.Recipe)) moves.push_back(move);
     }
+    const std::size_t fromRecipes = moves.size();
     for (std::size_t p = 0; p < S.Pools.size(); ++p) {
       if (S.PoolUsed[p] != 0) continue;
-      const std::vector<const TRecipe*>& pool = PoolRecipesNow(int(p));
-      const std::size_t middle = candidates.size();
-      candidates.insert(candidates.end(), pool.begin(), pool.end());
-      if (!S.DeadlineHit()) {
-        std::inplace_merge(candidates.begin(), candidates.begin() + std::ptrdiff_t(middle), candidates.end(), CandidateBefore);
-      }
-    }
-    if (S.DeadlineHit() && !candidates.empty()) {
-      // The budget ran out while the candidates were made: only the first of them is still tried,
-      // and finding it needs no sorting.
-      const TRecipe* first = *std::min_element(candidates.begin(), candidates.end(), CandidateBefore);
-      candidates.assign(1, first);
-    }
-
-    for (const TRecipe* candidate : candidates) {
-      const std::int64_t discount = candidate->Discount.Raw();
-      std::int64_t needed = std::numeric_limits<std::int64_t>::min();
-      if (FPrune) {
-        needed = std::max(atLeast, best.Score.Raw()) - discount;
-        if (candidate->PoolIndex < 0) {
-          const std::int64_t restBound = FBound - WeightOf(*candidate);
-          if (restBound < needed) {
-            bound = std::max(bound, discount + restBound);
-            continue;
-          }
+      for (const TMove& move : PoolMovesNow(int(p))) {
+        if (Whole(bound - move.Slack) <= floor) {
+          upper = std::max(upper, Whole(bound - move.Slack));
+          break;
         }
+        moves.push_back(move);
       }
-      Apply(*candidate, +1);
-      std::int64_t restBound = 0;
-      const TPlan rest = Solve(savings + candidate->Discount, depth + 1, needed, restBound);
-      Apply(*candidate, -1);
-      bound = std::max(bound, discount + restBound);
-      if (rest.Score.Raw() + discount >= best.Score.Raw()) {
-        const TPlan extended = Extend(rest, candidate);
-        if (IsBetterPlan(extended, best)) best = extended;
+    }
+    if (moves.size() > fromRecipes) std::stable_sort(moves.begin(), moves.end(), MoveBefore);
+
+    ++FDepth;
+    for (const TMove& move : moves) {
+      const TPlanWeight now = std::max(alpha, best);
+      if (Whole(bound - move.Slack) <= now) {  // and so are the ones after it
+        upper = std::max(upper, Whole(bound - move.Slack));
+        break;
+      }
+      const TPlanWeight byGroups = Whole(move.Weight + GroupBoundAfter(*move.Recipe) + bill);
+      if (byGroups <= now) {
+        upper = std::max(upper, byGroups);
+        continue;
+      }
+      Apply(*move.Recipe, +1);
+      const TPlanWeight value = move.Weight + Search(savings + move.Recipe->Discount, now - move.Weight, beta - move.Weight);
+      Apply(*move.Recipe, -1);
+      if (value > now) {
+        best = value;
+        bestMove = move.Recipe;
+        if (best >= beta) break;
+      } else {
+        upper = std::max(upper, value);
       }
       if (S.DeadlineHit()) break;
     }
-    if (!S.DeadlineHit()) {
-      const bool exact = best.Score.Raw() >= atLeast;
-      if (exact) bound = best.Score.Raw();
-      const TStateValue value{best, bound, exact};
-      if (known) *known = value;
-      else FMemo->Add(key, value);
+    --FDepth;
+
+    if (best > known->Low) {
+      known->Low = best;
+      known->Move = bestMove;
     }
-    return best;
+    if (S.DeadlineHit()) return best;
+    if (best >= beta) return best;
+    if (best > alpha) {
+      known->High = best;
+      return best;
+    }
+    known->High = std::min(known->High, std::max(upper, best));
+    return known->High;
+  }
+
+  // The best plan from the current state, whose weight is known to be `target`: the first move
+  // in key order that still reaches it, then the same from there. Moves whose keys are the same
+  // text (rules of different kinds sharing a key) are all followed and their plans compared.
+  // False when the budget runs out first.
+  bool Descend(Currency savings, TPlanWeight target, TPlan& plan) {
+    if (target == WeightOf(BasePlan(savings))) {  // only the empty plan weighs that much
+      plan = BasePlan(savings);
+      return true;
+    }
+    std::vector<TMove> moves;
+    for (const TMove& move : FMoves) {
+      if (Fits(*move.Recipe)) moves.push_back(move);
+    }
+    for (std::size_t p = 0; p < S.Pools.size(); ++p) {
+      if (S.PoolUsed[p] == 0) {
+        const std::vector<TMove>& pool = PoolMovesNow(int(p));
+        moves.insert(moves.end(), pool.begin(), pool.end());
+      }
+    }
+    std::stable_sort(moves.begin(), moves.end(), [](const TMove& a, const TMove& b) {
+      if (a.Recipe->Key != b.Recipe->Key) return a.Recipe->Key < b.Recipe->Key;
+      return a.Recipe->RuleIndex < b.Recipe->RuleIndex;
+    });
+    const TPlanWeight bill = BillBound(savings);
+    std::optional<TPlan> chosen;
+    for (const TMove& move : moves) {
+      if (chosen && move.Recipe->Key != chosen->Recipes->Recipe->Key) break;
+      if (Whole(std::min(FBound - move.Slack, move.Weight + GroupBoundAfter(*move.Recipe)) + bill) < target) continue;
+      const TPlanWeight rest = target - move.Weight;
+      const Currency after = savings + move.Recipe->Discount;
+      Apply(*move.Recipe, +1);
+      ++FDepth;
+      const bool reaches = Search(after, rest - 1, rest) >= rest && !S.DeadlineHit();
+      TPlan tail;
+      const bool done = reaches && Descend(after, rest, tail);
+      --FDepth;
+      Apply(*move.Recipe, -1);
+      if (S.DeadlineHit()) return false;
+      if (!done) continue;
+      const TPlan extended = Extend(tail, move.Recipe);
+      if (!chosen || IsBetterPlan(extended, *chosen)) chosen = extended;
+    }
+    if (!chosen) return false;
+    plan = *chosen;
+    return true;
+  }
+
+  // The plan the memo's first recipes lead to from the current state.
+  TPlan Witness(Currency savings) {
+    std::string key;
+    const TStateValue* known = FMemo->Find(StateKey(savings, key));
+    if (!known || !known->Move) return BasePlan(savings);
+    const TRecipe* move = known->Move;
+    Apply(*move, +1);
+    const TPlan rest = Witness(savings + move->Discount);
+    Apply(*move, -1);
+    return Extend(rest, move);
   }
 
   TPromotionSolverState& S;
   const TOrderDiscountFunction& FOrderDiscount;
   std::pmr::monotonic_buffer_resource FArena;
-  std::unique_ptr<TStateMemo> FMemo;
-  std::deque<std::string> FKeys;  // per search depth, reused
-  std::vector<const TRecipe*> FSorted;
-  std::unordered_map<std::string, std::vector<const TRecipe*>> FPoolRecipes;
-  std::vector<const TRecipe*> FPartial;
+  std::unique_ptr<TStateMemo<TStateValue>> FMemo;
+  TPlanWeight FScoreScale = 1;
+  TPlanWeight FPriorityScale = 1;
+  TPlanWeight FAppScale = 1;
+  std::vector<const TRecipe*> FSorted;  // the recipe list in candidate order
+  std::vector<TMove> FMoves;            // the recipe list, least slack first
+  std::vector<TPlanWeight> FPrices;     // per group, see PrepareBound
+  TPlanWeight FBound = 0;               // the prices of the remaining units
+  std::vector<long double> FRelaxedRecipes;  // per recipe of FSorted, its applications in the relaxation
+  std::vector<long double> FRelaxedPools;    // per shared pool, likewise
+  std::vector<std::vector<TPlanWeight>> FGroupBest;  // per group and count, see GroupBounds
+  TPlanWeight FGroupBound = 0;                       // FGroupBest over the remaining counts
+  std::vector<std::pair<Currency, Currency>> FBelowThreshold;  // threshold, largest bill discount below it
+  std::unordered_map<std::string, std::vector<TMove>> FPoolMoves;
+  std::vector<TMove> FPartial;
   std::vector<TRecipePtr> FGreedyRecipes;
-  std::vector<std::vector<const TRecipe*>> FByGroup;  // the recipes taking units of each group
-  std::unordered_map<std::uint64_t, std::vector<std::int64_t>> FUnitBounds;  // by open pools
-  const std::vector<std::int64_t>* FUnitBound = nullptr;  // per group, see UseBoundForPools
-  std::int64_t FBound = 0;                                // weights of the remaining units
-  bool FPrune = false;
-  std::deque<std::vector<const TRecipe*>> FCandidates;  // per search depth, reused; stays put as it grows
+  std::deque<std::string> FKeys;                // per search depth, reused
+  std::deque<std::vector<TMove>> FMovesAt;      // per search depth, reused; stays put as it grows
+  std::string FWitnessKey;
+  std::size_t FDepth = 0;
   bool FBillMode = false;
 };
 
@@ -514,7 +637,7 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   for (std::size_t i = 0; i < state.Rules.size(); ++i) {
     if (state.Rules[i].Kind == TPromotionKind::pkItemDiscount) state.PrepareRule(int(i));
   }
-  TSearch search(state, orderDiscount);
+  TSearch search(state, orderDiscount, thresholds);
   TPlan incumbent = search.Incumbent();
   for (std::size_t i = 0; i < state.Rules.size(); ++i) {
     if (state.Rules[i].Kind == TPromotionKind::pkItemDiscount) continue;
@@ -523,14 +646,21 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   }
   state.PoolUsed.assign(state.Pools.size(), 0);
   TPlan greedy = search.Greedy(TSearch::TGreedyRank::PerUnit);
-  for (const auto rank : {TSearch::TGreedyRank::PerPrice, TSearch::TGreedyRank::Whole}) {
-    TPlan other = search.Greedy(rank);
-    if (IsBetterPlan(other, greedy)) greedy = other;
+  for (const auto rank : {TSearch::TGreedyRank::PerUnit, TSearch::TGreedyRank::PerPrice, TSearch::TGreedyRank::Whole}) {
+    for (const bool poolsLast : {false, true}) {
+      if (poolsLast && state.Pools.empty()) continue;
+      TPlan other = search.Greedy(rank, poolsLast);
+      if (IsBetterPlan(other, greedy)) greedy = other;
+    }
   }
+  search.PrepareBound();
+  TPlan rounded = search.Rounded();
+  if (IsBetterPlan(rounded, greedy)) greedy = rounded;
 
-  TPlan best = search.Run(false, std::max(incumbent.Score, greedy.Score));
-  if (IsBetterPlan(incumbent, best)) best = incumbent;
-  if (IsBetterPlan(greedy, best)) best = greedy;
+  TPlan best = IsBetterPlan(incumbent, greedy) ? incumbent : greedy;
+  if (std::optional<TPlan> found = search.Run(false, search.WeightOf(best) - 1)) {
+    if (IsBetterPlan(*found, best)) best = *found;
+  }
 
   if (orderDiscount) {
     const Currency remainder = std::max(Currency(), state.CartTotal - best.Score);
@@ -542,8 +672,9 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
       return t > remainder && t <= state.CartTotal && t - search.OrderDiscountOf(t) <= bestPays;
     });
     if (worthRerun && !state.DeadlineHit()) {
-      TPlan billPlan = search.Run(true, Currency());
-      if (IsBetterPlan(billPlan, best)) best = std::move(billPlan);
+      if (std::optional<TPlan> billPlan = search.Run(true, search.WeightOf(best) - 1)) {
+        if (IsBetterPlan(*billPlan, best)) best = std::move(*billPlan);
+      }
     }
     if (IsBetterPlan(incumbent, best)) best = incumbent;
     if (IsBetterPlan(greedy, best)) best = greedy;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 
 using namespace promotest;
@@ -167,6 +168,28 @@ TEST(PromotionSolver, DeadlineFallsBackToItemDiscountsAndDoesNotCarryOver) {
   const auto next = SolvePromotions(ChairRules(), Chairs(5), {}, {}, 350, finished);
   EXPECT_TRUE(finished);
   EXPECT_EQ(TotalSaving(next), Money("289"));
+}
+
+// Thirty different items that pair up at 15 % in any way: every pairing saves the same, and two
+// item rules of equal savings differ only in priority. Comparing those plans one ordering at a
+// time would never end; the search must settle it within a fixed amount of work (a clock that
+// advances 1 microsecond per reading), with the pairs in key order.
+TEST(PromotionSolver, ManyEqualPlansAreSettledWithoutTryingThemAll) {
+  std::vector<TPromotionCartUnit> units;
+  for (int i = 0; i < 30; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "u%03d", i);
+    units.push_back(Unit(id, "I" + std::to_string(i), std::to_string(10 + i).c_str(), {"CHAIRS"}));
+  }
+  const std::vector<TPromotion> rules{SetRule(5, {Cat("CHAIRS")}, 2, "15", false), ItemRule(1, {Cat("CHAIRS")}, "10"),
+                                      ItemRule(2, {Cat("CHAIRS")}, "10", 1)};
+  TSteppingTicks ticks{0, 1};
+  bool finished = false;
+  const auto result = SolvePromotions(rules, units, {}, {}, 350, finished, std::ref(ticks));
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(TotalSaving(result), Money("110.25"));  // 15 % of 735.00
+  ASSERT_EQ(result.size(), 15u);
+  EXPECT_EQ(result.front().Id, "5:u028-u029");  // "5/0:0,...,0,1,1," is the smallest key of a pair
 }
 
 // With the budget gone before the search gets anywhere, a shared pool still counts: the quick

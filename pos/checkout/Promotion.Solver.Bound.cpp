@@ -1,0 +1,215 @@
+#include "Promotion.Solver.Bound.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using TReal = long double;
+
+namespace {
+
+// Revised simplex on max c·x, A x <= capacity, x >= 0, with A and c not negative: the slacks form
+// the first basis, so no first phase is needed. The basis inverse is kept dense (groups are few),
+// the columns sparse (an application takes few groups). Dantzig pricing, with Bland's rule after a
+// run of degenerate pivots so that the method cannot cycle.
+class TPackingSimplex {
+public:
+  TPackingSimplex(const std::vector<TReal>& capacity, const std::vector<TBoundColumn>& columns)
+      : FRows(int(capacity.size())), FColumns(columns), FInverse(std::size_t(FRows) * std::size_t(FRows), TReal(0)),
+        FValues(capacity), FBasicCost(capacity.size(), TReal(0)), FBasis(capacity.size()),
+        FInBasis(columns.size() + capacity.size(), 0), FPrices(capacity.size(), TReal(0)), FDirection(capacity.size(), TReal(0)) {
+    for (int i = 0; i < FRows; ++i) {
+      FInverse[Cell(i, i)] = TReal(1);
+      FBasis[std::size_t(i)] = int(columns.size()) + i;
+      FInBasis[columns.size() + std::size_t(i)] = 1;
+    }
+    TReal largest = 0;
+    for (const TBoundColumn& column : columns) largest = std::max(largest, column.Value);
+    FTolerance = 1e-16L * std::max(TReal(1), largest);
+  }
+
+  void Run(const std::function<bool()>& stop) {
+    const long limit = 20L * (long(FRows) + long(FColumns.size())) + 100;
+    int degenerate = 0;
+    for (long iteration = 0; iteration < limit; ++iteration) {
+      if ((iteration & 15) == 0 && stop && stop()) break;
+      UpdatePrices();
+      const int entering = Entering(degenerate > 50);
+      if (entering < 0) break;
+      Direction(entering);
+      const int leaving = Leaving();
+      if (leaving < 0) break;  // unbounded: cannot happen with finite capacities
+      degenerate = FValues[std::size_t(leaving)] <= FTolerance ? degenerate + 1 : 0;
+      Pivot(entering, leaving);
+    }
+    UpdatePrices();
+  }
+
+  std::vector<TReal> Prices() const {
+    std::vector<TReal> prices(FPrices);
+    for (TReal& price : prices) price = std::max(TReal(0), price);
+    return prices;
+  }
+
+  std::vector<TReal> Amounts() const {
+    std::vector<TReal> amounts(FColumns.size(), TReal(0));
+    for (int i = 0; i < FRows; ++i) {
+      const int column = FBasis[std::size_t(i)];
+      if (column < int(FColumns.size())) amounts[std::size_t(column)] = std::max(TReal(0), FValues[std::size_t(i)]);
+    }
+    return amounts;
+  }
+
+private:
+  std::size_t Cell(int row, int column) const { return std::size_t(row) * std::size_t(FRows) + std::size_t(column); }
+
+  TReal Cost(int column) const { return column < int(FColumns.size()) ? FColumns[std::size_t(column)].Value : TReal(0); }
+
+  void UpdatePrices() {
+    std::fill(FPrices.begin(), FPrices.end(), TReal(0));
+    for (int i = 0; i < FRows; ++i) {
+      const TReal cost = FBasicCost[std::size_t(i)];
+      if (cost == TReal(0)) continue;
+      for (int j = 0; j < FRows; ++j) FPrices[std::size_t(j)] += cost * FInverse[Cell(i, j)];
+    }
+  }
+
+  TReal ReducedCost(int column) const {
+    if (column >= int(FColumns.size())) return -FPrices[std::size_t(column - int(FColumns.size()))];
+    const TBoundColumn& c = FColumns[std::size_t(column)];
+    TReal rc = c.Value;
+    for (const auto& [group, units] : c.Takes) rc -= units * FPrices[std::size_t(group)];
+    return rc;
+  }
+
+  int Entering(bool bland) const {
+    int best = -1;
+    TReal bestCost = FTolerance;
+    const int all = int(FColumns.size()) + FRows;
+    for (int column = 0; column < all; ++column) {
+      if (FInBasis[std::size_t(column)]) continue;
+      const TReal rc = ReducedCost(column);
+      if (rc <= bestCost) continue;
+      best = column;
+      if (bland) break;
+      bestCost = rc;
+    }
+    return best;
+  }
+
+  void Direction(int column) {
+    if (column >= int(FColumns.size())) {
+      const int slack = column - int(FColumns.size());
+      for (int i = 0; i < FRows; ++i) FDirection[std::size_t(i)] = FInverse[Cell(i, slack)];
+      return;
+    }
+    std::fill(FDirection.begin(), FDirection.end(), TReal(0));
+    for (const auto& [group, units] : FColumns[std::size_t(column)].Takes) {
+      for (int i = 0; i < FRows; ++i) FDirection[std::size_t(i)] += units * FInverse[Cell(i, group)];
+    }
+  }
+
+  int Leaving() const {
+    int leaving = -1;
+    TReal ratio = std::numeric_limits<TReal>::infinity();
+    for (int i = 0; i < FRows; ++i) {
+      const TReal d = FDirection[std::size_t(i)];
+      if (d <= 1e-12L) continue;
+      const TReal r = std::max(TReal(0), FValues[std::size_t(i)]) / d;
+      if (leaving < 0 || r < ratio - 1e-15L * (1 + ratio) ||
+          (r <= ratio + 1e-15L * (1 + ratio) && FBasis[std::size_t(i)] < FBasis[std::size_t(leaving)])) {
+        leaving = i;
+        ratio = std::min(ratio, r);
+      }
+    }
+    return leaving;
+  }
+
+  void Pivot(int entering, int leaving) {
+    const TReal pivot = FDirection[std::size_t(leaving)];
+    for (int j = 0; j < FRows; ++j) FInverse[Cell(leaving, j)] /= pivot;
+    FValues[std::size_t(leaving)] /= pivot;
+    for (int i = 0; i < FRows; ++i) {
+      const TReal factor = FDirection[std::size_t(i)];
+      if (i == leaving || factor == TReal(0)) continue;
+      for (int j = 0; j < FRows; ++j) FInverse[Cell(i, j)] -= factor * FInverse[Cell(leaving, j)];
+      FValues[std::size_t(i)] = std::max(TReal(0), FValues[std::size_t(i)] - factor * FValues[std::size_t(leaving)]);
+    }
+    FInBasis[std::size_t(FBasis[std::size_t(leaving)])] = 0;
+    FInBasis[std::size_t(entering)] = 1;
+    FBasis[std::size_t(leaving)] = entering;
+    FBasicCost[std::size_t(leaving)] = Cost(entering);
+  }
+
+  int FRows;
+  const std::vector<TBoundColumn>& FColumns;
+  std::vector<TReal> FInverse;  // rows x rows, row-major
+  std::vector<TReal> FValues;   // of the basic variables
+  std::vector<TReal> FBasicCost;
+  std::vector<int> FBasis;       // column per row; columns from FColumns.size() on are slacks
+  std::vector<char> FInBasis;
+  std::vector<TReal> FPrices;
+  std::vector<TReal> FDirection;
+  TReal FTolerance = 1e-9;
+};
+
+}  // namespace
+
+TRelaxation SolveRelaxation(const std::vector<TReal>& capacity, const std::vector<TBoundColumn>& columns,
+                            const std::function<bool()>& stop) {
+  TPackingSimplex simplex(capacity, columns);
+  simplex.Run(stop);
+  return {simplex.Prices(), simplex.Amounts()};
+}
+
+std::vector<TPlanWeight> UnitPrices(std::size_t groups, const std::vector<TReal>& estimate, TReal weightPerValue,
+                                    const std::vector<TBoundColumn>& columns) {
+  std::vector<TPlanWeight> prices(groups, 0);
+  for (std::size_t g = 0; g < groups && g < estimate.size(); ++g) {
+    const TReal scaled = std::ceil(static_cast<TReal>(estimate[g]) * weightPerValue);
+    if (scaled > 0) prices[g] = static_cast<TPlanWeight>(scaled);
+  }
+  // Raising a price only helps the other columns, so one pass leaves none short.
+  for (const TBoundColumn& column : columns) {
+    TPlanWeight covered = 0;
+    TPlanWeight units = 0;
+    for (const auto& [group, count] : column.Takes) {
+      covered += count * prices[std::size_t(group)];
+      units += count;
+    }
+    if (covered >= column.Weight || units == 0) continue;
+    const TPlanWeight raise = (column.Weight - covered + units - 1) / units;
+    for (const auto& take : column.Takes) prices[std::size_t(take.first)] += raise;
+  }
+  return prices;
+}
+
+std::vector<std::vector<TPlanWeight>> GroupBounds(const std::vector<int>& sizes, const std::vector<TPlanWeight>& prices,
+                                                  const std::vector<TBoundColumn>& columns) {
+  struct TShare {
+    int Units;
+    TPlanWeight Weight;
+  };
+  std::vector<std::vector<TShare>> shares(sizes.size());
+  for (const TBoundColumn& column : columns) {
+    TPlanWeight priced = 0;
+    for (const auto& [group, units] : column.Takes) priced += units * prices[std::size_t(group)];
+    if (column.Weight <= 0 || priced <= 0) continue;
+    for (const auto& [group, units] : column.Takes) {
+      const TPlanWeight part = column.Weight * (units * prices[std::size_t(group)]);
+      shares[std::size_t(group)].push_back({units, (part + priced - 1) / priced});  // rounded up: no weight lost
+    }
+  }
+  std::vector<std::vector<TPlanWeight>> best(sizes.size());
+  for (std::size_t g = 0; g < sizes.size(); ++g) {
+    std::vector<TPlanWeight>& byCount = best[g];
+    byCount.assign(std::size_t(std::max(0, sizes[g])) + 1, 0);
+    for (std::size_t n = 1; n < byCount.size(); ++n) {
+      byCount[n] = byCount[n - 1];
+      for (const TShare& share : shares[g]) {
+        if (std::size_t(share.Units) <= n) byCount[n] = std::max(byCount[n], byCount[n - std::size_t(share.Units)] + share.Weight);
+      }
+    }
+  }
+  return best;
+}

@@ -1,0 +1,72 @@
+#include "Promotion.Solver.Bound.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+TBoundColumn Column(std::vector<std::pair<int, int>> takes, int value) {
+  return {std::move(takes), static_cast<long double>(value), TPlanWeight(value)};
+}
+
+TPlanWeight Covered(const TBoundColumn& column, const std::vector<TPlanWeight>& prices) {
+  TPlanWeight sum = 0;
+  for (const auto& [group, units] : column.Takes) sum += units * prices[std::size_t(group)];
+  return sum;
+}
+
+}  // namespace
+
+// max 5a + 8b + 7c with a + b <= 3 and b + 2c <= 2: a = 3, c = 1 for 22; the groups' shadow prices
+// are 5 and 3.5, and the mixed application b (worth 8, priced 8.5) is left out.
+TEST(PromotionBound, RelaxationFindsTheOptimumAndItsPrices) {
+  const std::vector<TBoundColumn> columns{Column({{0, 1}}, 5), Column({{0, 1}, {1, 1}}, 8), Column({{1, 2}}, 7)};
+  const TRelaxation relaxation = SolveRelaxation({3, 2}, columns, nullptr);
+  ASSERT_EQ(relaxation.Prices.size(), 2u);
+  EXPECT_NEAR(double(relaxation.Prices[0]), 5.0, 1e-9);
+  EXPECT_NEAR(double(relaxation.Prices[1]), 3.5, 1e-9);
+  ASSERT_EQ(relaxation.Amounts.size(), 3u);
+  EXPECT_NEAR(double(relaxation.Amounts[0]), 3.0, 1e-9);
+  EXPECT_NEAR(double(relaxation.Amounts[1]), 0.0, 1e-9);
+  EXPECT_NEAR(double(relaxation.Amounts[2]), 1.0, 1e-9);
+}
+
+// Whatever the estimate (good, rough or none), the integer prices cover every column: the bound
+// they give is never below what an application is worth.
+TEST(PromotionBound, UnitPricesCoverEveryColumnWhateverTheEstimate) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 200; ++round) {
+    const int groups = 1 + int(random() % 6);
+    std::vector<TBoundColumn> columns;
+    for (int c = 0; c < 1 + int(random() % 12); ++c) {
+      std::vector<std::pair<int, int>> takes;
+      for (int g = 0; g < groups; ++g) {
+        if (random() % 3 == 0) takes.emplace_back(g, 1 + int(random() % 3));
+      }
+      if (takes.empty()) takes.emplace_back(int(random() % groups), 1);
+      columns.push_back(Column(takes, 1 + int(random() % 100000)));
+    }
+    std::vector<long double> capacity(std::size_t(groups), static_cast<long double>(1 + random() % 5));
+    const std::vector<long double> exact = SolveRelaxation(capacity, columns, nullptr).Prices;
+    std::vector<long double> rough(exact);
+    for (long double& price : rough) price *= 0.9L;
+    for (const auto& estimate : {exact, rough, std::vector<long double>{}}) {
+      const std::vector<TPlanWeight> prices = UnitPrices(std::size_t(groups), estimate, 1, columns);
+      for (const TBoundColumn& column : columns) ASSERT_GE(Covered(column, prices), column.Weight) << "round " << round;
+    }
+  }
+}
+
+// Units come whole: three units where every application takes two are worth one application, not
+// the one and a half the prices alone would allow.
+TEST(PromotionBound, GroupBoundsCountWholeApplications) {
+  const std::vector<TBoundColumn> columns{Column({{0, 2}}, 10), Column({{0, 1}, {1, 1}}, 4)};
+  const std::vector<TPlanWeight> prices{5, 0};
+  const auto best = GroupBounds({3, 1}, prices, columns);
+  ASSERT_EQ(best.size(), 2u);
+  EXPECT_EQ(best[0], (std::vector<TPlanWeight>{0, 4, 10, 14}));  // a lone unit gets the mixed one's share
+  EXPECT_EQ(best[1], (std::vector<TPlanWeight>{0, 0}));          // priced nothing, given nothing
+  const auto pairsOnly = GroupBounds({3}, {5}, {Column({{0, 2}}, 10)});
+  EXPECT_EQ(pairsOnly[0], (std::vector<TPlanWeight>{0, 0, 10, 10}));
+}
