@@ -184,32 +184,127 @@ std::vector<TPlanWeight> UnitPrices(std::size_t groups, const std::vector<TReal>
   return prices;
 }
 
-std::vector<std::vector<TPlanWeight>> GroupBounds(const std::vector<int>& sizes, const std::vector<TPlanWeight>& prices,
-                                                  const std::vector<TBoundColumn>& columns) {
-  struct TShare {
-    int Units;
-    TPlanWeight Weight;
-  };
-  std::vector<std::vector<TShare>> shares(sizes.size());
-  for (const TBoundColumn& column : columns) {
-    TPlanWeight priced = 0;
-    for (const auto& [group, units] : column.Takes) priced += units * prices[std::size_t(group)];
-    if (column.Weight <= 0 || priced <= 0) continue;
-    for (const auto& [group, units] : column.Takes) {
-      const TPlanWeight part = column.Weight * (units * prices[std::size_t(group)]);
-      shares[std::size_t(group)].push_back({units, (part + priced - 1) / priced});  // rounded up: no weight lost
-    }
-  }
-  std::vector<std::vector<TPlanWeight>> best(sizes.size());
-  for (std::size_t g = 0; g < sizes.size(); ++g) {
-    std::vector<TPlanWeight>& byCount = best[g];
-    byCount.assign(std::size_t(std::max(0, sizes[g])) + 1, 0);
-    for (std::size_t n = 1; n < byCount.size(); ++n) {
-      byCount[n] = byCount[n - 1];
-      for (const TShare& share : shares[g]) {
-        if (std::size_t(share.Units) <= n) byCount[n] = std::max(byCount[n], byCount[n - std::size_t(share.Units)] + share.Weight);
+namespace {
+
+// One group's side of the split: its share of each column taking units of it.
+struct TShareItem {
+  std::size_t Column;
+  int Units;
+};
+
+// The best combination of shares per count up to `size` (a knapsack where every item may repeat),
+// and how often each item is taken at `size`.
+template <typename TValue>
+std::vector<TValue> BestByCount(int size, const std::vector<TShareItem>& items, const std::vector<TValue>& share,
+                                std::vector<int>* takenAtSize) {
+  std::vector<TValue> best(std::size_t(std::max(0, size)) + 1, TValue(0));
+  std::vector<int> choice(best.size(), -1);
+  for (std::size_t n = 1; n < best.size(); ++n) {
+    best[n] = best[n - 1];
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const std::size_t units = std::size_t(items[i].Units);
+      if (units > n) continue;
+      const TValue value = best[n - units] + share[i];
+      if (value > best[n]) {
+        best[n] = value;
+        choice[n] = int(i);
       }
     }
   }
+  if (takenAtSize) {
+    takenAtSize->assign(items.size(), 0);
+    for (std::size_t n = best.size() - 1; n > 0;) {
+      if (choice[n] < 0) {
+        --n;
+      } else {
+        ++(*takenAtSize)[std::size_t(choice[n])];
+        n -= std::size_t(items[std::size_t(choice[n])].Units);
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+std::vector<std::vector<TPlanWeight>> GroupBounds(const std::vector<int>& sizes, const std::vector<TPlanWeight>& prices,
+                                                  const std::vector<TBoundColumn>& columns, long double weightPerValue) {
+  const std::size_t groups = sizes.size();
+  std::vector<std::vector<TShareItem>> items(groups);
+  std::vector<std::vector<TReal>> share(groups);  // per group, per item, in Value units
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const TBoundColumn& column = columns[c];
+    TPlanWeight priced = 0;
+    for (const auto& [group, units] : column.Takes) priced += units * prices[std::size_t(group)];
+    for (const auto& [group, units] : column.Takes) {
+      items[std::size_t(group)].push_back({c, units});
+      const TReal part = priced > 0 ? TReal(units * prices[std::size_t(group)]) / TReal(priced)
+                                    : TReal(1) / TReal(column.Takes.size());
+      share[std::size_t(group)].push_back(column.Value * part);
+    }
+  }
+
+  // Lagrangian decomposition: move each column's weight between its groups towards the split
+  // that gives the lowest total, by subgradient steps. Any split that keeps every column's total
+  // gives a valid bound; the best one seen is kept.
+  std::vector<std::vector<TReal>> bestShare = share;
+  TReal bestTotal = std::numeric_limits<TReal>::infinity();
+  std::vector<std::vector<int>> taken(groups);
+  for (int round = 0; round < 40; ++round) {
+    TReal total = 0;
+    for (std::size_t g = 0; g < groups; ++g) total += BestByCount(sizes[g], items[g], share[g], &taken[g]).back();
+    if (total < bestTotal) {
+      bestTotal = total;
+      bestShare = share;
+    }
+    // Per column, the groups' average use; a group using it more than average gives some up.
+    std::vector<TReal> sum(columns.size(), 0), count(columns.size(), 0);
+    for (std::size_t g = 0; g < groups; ++g) {
+      for (std::size_t i = 0; i < items[g].size(); ++i) {
+        sum[items[g][i].Column] += taken[g][i];
+        count[items[g][i].Column] += 1;
+      }
+    }
+    TReal norm = 0;
+    for (std::size_t g = 0; g < groups; ++g) {
+      for (std::size_t i = 0; i < items[g].size(); ++i) {
+        const std::size_t c = items[g][i].Column;
+        const TReal d = taken[g][i] - sum[c] / count[c];
+        norm += d * d;
+      }
+    }
+    if (norm == 0) break;
+    const TReal step = TReal(0.05) * bestTotal / norm / TReal(1 + round / 10);
+    for (std::size_t g = 0; g < groups; ++g) {
+      for (std::size_t i = 0; i < items[g].size(); ++i) {
+        const std::size_t c = items[g][i].Column;
+        share[g][i] -= step * (taken[g][i] - sum[c] / count[c]);
+      }
+    }
+  }
+
+  // In integers: every share rounded up but a column's last, which takes what is left, so each
+  // column's shares add up to its weight exactly.
+  std::vector<std::vector<TPlanWeight>> exact(groups);
+  std::vector<TPlanWeight> given(columns.size(), 0);
+  std::vector<std::size_t> remaining(columns.size(), 0);
+  for (std::size_t g = 0; g < groups; ++g) {
+    for (const TShareItem& item : items[g]) ++remaining[item.Column];
+  }
+  for (std::size_t g = 0; g < groups; ++g) {
+    for (std::size_t i = 0; i < items[g].size(); ++i) {
+      const std::size_t c = items[g][i].Column;
+      TPlanWeight part;
+      if (--remaining[c] == 0) {
+        part = columns[c].Weight - given[c];
+      } else {
+        part = static_cast<TPlanWeight>(std::ceil(bestShare[g][i] * weightPerValue));
+      }
+      given[c] += part;
+      exact[g].push_back(part);
+    }
+  }
+  std::vector<std::vector<TPlanWeight>> best(groups);
+  for (std::size_t g = 0; g < groups; ++g) best[g] = BestByCount(sizes[g], items[g], exact[g], nullptr);
   return best;
 }

@@ -93,7 +93,7 @@ public:
     std::stable_sort(FMoves.begin(), FMoves.end(), MoveBefore);
     FBound = 0;
     for (std::size_t g = 0; g < S.Groups.size(); ++g) FBound += S.Remaining[g] * FPrices[g];
-    FGroupBest = GroupBounds(S.Remaining, FPrices, columns);
+    FGroupBest = GroupBounds(S.Remaining, FPrices, columns, static_cast<long double>(FScoreScale) * 100);
     FGroupBound = 0;
     for (std::size_t g = 0; g < S.Groups.size(); ++g) FGroupBound += FGroupBest[g][std::size_t(S.Remaining[g])];
   }
@@ -469,13 +469,15 @@ private:
 
     TPlanWeight best = known->Low;
     const TRecipe* bestMove = known->Move;
-    TPlanWeight upper = best;  // at least what the branches not taken could give
+    TPlanWeight upper = best;          // at least what the branches searched could give
+    TPlanWeight skipped = -Unbounded;  // at least what the branches not taken could give, unrounded
+    // A bound below `limit` rounds down to at most max(alpha, best): that branch cannot beat it.
+    TPlanWeight limit = Whole(std::max(alpha, best)) + FAppScale;
     std::vector<TMove>& moves = FMovesAt.size() > FDepth ? FMovesAt[FDepth] : FMovesAt.emplace_back();
     moves.clear();
-    const TPlanWeight floor = std::max(alpha, best);
     for (const TMove& move : FMoves) {
-      if (Whole(bound - move.Slack) <= floor) {
-        upper = std::max(upper, Whole(bound - move.Slack));
+      if (bound - move.Slack < limit) {
+        skipped = std::max(skipped, bound - move.Slack);
         break;
       }
       if (Fits(*move.Recipe)) moves.push_back(move);
@@ -484,8 +486,8 @@ private:
     for (std::size_t p = 0; p < S.Pools.size(); ++p) {
       if (S.PoolUsed[p] != 0) continue;
       for (const TMove& move : PoolMovesNow(int(p))) {
-        if (Whole(bound - move.Slack) <= floor) {
-          upper = std::max(upper, Whole(bound - move.Slack));
+        if (bound - move.Slack < limit) {
+          skipped = std::max(skipped, bound - move.Slack);
           break;
         }
         moves.push_back(move);
@@ -495,16 +497,16 @@ private:
 
     ++FDepth;
     for (const TMove& move : moves) {
-      const TPlanWeight now = std::max(alpha, best);
-      if (Whole(bound - move.Slack) <= now) {  // and so are the ones after it
-        upper = std::max(upper, Whole(bound - move.Slack));
+      if (bound - move.Slack < limit) {  // and so are the ones after it
+        skipped = std::max(skipped, bound - move.Slack);
         break;
       }
-      const TPlanWeight byGroups = Whole(move.Weight + GroupBoundAfter(*move.Recipe) + bill);
-      if (byGroups <= now) {
-        upper = std::max(upper, byGroups);
+      const TPlanWeight byGroups = move.Weight + GroupBoundAfter(*move.Recipe) + bill;
+      if (byGroups < limit) {
+        skipped = std::max(skipped, byGroups);
         continue;
       }
+      const TPlanWeight now = std::max(alpha, best);
       Apply(*move.Recipe, +1);
       const TPlanWeight value = move.Weight + Search(savings + move.Recipe->Discount, now - move.Weight, beta - move.Weight);
       Apply(*move.Recipe, -1);
@@ -512,6 +514,7 @@ private:
         best = value;
         bestMove = move.Recipe;
         if (best >= beta) break;
+        limit = Whole(best) + FAppScale;
       } else {
         upper = std::max(upper, value);
       }
@@ -529,7 +532,7 @@ private:
       known->High = best;
       return best;
     }
-    known->High = std::min(known->High, std::max(upper, best));
+    known->High = std::min(known->High, std::max({upper, best, Whole(skipped)}));
     return known->High;
   }
 

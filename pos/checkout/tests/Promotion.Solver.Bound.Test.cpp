@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -58,15 +59,55 @@ TEST(PromotionBound, UnitPricesCoverEveryColumnWhateverTheEstimate) {
   }
 }
 
+// The most the columns can give in whole applications within the capacities, by trying every count.
+TPlanWeight IntegerOptimum(const std::vector<TBoundColumn>& columns, std::vector<int> capacity, std::size_t from = 0) {
+  if (from == columns.size()) return 0;
+  TPlanWeight best = IntegerOptimum(columns, capacity, from + 1);
+  TPlanWeight gained = 0;
+  while (true) {
+    for (const auto& [group, units] : columns[from].Takes) capacity[std::size_t(group)] -= units;
+    if (std::any_of(capacity.begin(), capacity.end(), [](int left) { return left < 0; })) break;
+    gained += columns[from].Weight;
+    best = std::max(best, gained + IntegerOptimum(columns, capacity, from + 1));
+  }
+  return best;
+}
+
+// Whatever the split of the columns over their groups ends up as, the bound of the full counts is
+// never below the best whole allocation.
+TEST(PromotionBound, GroupBoundsNeverFallBelowTheBestAllocation) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 300; ++round) {
+    const int groups = 1 + int(random() % 4);
+    std::vector<int> capacity;
+    for (int g = 0; g < groups; ++g) capacity.push_back(1 + int(random() % 4));
+    std::vector<TBoundColumn> columns;
+    for (int c = 0; c < 1 + int(random() % 5); ++c) {
+      std::vector<std::pair<int, int>> takes;
+      for (int g = 0; g < groups; ++g) {
+        if (random() % 2 == 0) takes.emplace_back(g, 1 + int(random() % 2));
+      }
+      if (takes.empty()) takes.emplace_back(int(random() % groups), 1);
+      columns.push_back(Column(takes, 1 + int(random() % 1000)));
+    }
+    const std::vector<long double> capacities(capacity.begin(), capacity.end());
+    const auto prices = UnitPrices(std::size_t(groups), SolveRelaxation(capacities, columns, nullptr).Prices, 1, columns);
+    const auto best = GroupBounds(capacity, prices, columns, 1);
+    TPlanWeight bound = 0;
+    for (int g = 0; g < groups; ++g) bound += best[std::size_t(g)][std::size_t(capacity[std::size_t(g)])];
+    ASSERT_GE(bound, IntegerOptimum(columns, capacity)) << "round " << round;
+  }
+}
+
 // Units come whole: three units where every application takes two are worth one application, not
 // the one and a half the prices alone would allow.
 TEST(PromotionBound, GroupBoundsCountWholeApplications) {
   const std::vector<TBoundColumn> columns{Column({{0, 2}}, 10), Column({{0, 1}, {1, 1}}, 4)};
   const std::vector<TPlanWeight> prices{5, 0};
-  const auto best = GroupBounds({3, 1}, prices, columns);
+  const auto best = GroupBounds({3, 1}, prices, columns, 1);
   ASSERT_EQ(best.size(), 2u);
   EXPECT_EQ(best[0], (std::vector<TPlanWeight>{0, 4, 10, 14}));  // a lone unit gets the mixed one's share
   EXPECT_EQ(best[1], (std::vector<TPlanWeight>{0, 0}));          // priced nothing, given nothing
-  const auto pairsOnly = GroupBounds({3}, {5}, {Column({{0, 2}}, 10)});
+  const auto pairsOnly = GroupBounds({3}, {5}, {Column({{0, 2}}, 10)}, 1);
   EXPECT_EQ(pairsOnly[0], (std::vector<TPlanWeight>{0, 0, 10, 10}));
 }
