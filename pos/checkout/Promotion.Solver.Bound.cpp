@@ -186,40 +186,53 @@ std::vector<TPlanWeight> UnitPrices(std::size_t groups, const std::vector<TReal>
 
 namespace {
 
-// One group's side of the split: its share of each column taking units of it.
+// One group's side of the split: its share of a column taking units of it, and how often the
+// column can apply at all given every group it takes.
 struct TShareItem {
   std::size_t Column;
   int Units;
+  int Limit;
 };
 
-// The best combination of shares per count up to `size` (a knapsack where every item may repeat),
-// and how often each item is taken at `size`.
+// The best combination of shares per count up to `size`, each item at most its limit (a bounded
+// knapsack, items split into powers of two), and how often each item is taken at `size`.
 template <typename TValue>
 std::vector<TValue> BestByCount(int size, const std::vector<TShareItem>& items, const std::vector<TValue>& share,
                                 std::vector<int>* takenAtSize) {
-  std::vector<TValue> best(std::size_t(std::max(0, size)) + 1, TValue(0));
-  std::vector<int> choice(best.size(), -1);
-  for (std::size_t n = 1; n < best.size(); ++n) {
-    best[n] = best[n - 1];
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      const std::size_t units = std::size_t(items[i].Units);
-      if (units > n) continue;
-      const TValue value = best[n - units] + share[i];
-      if (value > best[n]) {
-        best[n] = value;
-        choice[n] = int(i);
+  const std::size_t top = std::size_t(std::max(0, size));
+  struct TPiece {
+    std::size_t Item;
+    int Copies;
+  };
+  std::vector<TPiece> pieces;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!(share[i] > TValue(0))) continue;
+    int left = std::min(items[i].Limit, size / items[i].Units);
+    for (int copies = 1; left > 0; copies *= 2) {
+      const int now = std::min(copies, left);
+      pieces.push_back({i, now});
+      left -= now;
+    }
+  }
+  std::vector<TValue> best(top + 1, TValue(0));
+  std::vector<char> took(takenAtSize ? pieces.size() * (top + 1) : 0, 0);
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    const std::size_t units = std::size_t(pieces[p].Copies * items[pieces[p].Item].Units);
+    const TValue value = TValue(pieces[p].Copies) * share[pieces[p].Item];
+    for (std::size_t n = top; n >= units && n > 0; --n) {
+      if (best[n - units] + value > best[n]) {
+        best[n] = best[n - units] + value;
+        if (takenAtSize) took[p * (top + 1) + n] = 1;
       }
     }
   }
   if (takenAtSize) {
     takenAtSize->assign(items.size(), 0);
-    for (std::size_t n = best.size() - 1; n > 0;) {
-      if (choice[n] < 0) {
-        --n;
-      } else {
-        ++(*takenAtSize)[std::size_t(choice[n])];
-        n -= std::size_t(items[std::size_t(choice[n])].Units);
-      }
+    std::size_t n = top;
+    for (std::size_t p = pieces.size(); p-- > 0;) {
+      if (!took[p * (top + 1) + n]) continue;
+      (*takenAtSize)[pieces[p].Item] += pieces[p].Copies;
+      n -= std::size_t(pieces[p].Copies * items[pieces[p].Item].Units);
     }
   }
   return best;
@@ -228,35 +241,48 @@ std::vector<TValue> BestByCount(int size, const std::vector<TShareItem>& items, 
 }  // namespace
 
 std::vector<std::vector<TPlanWeight>> GroupBounds(const std::vector<int>& sizes, const std::vector<TPlanWeight>& prices,
-                                                  const std::vector<TBoundColumn>& columns, long double weightPerValue) {
+                                                  const std::vector<TBoundColumn>& columns, long double weightPerValue,
+                                                  long double reached, const std::function<bool()>& stop) {
   const std::size_t groups = sizes.size();
   std::vector<std::vector<TShareItem>> items(groups);
   std::vector<std::vector<TReal>> share(groups);  // per group, per item, in Value units
+  std::size_t work = 0;
   for (std::size_t c = 0; c < columns.size(); ++c) {
     const TBoundColumn& column = columns[c];
     TPlanWeight priced = 0;
     for (const auto& [group, units] : column.Takes) priced += units * prices[std::size_t(group)];
+    int limit = std::numeric_limits<int>::max();
+    for (const auto& [group, units] : column.Takes) limit = std::min(limit, sizes[std::size_t(group)] / units);
     for (const auto& [group, units] : column.Takes) {
-      items[std::size_t(group)].push_back({c, units});
+      items[std::size_t(group)].push_back({c, units, limit});
       const TReal part = priced > 0 ? TReal(units * prices[std::size_t(group)]) / TReal(priced)
                                     : TReal(1) / TReal(column.Takes.size());
       share[std::size_t(group)].push_back(column.Value * part);
+      work += std::size_t(sizes[std::size_t(group)]) + 1;
     }
   }
 
   // Lagrangian decomposition: move each column's weight between its groups towards the split
-  // that gives the lowest total, by subgradient steps. Any split that keeps every column's total
-  // gives a valid bound; the best one seen is kept.
+  // that gives the lowest total, by subgradient steps aimed at the plan in hand (`reached`). Any
+  // split that keeps every column's total gives a valid bound; the best one seen is kept.
   std::vector<std::vector<TReal>> bestShare = share;
   TReal bestTotal = std::numeric_limits<TReal>::infinity();
   std::vector<std::vector<int>> taken(groups);
-  for (int round = 0; round < 40; ++round) {
+  const int rounds = int(std::min<std::size_t>(100, 4000000 / std::max<std::size_t>(work, 1)));
+  TReal factor = 1;
+  int sinceBetter = 0;
+  for (int round = 0; round < rounds && !(stop && stop()); ++round) {
     TReal total = 0;
     for (std::size_t g = 0; g < groups; ++g) total += BestByCount(sizes[g], items[g], share[g], &taken[g]).back();
-    if (total < bestTotal) {
+    if (total < bestTotal - TReal(1e-9) * std::abs(bestTotal)) {
       bestTotal = total;
       bestShare = share;
+      sinceBetter = 0;
+    } else if (++sinceBetter >= 5) {
+      factor /= 2;
+      sinceBetter = 0;
     }
+    if (total <= reached) break;  // cannot get any lower
     // Per column, the groups' average use; a group using it more than average gives some up.
     std::vector<TReal> sum(columns.size(), 0), count(columns.size(), 0);
     for (std::size_t g = 0; g < groups; ++g) {
@@ -274,7 +300,7 @@ std::vector<std::vector<TPlanWeight>> GroupBounds(const std::vector<int>& sizes,
       }
     }
     if (norm == 0) break;
-    const TReal step = TReal(0.05) * bestTotal / norm / TReal(1 + round / 10);
+    const TReal step = factor * (total - reached) / norm;
     for (std::size_t g = 0; g < groups; ++g) {
       for (std::size_t i = 0; i < items[g].size(); ++i) {
         const std::size_t c = items[g][i].Column;

@@ -64,9 +64,11 @@ public:
            plan.Applications * FAppScale;
   }
 
-  // Prices the groups' units once every rule is prepared (see Promotion.Solver.Bound.h).
-  void PrepareBound() {
+  // Prices the groups' units once every rule is prepared (see Promotion.Solver.Bound.h); `reached`
+  // is the weight of a plan in hand.
+  void PrepareBound(TPlanWeight reached) {
     SortRecipes();
+    const std::size_t groups = S.Groups.size();
     std::vector<TBoundColumn> columns;
     for (const TRecipe* recipe : FSorted) {
       const TPlanWeight weight = RecipeWeight(*recipe);
@@ -77,10 +79,9 @@ public:
       AddPoolColumns(S.Pools[p], columns);
       poolOf.resize(columns.size(), int(p));
     }
-    std::vector<long double> capacity;
-    for (int count : S.Remaining) capacity.push_back(count);
+    std::vector<long double> capacity(S.Remaining.begin(), S.Remaining.end());
     const TRelaxation relaxation = SolveRelaxation(capacity, columns, [this] { return S.DeadlineReached(); });
-    FPrices = UnitPrices(S.Groups.size(), relaxation.Prices, static_cast<long double>(FScoreScale) * 100, columns);
+    FPrices = UnitPrices(groups, relaxation.Prices, static_cast<long double>(FScoreScale) * 100, columns);
     FRelaxedRecipes.assign(relaxation.Amounts.begin(), relaxation.Amounts.begin() + std::ptrdiff_t(FSorted.size()));
     FRelaxedPools.assign(S.Pools.size(), 0);
     for (std::size_t c = FSorted.size(); c < columns.size(); ++c) {
@@ -92,10 +93,11 @@ public:
     for (const TRecipe* recipe : FSorted) FMoves.push_back(MoveOf(recipe));
     std::stable_sort(FMoves.begin(), FMoves.end(), MoveBefore);
     FBound = 0;
-    for (std::size_t g = 0; g < S.Groups.size(); ++g) FBound += S.Remaining[g] * FPrices[g];
-    FGroupBest = GroupBounds(S.Remaining, FPrices, columns, static_cast<long double>(FScoreScale) * 100);
+    for (std::size_t g = 0; g < groups; ++g) FBound += S.Remaining[g] * FPrices[g];
+    FGroupBest = GroupBounds(S.Remaining, FPrices, columns, static_cast<long double>(FScoreScale) * 100, ValueOf(reached),
+                             [this] { return S.DeadlineReached(); });
     FGroupBound = 0;
-    for (std::size_t g = 0; g < S.Groups.size(); ++g) FGroupBound += FGroupBest[g][std::size_t(S.Remaining[g])];
+    for (std::size_t g = 0; g < groups; ++g) FGroupBound += FGroupBest[g][std::size_t(S.Remaining[g])];
   }
 
   // The best plan from the current counts when it weighs more than `above`; nothing when no plan
@@ -656,11 +658,12 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
       if (IsBetterPlan(other, greedy)) greedy = other;
     }
   }
-  search.PrepareBound();
+  TPlan best = IsBetterPlan(incumbent, greedy) ? incumbent : greedy;
+  search.PrepareBound(search.WeightOf(best));
   TPlan rounded = search.Rounded();
+  if (IsBetterPlan(rounded, best)) best = rounded;
   if (IsBetterPlan(rounded, greedy)) greedy = rounded;
 
-  TPlan best = IsBetterPlan(incumbent, greedy) ? incumbent : greedy;
   if (std::optional<TPlan> found = search.Run(false, search.WeightOf(best) - 1)) {
     if (IsBetterPlan(*found, best)) best = *found;
   }
