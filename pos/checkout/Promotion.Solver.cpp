@@ -165,34 +165,39 @@ public:
     return plan;
   }
 
-  // The relaxation's solution rounded down, shared pools first (their rewards go to the cheapest
-  // units still free, their buys to the units the relaxation prices lowest), then completed by the
-  // quick allocation. Close to the best plan on large
-  // carts, where the search has no time to prove anything.
-  TPlan Rounded() {
+  // The relaxation's solution rounded down and completed by the quick allocation. Shared pools
+  // go first (their rewards on the cheapest units still free, their buys on the units the
+  // relaxation prices lowest) or, with `poolsLast`, after the other rules took their units. Close
+  // to the best plan on large carts, where the search has no time to prove anything.
+  TPlan Rounded(bool poolsLast) {
     std::vector<const TRecipe*> chosen;
     const auto take = [&](const TRecipe* recipe) {
       Apply(*recipe, +1);
       chosen.push_back(recipe);
     };
-    for (std::size_t p = 0; p < S.Pools.size(); ++p) {
-      std::vector<int> buyOrder = S.Pools[p].Groups;  // the units other rules value least first
-      std::stable_sort(buyOrder.begin(), buyOrder.end(), [&](int a, int b) { return FPrices[std::size_t(a)] < FPrices[std::size_t(b)]; });
-      for (int applications = int(FRelaxedPools[p] + 1e-6L); applications > 0; --applications) {
-        if (TRecipePtr recipe = S.CheapestRewardsPoolRecipe(int(p), applications, buyOrder)) {
-          take(recipe.get());
-          FGreedyRecipes.push_back(std::move(recipe));
-          break;
+    const auto takePools = [&] {
+      for (std::size_t p = 0; p < S.Pools.size(); ++p) {
+        std::vector<int> buyOrder = S.Pools[p].Groups;
+        std::stable_sort(buyOrder.begin(), buyOrder.end(),
+                         [&](int a, int b) { return FPrices[std::size_t(a)] < FPrices[std::size_t(b)]; });
+        for (int applications = int(FRelaxedPools[p] + 1e-6L); applications > 0; --applications) {
+          if (TRecipePtr recipe = S.CheapestRewardsPoolRecipe(int(p), applications, buyOrder)) {
+            take(recipe.get());
+            FGreedyRecipes.push_back(std::move(recipe));
+            break;
+          }
         }
       }
-    }
+    };
+    if (!poolsLast) takePools();
     std::vector<std::size_t> order(FRelaxedRecipes.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return FRelaxedRecipes[a] > FRelaxedRecipes[b]; });
     for (std::size_t i : order) {
       for (int n = int(FRelaxedRecipes[i] + 1e-6L); n > 0 && Fits(*FSorted[i]); --n) take(FSorted[i]);
     }
-    TPlan plan = Greedy(TGreedyRank::PerUnit);
+    if (poolsLast) takePools();
+    TPlan plan = Greedy(TGreedyRank::PerUnit, poolsLast);
     for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
       Apply(**it, -1);
       plan = Extend(plan, *it);
@@ -660,9 +665,12 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   }
   TPlan best = IsBetterPlan(incumbent, greedy) ? incumbent : greedy;
   search.PrepareBound(search.WeightOf(best));
-  TPlan rounded = search.Rounded();
-  if (IsBetterPlan(rounded, best)) best = rounded;
-  if (IsBetterPlan(rounded, greedy)) greedy = rounded;
+  for (const bool poolsLast : {false, true}) {
+    if (poolsLast && state.Pools.empty()) continue;
+    TPlan rounded = search.Rounded(poolsLast);
+    if (IsBetterPlan(rounded, best)) best = rounded;
+    if (IsBetterPlan(rounded, greedy)) greedy = rounded;
+  }
 
   if (std::optional<TPlan> found = search.Run(false, search.WeightOf(best) - 1)) {
     if (IsBetterPlan(*found, best)) best = *found;
