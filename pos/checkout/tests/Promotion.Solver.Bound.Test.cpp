@@ -17,6 +17,21 @@ TPlanWeight Covered(const TBoundColumn& column, const std::vector<TPlanWeight>& 
   return sum;
 }
 
+// Up to `most` columns over `groups` groups: each group taken with chance 1 in `oneIn`, 1 to
+// `units` units; worth 1 to `worth`.
+std::vector<TBoundColumn> RandomColumns(std::mt19937& random, int groups, int most, int oneIn, int units, int worth) {
+  std::vector<TBoundColumn> columns;
+  for (int c = 0; c < 1 + int(random() % unsigned(most)); ++c) {
+    std::vector<std::pair<int, int>> takes;
+    for (int g = 0; g < groups; ++g) {
+      if (random() % unsigned(oneIn) == 0) takes.emplace_back(g, 1 + int(random() % unsigned(units)));
+    }
+    if (takes.empty()) takes.emplace_back(int(random() % unsigned(groups)), 1);
+    columns.push_back(Column(takes, 1 + int(random() % unsigned(worth))));
+  }
+  return columns;
+}
+
 }  // namespace
 
 // max 5a + 8b + 7c with a + b <= 3 and b + 2c <= 2: a = 3, c = 1 for 22; the groups' shadow prices
@@ -39,15 +54,7 @@ TEST(PromotionBound, UnitPricesCoverEveryColumnWhateverTheEstimate) {
   std::mt19937 random(11);
   for (int round = 0; round < 200; ++round) {
     const int groups = 1 + int(random() % 6);
-    std::vector<TBoundColumn> columns;
-    for (int c = 0; c < 1 + int(random() % 12); ++c) {
-      std::vector<std::pair<int, int>> takes;
-      for (int g = 0; g < groups; ++g) {
-        if (random() % 3 == 0) takes.emplace_back(g, 1 + int(random() % 3));
-      }
-      if (takes.empty()) takes.emplace_back(int(random() % groups), 1);
-      columns.push_back(Column(takes, 1 + int(random() % 100000)));
-    }
+    const std::vector<TBoundColumn> columns = RandomColumns(random, groups, 12, 3, 3, 100000);
     std::vector<long double> capacity(std::size_t(groups), static_cast<long double>(1 + random() % 5));
     const std::vector<long double> exact = SolveRelaxation(capacity, columns, nullptr).Prices;
     std::vector<long double> rough(exact);
@@ -81,15 +88,7 @@ TEST(PromotionBound, GroupBoundsNeverFallBelowTheBestAllocation) {
     const int groups = 1 + int(random() % 4);
     std::vector<int> capacity;
     for (int g = 0; g < groups; ++g) capacity.push_back(1 + int(random() % 4));
-    std::vector<TBoundColumn> columns;
-    for (int c = 0; c < 1 + int(random() % 5); ++c) {
-      std::vector<std::pair<int, int>> takes;
-      for (int g = 0; g < groups; ++g) {
-        if (random() % 2 == 0) takes.emplace_back(g, 1 + int(random() % 2));
-      }
-      if (takes.empty()) takes.emplace_back(int(random() % groups), 1);
-      columns.push_back(Column(takes, 1 + int(random() % 1000)));
-    }
+    const std::vector<TBoundColumn> columns = RandomColumns(random, groups, 5, 2, 2, 1000);
     const std::vector<long double> capacities(capacity.begin(), capacity.end());
     const auto prices = UnitPrices(std::size_t(groups), SolveRelaxation(capacities, columns, nullptr).Prices, 1, columns);
     const auto best = GroupBounds(capacity, prices, columns, 1, 0, nullptr);
