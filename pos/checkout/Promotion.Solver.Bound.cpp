@@ -274,7 +274,7 @@ std::vector<std::vector<TPlanWeight>> GroupBounds(const std::vector<int>& sizes,
   for (int round = 0; round < rounds && !(stop && stop()); ++round) {
     TReal total = 0;
     for (std::size_t g = 0; g < groups; ++g) total += BestByCount(sizes[g], items[g], share[g], &taken[g]).back();
-    if (total < bestTotal - TReal(1e-9) * std::abs(bestTotal)) {
+    if (round == 0 || total < bestTotal - TReal(1e-9) * std::abs(bestTotal)) {
       bestTotal = total;
       bestShare = share;
       sinceBetter = 0;

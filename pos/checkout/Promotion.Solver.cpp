@@ -64,9 +64,8 @@ public:
            plan.Applications * FAppScale;
   }
 
-  // Prices the groups' units once every rule is prepared (see Promotion.Solver.Bound.h); `reached`
-  // is the weight of a plan in hand.
-  void PrepareBound(TPlanWeight reached) {
+  // Prices the groups' units once every rule is prepared (see Promotion.Solver.Bound.h).
+  void PreparePrices() {
     SortRecipes();
     const std::size_t groups = S.Groups.size();
     std::vector<TBoundColumn> columns;
@@ -94,10 +93,17 @@ public:
     std::stable_sort(FMoves.begin(), FMoves.end(), MoveBefore);
     FBound = 0;
     for (std::size_t g = 0; g < groups; ++g) FBound += S.Remaining[g] * FPrices[g];
-    FGroupBest = GroupBounds(S.Remaining, FPrices, columns, static_cast<long double>(FScoreScale) * 100, ValueOf(reached),
-                             [this] { return S.DeadlineReached(); });
+    FColumns = std::move(columns);
+  }
+
+  // The whole-unit bound (see GroupBounds), its split aimed at `reached`, the weight of a plan in
+  // hand. After PreparePrices.
+  void PrepareGroupBound(TPlanWeight reached) {
+    FGroupBest = GroupBounds(S.Remaining, FPrices, FColumns, static_cast<long double>(FScoreScale) * 100,
+                             ValueOf(reached), [this] { return S.DeadlineReached(); });
+    FColumns.clear();
     FGroupBound = 0;
-    for (std::size_t g = 0; g < groups; ++g) FGroupBound += FGroupBest[g][std::size_t(S.Remaining[g])];
+    for (std::size_t g = 0; g < S.Groups.size(); ++g) FGroupBound += FGroupBest[g][std::size_t(S.Remaining[g])];
   }
 
   // The best plan from the current counts when it weighs more than `above`; nothing when no plan
@@ -419,8 +425,8 @@ private:
   void Apply(const TRecipe& recipe, int sign) {
     for (const auto& [g, count] : recipe.Takes) {
       int& remaining = S.Remaining[std::size_t(g)];
-      if (!FPrices.empty()) {
-        FBound -= sign * count * FPrices[std::size_t(g)];
+      if (!FPrices.empty()) FBound -= sign * count * FPrices[std::size_t(g)];
+      if (!FGroupBest.empty()) {
         FGroupBound -= FGroupBest[std::size_t(g)][std::size_t(remaining)];
         FGroupBound += FGroupBest[std::size_t(g)][std::size_t(remaining - sign * count)];
       }
@@ -615,6 +621,7 @@ private:
   TPlanWeight FBound = 0;               // the prices of the remaining units
   std::vector<long double> FRelaxedRecipes;  // per recipe of FSorted, its applications in the relaxation
   std::vector<long double> FRelaxedPools;    // per shared pool, likewise
+  std::vector<TBoundColumn> FColumns;                // between PreparePrices and PrepareGroupBound
   std::vector<std::vector<TPlanWeight>> FGroupBest;  // per group and count, see GroupBounds
   TPlanWeight FGroupBound = 0;                       // FGroupBest over the remaining counts
   std::vector<std::pair<Currency, Currency>> FBelowThreshold;  // threshold, largest bill discount below it
@@ -664,13 +671,14 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     }
   }
   TPlan best = IsBetterPlan(incumbent, greedy) ? incumbent : greedy;
-  search.PrepareBound(search.WeightOf(best));
+  search.PreparePrices();
   for (const bool poolsLast : {false, true}) {
     if (poolsLast && state.Pools.empty()) continue;
     TPlan rounded = search.Rounded(poolsLast);
     if (IsBetterPlan(rounded, best)) best = rounded;
     if (IsBetterPlan(rounded, greedy)) greedy = rounded;
   }
+  search.PrepareGroupBound(search.WeightOf(best));
 
   if (std::optional<TPlan> found = search.Run(false, search.WeightOf(best) - 1)) {
     if (IsBetterPlan(*found, best)) best = *found;
