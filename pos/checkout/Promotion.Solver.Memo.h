@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <memory_resource>
 #include <string_view>
 #include <vector>
@@ -48,7 +47,21 @@ private:
     TEntry* Entry = nullptr;  // null: empty slot
   };
 
-  static std::uint64_t Hash(std::string_view key) { return std::hash<std::string_view>()(key); }
+  // Keys are short binary strings: eight bytes at a time, multiplied and folded.
+  static std::uint64_t Hash(std::string_view key) {
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ key.size();
+    std::size_t at = 0;
+    for (; at + 8 <= key.size(); at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, key.data() + at, 8);
+      hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
+      hash ^= hash >> 31;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, key.data() + at, key.size() - at);
+    hash = (hash ^ tail) * 0x94D049BB133111EBull;
+    return hash ^ (hash >> 29);
+  }
 
   void Place(const TSlot& slot) {
     std::size_t i = slot.Hash & (FSlots.size() - 1);

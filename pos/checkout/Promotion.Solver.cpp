@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -412,12 +413,17 @@ private:
   // States are told apart by their counts (and in bill mode by the savings on the way there); a
   // compact binary form keys the memo.
   const std::string& StateKey(Currency savings, std::string& key) const {
-    key.clear();
-    for (int count : S.Remaining) AppendCount(key, count);
-    for (int used : S.PoolUsed) key += char(used);
+    const std::size_t counts = 2 * S.Remaining.size();
+    key.resize(counts + S.PoolUsed.size() + (FBillMode ? sizeof(std::int64_t) : 0));
+    char* at = key.data();
+    for (int count : S.Remaining) {
+      *at++ = char(count & 0xFF);
+      *at++ = char((count >> 8) & 0xFF);
+    }
+    for (int used : S.PoolUsed) *at++ = char(used);
     if (FBillMode) {
       const std::int64_t raw = savings.Raw();
-      key.append(reinterpret_cast<const char*>(&raw), sizeof raw);
+      std::memcpy(at, &raw, sizeof raw);
     }
     return key;
   }
