@@ -6,7 +6,6 @@
 #include "Promotion.Solver.State.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -50,13 +49,13 @@ public:
       : S(state), FOrderDiscount(orderDiscount) {
     int units = 0;
     for (const TUnitGroup& group : S.Groups) units += int(group.Units.size());
-    int priority = 1;
-    for (const TPromotion& rule : S.Rules) priority = std::max(priority, std::abs(rule.Priority));
+    TPlanWeight priority = 1;
+    for (const TPromotion& rule : S.Rules) priority = std::max(priority, rule.Priority < 0 ? -TPlanWeight(rule.Priority) : TPlanWeight(rule.Priority));
     // Each rank gets room for every value of the ranks below it; an application counts FAppScale
     // rather than 1, so that rounding the unit prices up cannot hide a difference of one.
     FAppScale = 4 * (TPlanWeight(units) + 1);
     FPriorityScale = FAppScale * (units + 1);
-    FScoreScale = (2 * TPlanWeight(priority) * units + 1) * FPriorityScale + FAppScale;
+    FScoreScale = (2 * priority * units + 1) * FPriorityScale + FAppScale;
     if (FOrderDiscount) PrepareBillBound(thresholds);
   }
 
