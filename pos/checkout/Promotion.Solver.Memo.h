@@ -16,8 +16,8 @@ class TStateMemo {
 public:
   explicit TStateMemo(std::pmr::memory_resource* arena) : FArena(arena), FSlots(1024) {}
 
-  TValue* Find(std::string_view key) const {
-    const std::uint64_t hash = Hash(key);
+  // `hash` is the caller's hash of the key; the same key must always come with the same hash.
+  TValue* Find(std::string_view key, std::uint64_t hash) const {
     for (std::size_t i = hash & (FSlots.size() - 1);; i = (i + 1) & (FSlots.size() - 1)) {
       const TSlot& slot = FSlots[i];
       if (!slot.Entry) return nullptr;
@@ -25,13 +25,16 @@ public:
     }
   }
 
+  // Starts loading the slot a later Find with this hash looks at first.
+  void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&FSlots[hash & (FSlots.size() - 1)]); }
+
   // The key must not be in the table yet.
-  TValue* Add(std::string_view key, const TValue& value) {
+  TValue* Add(std::string_view key, const TValue& value, std::uint64_t hash) {
     if (2 * (FCount + 1) > FSlots.size()) Grow();
     void* memory = FArena->allocate(sizeof(TEntry) + key.size(), alignof(TEntry));
     TEntry* entry = new (memory) TEntry{value, key.size()};
     std::memcpy(entry + 1, key.data(), key.size());
-    Place(TSlot{Hash(key), entry});
+    Place(TSlot{hash, entry});
     ++FCount;
     return &entry->Value;
   }
@@ -46,22 +49,6 @@ private:
     std::uint64_t Hash = 0;
     TEntry* Entry = nullptr;  // null: empty slot
   };
-
-  // Keys are short binary strings: eight bytes at a time, multiplied and folded.
-  static std::uint64_t Hash(std::string_view key) {
-    std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ key.size();
-    std::size_t at = 0;
-    for (; at + 8 <= key.size(); at += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, key.data() + at, 8);
-      hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
-      hash ^= hash >> 31;
-    }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, key.data() + at, key.size() - at);
-    hash = (hash ^ tail) * 0x94D049BB133111EBull;
-    return hash ^ (hash >> 29);
-  }
 
   void Place(const TSlot& slot) {
     std::size_t i = slot.Hash & (FSlots.size() - 1);

@@ -94,6 +94,7 @@ public:
     FBound = 0;
     for (std::size_t g = 0; g < groups; ++g) FBound += S.Remaining[g] * FPrices[g];
     FColumns = std::move(columns);
+    PrepareStateHash();
   }
 
   // The whole-unit bound (see GroupBounds), its split aimed at `reached`, the weight of a plan in
@@ -117,7 +118,7 @@ public:
       TPlan plan;
       if (Descend(Currency(), best, plan)) return plan;
     }
-    const TStateValue* root = FMemo->Find(StateKey(Currency(), FWitnessKey));
+    const TStateValue* root = FMemo->Find(StateKey(Currency(), FWitnessKey), StateHash(FHash, Currency()));
     if (!root || root->Low <= above) return std::nullopt;
     return Witness(Currency());
   }
@@ -427,7 +428,51 @@ private:
     return key;
   }
 
+  // States are hashed incrementally: a random word per group and count and per shared pool,
+  // XORed together (Zobrist hashing), so a move's hash change costs a few lookups and the memo
+  // slot of a child can be loaded before the search gets there.
+  void PrepareStateHash() {
+    std::uint64_t seed = 0x2545F4914F6CDD1Dull;
+    const auto next = [&seed] {
+      std::uint64_t z = (seed += 0x9E3779B97F4A7C15ull);
+      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+      z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+      return z ^ (z >> 31);
+    };
+    FGroupHash.assign(S.Groups.size(), {});
+    FHash = 0;
+    for (std::size_t g = 0; g < S.Groups.size(); ++g) {
+      for (int count = 0; count <= S.Remaining[g]; ++count) FGroupHash[g].push_back(next());
+      FHash ^= FGroupHash[g][std::size_t(S.Remaining[g])];
+    }
+    FPoolHash.clear();
+    for (std::size_t p = 0; p < S.Pools.size(); ++p) {
+      FPoolHash.push_back(next());
+      if (S.PoolUsed[p] != 0) FHash ^= FPoolHash.back();
+    }
+  }
+
+  std::uint64_t HashAfterApplying(const TRecipe& recipe, int sign) const {
+    std::uint64_t hash = FHash;
+    for (const auto& [g, count] : recipe.Takes) {
+      const int remaining = S.Remaining[std::size_t(g)];
+      hash ^= FGroupHash[std::size_t(g)][std::size_t(remaining)] ^
+              FGroupHash[std::size_t(g)][std::size_t(remaining - sign * count)];
+    }
+    if (recipe.PoolIndex >= 0) hash ^= FPoolHash[std::size_t(recipe.PoolIndex)];
+    return hash;
+  }
+
+  // In bill mode the savings on the way belong to the state.
+  std::uint64_t StateHash(std::uint64_t counts, Currency savings) const {
+    if (!FBillMode) return counts;
+    std::uint64_t z = counts ^ (std::uint64_t(savings.Raw()) * 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 31)) * 0xBF58476D1CE4E5B9ull;
+    return z ^ (z >> 29);
+  }
+
   void Apply(const TRecipe& recipe, int sign) {
+    if (!FGroupHash.empty()) FHash = HashAfterApplying(recipe, sign);
     for (const auto& [g, count] : recipe.Takes) {
       int& remaining = S.Remaining[std::size_t(g)];
       if (!FPrices.empty()) FBound -= sign * count * FPrices[std::size_t(g)];
@@ -476,8 +521,9 @@ private:
   TPlanWeight Search(Currency savings, TPlanWeight alpha, TPlanWeight beta) {
     if (FKeys.size() <= FDepth) FKeys.resize(FDepth + 1);
     const std::string& key = StateKey(savings, FKeys[FDepth]);
-    TStateValue* known = FMemo->Find(key);
-    if (!known) known = FMemo->Add(key, {WeightOf(BasePlan(savings)), Unbounded, nullptr});
+    const std::uint64_t hash = StateHash(FHash, savings);
+    TStateValue* known = FMemo->Find(key, hash);
+    if (!known) known = FMemo->Add(key, {WeightOf(BasePlan(savings)), Unbounded, nullptr}, hash);
     if (known->Low >= beta || known->Low == known->High) return known->Low;
     const TPlanWeight bill = BillBound(savings);
     const TPlanWeight bound = FBound + bill;
@@ -512,6 +558,9 @@ private:
       }
     }
     if (moves.size() > fromRecipes) std::stable_sort(moves.begin(), moves.end(), MoveBefore);
+    for (const TMove& move : moves) {
+      FMemo->Prefetch(StateHash(HashAfterApplying(*move.Recipe, +1), savings + move.Recipe->Discount));
+    }
 
     ++FDepth;
     for (const TMove& move : moves) {
@@ -604,7 +653,7 @@ private:
   // The plan the memo's first recipes lead to from the current state.
   TPlan Witness(Currency savings) {
     std::string key;
-    const TStateValue* known = FMemo->Find(StateKey(savings, key));
+    const TStateValue* known = FMemo->Find(StateKey(savings, key), StateHash(FHash, savings));
     if (!known || !known->Move) return BasePlan(savings);
     const TRecipe* move = known->Move;
     Apply(*move, +1);
@@ -636,6 +685,9 @@ private:
   std::deque<std::string> FKeys;                // per search depth, reused
   std::deque<std::vector<TMove>> FMovesAt;      // per search depth, reused; stays put as it grows
   std::string FWitnessKey;
+  std::vector<std::vector<std::uint64_t>> FGroupHash;  // per group and count
+  std::vector<std::uint64_t> FPoolHash;                // per shared pool, while used
+  std::uint64_t FHash = 0;                             // of the current counts and pools
   std::size_t FDepth = 0;
   bool FBillMode = false;
 };
