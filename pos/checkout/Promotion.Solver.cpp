@@ -52,8 +52,10 @@ public:
     TPlanWeight priority = 1;
     for (const TPromotion& rule : S.Rules) priority = std::max(priority, rule.Priority < 0 ? -TPlanWeight(rule.Priority) : TPlanWeight(rule.Priority));
     // Each rank gets room for every value of the ranks below it; an application counts FAppScale
-    // rather than 1, so that rounding the unit prices up cannot hide a difference of one.
-    FAppScale = 4 * (TPlanWeight(units) + 1);
+    // rather than 1, so that rounding the unit prices up cannot hide a difference of one. A power
+    // of two, so that rounding a bound down to it is a mask.
+    FAppScale = 1;
+    while (FAppScale < 4 * (TPlanWeight(units) + 1)) FAppScale *= 2;
     FPriorityScale = FAppScale * (units + 1);
     FScoreScale = (2 * priority * units + 1) * FPriorityScale + FAppScale;
     if (FOrderDiscount) PrepareBillBound(thresholds);
@@ -294,11 +296,7 @@ private:
   }
 
   // Every plan weighs a whole number of applications' worth: a bound can be rounded down to one.
-  TPlanWeight Whole(TPlanWeight weight) const {
-    TPlanWeight rest = weight % FAppScale;
-    if (rest < 0) rest += FAppScale;
-    return weight - rest;
-  }
+  TPlanWeight Whole(TPlanWeight weight) const { return weight & ~(FAppScale - 1); }
 
   TPlanWeight RecipeWeight(const TRecipe& recipe) const {
     return TPlanWeight(recipe.Discount.Raw()) * FScoreScale +
