@@ -17,11 +17,14 @@ public:
   explicit TStateMemo(std::pmr::memory_resource* arena) : FArena(arena), FSlots(1024) {}
 
   // `hash` is the caller's hash of the key; the same key must always come with the same hash.
-  TValue* Find(std::string_view key, std::uint64_t hash) const {
+  // `matches` tells whether a stored key is the one looked for, so that the caller need not build
+  // its key unless it adds it.
+  template <typename TMatches>
+  TValue* Find(std::uint64_t hash, const TMatches& matches) const {
     for (std::size_t i = hash & (FSlots.size() - 1);; i = (i + 1) & (FSlots.size() - 1)) {
       const TSlot& slot = FSlots[i];
       if (!slot.Entry) return nullptr;
-      if (slot.Hash == hash && slot.Entry->Key() == key) return &slot.Entry->Value;
+      if (slot.Hash == hash && matches(slot.Entry->Key())) return &slot.Entry->Value;
     }
   }
 

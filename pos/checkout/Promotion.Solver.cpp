@@ -120,7 +120,7 @@ public:
       TPlan plan;
       if (Descend(Currency(), best, plan)) return plan;
     }
-    const TStateValue* root = FMemo->Find(StateKey(Currency(), FWitnessKey), StateHash(FHash, Currency()));
+    const TStateValue* root = FindState(Currency());
     if (!root || root->Low <= above) return std::nullopt;
     return Witness(Currency());
   }
@@ -469,6 +469,27 @@ private:
     return z ^ (z >> 29);
   }
 
+  // Whether a stored key is the current state's, read without building the current one.
+  bool IsCurrentState(std::string_view key, Currency savings) const {
+    const std::size_t counts = 2 * S.Remaining.size();
+    if (key.size() != counts + S.PoolUsed.size() + (FBillMode ? sizeof(std::int64_t) : 0)) return false;
+    const char* at = key.data();
+    for (int count : S.Remaining) {
+      if (at[0] != char(count & 0xFF) || at[1] != char((count >> 8) & 0xFF)) return false;
+      at += 2;
+    }
+    for (int used : S.PoolUsed) {
+      if (*at++ != char(used)) return false;
+    }
+    if (!FBillMode) return true;
+    const std::int64_t raw = savings.Raw();
+    return std::memcmp(at, &raw, sizeof raw) == 0;
+  }
+
+  TStateValue* FindState(Currency savings) const {
+    return FMemo->Find(StateHash(FHash, savings), [&](std::string_view key) { return IsCurrentState(key, savings); });
+  }
+
   void Apply(const TRecipe& recipe, int sign) {
     if (!FGroupHash.empty()) FHash = HashAfterApplying(recipe, sign);
     for (const auto& [g, count] : recipe.Takes) {
@@ -517,11 +538,12 @@ private:
   // that it reaches. Every state keeps what was learnt of it and the first recipe of the best
   // plan met, so that a search cut short by the budget still has a plan to give.
   TPlanWeight Search(Currency savings, TPlanWeight alpha, TPlanWeight beta) {
-    if (FKeys.size() <= FDepth) FKeys.resize(FDepth + 1);
-    const std::string& key = StateKey(savings, FKeys[FDepth]);
-    const std::uint64_t hash = StateHash(FHash, savings);
-    TStateValue* known = FMemo->Find(key, hash);
-    if (!known) known = FMemo->Add(key, {WeightOf(BasePlan(savings)), Unbounded, nullptr}, hash);
+    TStateValue* known = FindState(savings);
+    if (!known) {
+      if (FKeys.size() <= FDepth) FKeys.resize(FDepth + 1);
+      known = FMemo->Add(StateKey(savings, FKeys[FDepth]), {WeightOf(BasePlan(savings)), Unbounded, nullptr},
+                         StateHash(FHash, savings));
+    }
     if (known->Low >= beta || known->Low == known->High) return known->Low;
     const TPlanWeight bill = BillBound(savings);
     const TPlanWeight bound = FBound + bill;
@@ -650,8 +672,7 @@ private:
 
   // The plan the memo's first recipes lead to from the current state.
   TPlan Witness(Currency savings) {
-    std::string key;
-    const TStateValue* known = FMemo->Find(StateKey(savings, key), StateHash(FHash, savings));
+    const TStateValue* known = FindState(savings);
     if (!known || !known->Move) return BasePlan(savings);
     const TRecipe* move = known->Move;
     Apply(*move, +1);
@@ -682,7 +703,6 @@ private:
   std::vector<TRecipePtr> FGreedyRecipes;
   std::deque<std::string> FKeys;                // per search depth, reused
   std::deque<std::vector<TMove>> FMovesAt;      // per search depth, reused; stays put as it grows
-  std::string FWitnessKey;
   std::vector<std::vector<std::uint64_t>> FGroupHash;  // per group and count
   std::vector<std::uint64_t> FPoolHash;                // per shared pool, while used
   std::uint64_t FHash = 0;                             // of the current counts and pools
