@@ -1,6 +1,7 @@
 #include "Promotion.Solver.h"
 
 #include "Promotion.Solver.Bound.h"
+#include "Promotion.Solver.Branch.h"
 #include "Promotion.Solver.Memo.h"
 #include "Promotion.Solver.Plan.h"
 #include "Promotion.Solver.State.h"
@@ -75,27 +76,20 @@ public:
       const TPlanWeight weight = RecipeWeight(*recipe);
       columns.push_back({{recipe->Takes.begin(), recipe->Takes.end()}, ValueOf(weight), weight});
     }
-    std::vector<int> poolOf(columns.size(), -1);
+    FColumnPool.assign(columns.size(), -1);
     for (std::size_t p = 0; p < S.Pools.size(); ++p) {
       AddPoolColumns(S.Pools[p], columns);
-      poolOf.resize(columns.size(), int(p));
+      FColumnPool.resize(columns.size(), int(p));
     }
     std::vector<long double> capacity(S.Remaining.begin(), S.Remaining.end());
     const TRelaxation relaxation = SolveRelaxation(capacity, columns, [this] { return S.DeadlineReached(); });
     FPrices = UnitPrices(groups, relaxation.Prices, static_cast<long double>(FScoreScale) * 100, columns);
-    FRelaxedRecipes.assign(relaxation.Amounts.begin(), relaxation.Amounts.begin() + std::ptrdiff_t(FSorted.size()));
-    FRelaxedPools.assign(S.Pools.size(), 0);
-    for (std::size_t c = FSorted.size(); c < columns.size(); ++c) {
-      int units = 0;
-      for (const auto& take : columns[c].Takes) units += take.second;
-      const TSharedPool& pool = S.Pools[std::size_t(poolOf[c])];
-      FRelaxedPools[std::size_t(poolOf[c])] += relaxation.Amounts[c] * units / (pool.BuyQty + pool.RewardQty);
-    }
+    FColumns = std::move(columns);
+    SplitAmounts(relaxation.Amounts, FRelaxedRecipes, FRelaxedPools);
     for (const TRecipe* recipe : FSorted) FMoves.push_back(MoveOf(recipe));
     std::stable_sort(FMoves.begin(), FMoves.end(), MoveBefore);
     FBound = 0;
     for (std::size_t g = 0; g < groups; ++g) FBound += S.Remaining[g] * FPrices[g];
-    FColumns = std::move(columns);
     PrepareStateHash();
   }
 
@@ -104,7 +98,6 @@ public:
   void PrepareGroupBound(TPlanWeight reached) {
     FGroupBest = GroupBounds(S.Remaining, FPrices, FColumns, static_cast<long double>(FScoreScale) * 100,
                              ValueOf(reached), [this] { return S.DeadlineReached(); });
-    FColumns.clear();
     FGroupBound = 0;
     for (std::size_t g = 0; g < S.Groups.size(); ++g) FGroupBound += FGroupBest[g][std::size_t(S.Remaining[g])];
   }
@@ -114,14 +107,36 @@ public:
   std::optional<TPlan> Run(bool billMode, TPlanWeight above) {
     FBillMode = billMode;
     FMemo = std::make_unique<TStateMemo<TStateValue>>(&FArena);
+    const TPlanWeight bill = BillBound(Currency());
+    const TBranchedBound whole = WholeBound(above + 1 - bill, Unbounded);
+    const TPlanWeight reachable = Whole(whole.Bound + bill);
+    if (reachable <= above) return std::nullopt;
+    std::optional<TPlan> found;
+    if (!billMode && !whole.Best.empty()) {
+      TPlan allocated = Allocated(whole.Best);
+      if (WeightOf(allocated) > above) {
+        above = WeightOf(allocated) - 1;
+        found = std::move(allocated);
+      }
+    }
+    // When a plan in hand meets the bound, or the bound is settled without shared pools (whose
+    // columns in the relaxation stand for more plans than there are) and outside the bill pass
+    // (whose discount is only bounded), the bound is the best plan's weight: only the order of
+    // equal plans is left to settle.
+    if ((reachable == above + 1 || (whole.Settled && S.Pools.empty() && !billMode)) && !S.DeadlineHit()) {
+      TPlan plan;
+      if (Descend(Currency(), reachable, plan)) return plan;
+      if (S.DeadlineHit()) return found;
+    }
+    AddState(Currency(), reachable);
     const TPlanWeight best = Search(Currency(), above, Unbounded);
     if (!S.DeadlineHit()) {
-      if (best <= above) return std::nullopt;
+      if (best <= above) return found;
       TPlan plan;
       if (Descend(Currency(), best, plan)) return plan;
     }
     const TStateValue* root = FindState(Currency());
-    if (!root || root->Low <= above) return std::nullopt;
+    if (!root || root->Low <= above) return found;
     return Witness(Currency());
   }
 
@@ -178,7 +193,33 @@ public:
   // go first (their rewards on the cheapest units still free, their buys on the units the
   // relaxation prices lowest) or, with `poolsLast`, after the other rules took their units. Close
   // to the best plan on large carts, where the search has no time to prove anything.
-  TPlan Rounded(bool poolsLast) {
+  TPlan Rounded(bool poolsLast) { return RoundedFrom(FRelaxedRecipes, FRelaxedPools, poolsLast); }
+
+  // The whole allocation the whole-application bound met, as a plan: its recipes, then each shared
+  // pool's applications as one recipe on the units left, then the quick allocation.
+  TPlan Allocated(const std::vector<int>& counts) {
+    std::vector<long double> recipes, pools;
+    SplitAmounts({counts.begin(), counts.end()}, recipes, pools);
+    return RoundedFrom(recipes, pools, true);
+  }
+
+  // Applications per column of FColumns as applications per recipe of FSorted and per shared pool.
+  void SplitAmounts(const std::vector<long double>& amounts, std::vector<long double>& recipes,
+                    std::vector<long double>& pools) const {
+    recipes.assign(amounts.begin(), amounts.begin() + std::ptrdiff_t(FSorted.size()));
+    pools.assign(S.Pools.size(), 0);
+    for (std::size_t c = FSorted.size(); c < amounts.size(); ++c) {
+      int units = 0;
+      for (const auto& take : FColumns[c].Takes) units += take.second;
+      const TSharedPool& pool = S.Pools[std::size_t(FColumnPool[c])];
+      pools[std::size_t(FColumnPool[c])] += amounts[c] * units / (pool.BuyQty + pool.RewardQty);
+    }
+  }
+
+  // Applications per recipe of FSorted and per shared pool rounded down, then completed by the
+  // quick allocation; shared pools before or after the recipes.
+  TPlan RoundedFrom(const std::vector<long double>& recipeAmounts, const std::vector<long double>& poolAmounts,
+                    bool poolsLast) {
     std::vector<const TRecipe*> chosen;
     const auto take = [&](const TRecipe* recipe) {
       Apply(*recipe, +1);
@@ -189,7 +230,7 @@ public:
         std::vector<int> buyOrder = S.Pools[p].Groups;
         std::stable_sort(buyOrder.begin(), buyOrder.end(),
                          [&](int a, int b) { return FPrices[std::size_t(a)] < FPrices[std::size_t(b)]; });
-        for (int applications = int(FRelaxedPools[p] + 1e-6L); applications > 0; --applications) {
+        for (int applications = int(poolAmounts[p] + 1e-6L); applications > 0; --applications) {
           if (TRecipePtr recipe = S.CheapestRewardsPoolRecipe(int(p), applications, buyOrder)) {
             take(recipe.get());
             FGreedyRecipes.push_back(std::move(recipe));
@@ -199,11 +240,11 @@ public:
       }
     };
     if (!poolsLast) takePools();
-    std::vector<std::size_t> order(FRelaxedRecipes.size());
+    std::vector<std::size_t> order(recipeAmounts.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return FRelaxedRecipes[a] > FRelaxedRecipes[b]; });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return recipeAmounts[a] > recipeAmounts[b]; });
     for (std::size_t i : order) {
-      for (int n = int(FRelaxedRecipes[i] + 1e-6L); n > 0 && Fits(*FSorted[i]); --n) take(FSorted[i]);
+      for (int n = int(recipeAmounts[i] + 1e-6L); n > 0 && Fits(*FSorted[i]); --n) take(FSorted[i]);
     }
     if (poolsLast) takePools();
     TPlan plan = Greedy(TGreedyRank::PerUnit, poolsLast);
@@ -293,6 +334,21 @@ private:
       after -= best[std::size_t(remaining)] - best[std::size_t(remaining - count)];
     }
     return after;
+  }
+
+  // What the remaining units and unused pools are worth at most, by the whole-application bound
+  // (Promotion.Solver.Branch.h).
+  TBranchedBound WholeBound(TPlanWeight atLeast, TPlanWeight enough) {
+    std::vector<TBoundColumn> columns;
+    const std::vector<TBoundColumn>* open = &FColumns;
+    if (std::any_of(S.PoolUsed.begin(), S.PoolUsed.end(), [](int used) { return used != 0; })) {
+      for (std::size_t c = 0; c < FColumns.size(); ++c) {
+        if (FColumnPool[c] < 0 || S.PoolUsed[std::size_t(FColumnPool[c])] == 0) columns.push_back(FColumns[c]);
+      }
+      open = &columns;
+    }
+    return BranchedBound(S.Remaining, *open, FAppScale, static_cast<long double>(FScoreScale) * 100, atLeast, enough,
+                         [this] { return S.DeadlineReached(); });
   }
 
   // Every plan weighs a whole number of applications' worth: a bound can be rounded down to one.
@@ -486,6 +542,11 @@ private:
     return std::memcmp(at, &raw, sizeof raw) == 0;
   }
 
+  TStateValue* AddState(Currency savings, TPlanWeight high) {
+    if (FKeys.size() <= FDepth) FKeys.resize(FDepth + 1);
+    return FMemo->Add(StateKey(savings, FKeys[FDepth]), {WeightOf(BasePlan(savings)), high, nullptr}, StateHash(FHash, savings));
+  }
+
   TStateValue* FindState(Currency savings) const {
     return FMemo->Find(StateHash(FHash, savings), [&](std::string_view key) { return IsCurrentState(key, savings); });
   }
@@ -539,11 +600,7 @@ private:
   // plan met, so that a search cut short by the budget still has a plan to give.
   TPlanWeight Search(Currency savings, TPlanWeight alpha, TPlanWeight beta) {
     TStateValue* known = FindState(savings);
-    if (!known) {
-      if (FKeys.size() <= FDepth) FKeys.resize(FDepth + 1);
-      known = FMemo->Add(StateKey(savings, FKeys[FDepth]), {WeightOf(BasePlan(savings)), Unbounded, nullptr},
-                         StateHash(FHash, savings));
-    }
+    if (!known) known = AddState(savings, Unbounded);
     if (known->Low >= beta || known->Low == known->High) return known->Low;
     const TPlanWeight bill = BillBound(savings);
     const TPlanWeight bound = FBound + bill;
@@ -600,7 +657,7 @@ private:
       if (value > now) {
         best = value;
         bestMove = move.Recipe;
-        if (best >= beta) break;
+        if (best >= beta || best >= known->High) break;
         limit = Whole(best) + FAppScale;
       } else {
         upper = std::max(upper, value);
@@ -655,7 +712,9 @@ private:
       const Currency after = savings + move.Recipe->Discount;
       Apply(*move.Recipe, +1);
       ++FDepth;
-      const bool reaches = Search(after, rest - 1, rest) >= rest && !S.DeadlineHit();
+      const TPlanWeight billAfter = BillBound(after);
+      const bool reaches = Whole(WholeBound(rest - billAfter, rest - billAfter).Bound + billAfter) >= rest &&
+                           Search(after, rest - 1, rest) >= rest && !S.DeadlineHit();
       TPlan tail;
       const bool done = reaches && Descend(after, rest, tail);
       --FDepth;
@@ -694,7 +753,8 @@ private:
   TPlanWeight FBound = 0;               // the prices of the remaining units
   std::vector<long double> FRelaxedRecipes;  // per recipe of FSorted, its applications in the relaxation
   std::vector<long double> FRelaxedPools;    // per shared pool, likewise
-  std::vector<TBoundColumn> FColumns;                // between PreparePrices and PrepareGroupBound
+  std::vector<TBoundColumn> FColumns;                // the relaxation's, from PreparePrices on
+  std::vector<int> FColumnPool;                      // per column, its shared pool or -1
   std::vector<std::vector<TPlanWeight>> FGroupBest;  // per group and count, see GroupBounds
   TPlanWeight FGroupBound = 0;                       // FGroupBest over the remaining counts
   std::vector<std::pair<Currency, Currency>> FBelowThreshold;  // threshold, largest bill discount below it

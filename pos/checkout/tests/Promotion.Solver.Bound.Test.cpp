@@ -1,4 +1,5 @@
 #include "Promotion.Solver.Bound.h"
+#include "Promotion.Solver.Branch.h"
 
 #include <gtest/gtest.h>
 
@@ -109,4 +110,33 @@ TEST(PromotionBound, GroupBoundsCountWholeApplications) {
   EXPECT_EQ(best[1], (std::vector<TPlanWeight>{0, 0}));          // priced nothing, given nothing
   const auto pairsOnly = GroupBounds({3}, {5}, {Column({{0, 2}}, 10)}, 1, 0, nullptr);
   EXPECT_EQ(pairsOnly[0], (std::vector<TPlanWeight>{0, 0, 10, 10}));
+}
+
+// Branching settles what neither the relaxation nor the per-group bound can: the best whole
+// allocation exactly, whether or not it reaches the bar it is asked about; and however early the
+// search is stopped, or ended by an allocation worth enough, never a bound below that best. As in
+// the search, weights are whole multiples of a unit larger than the units in all groups, which
+// keeps the rounding of the prices from showing.
+TEST(PromotionBound, BranchedBoundGivesTheBestWholeAllocation) {
+  std::mt19937 random(23);
+  const std::function<bool()> never = [] { return false; };
+  const TPlanWeight unit = 32;
+  const TPlanWeight plenty = TPlanWeight(1) << 100;
+  for (int round = 0; round < 300; ++round) {
+    const int groups = 1 + int(random() % 4);
+    std::vector<int> capacity;
+    for (int g = 0; g < groups; ++g) capacity.push_back(1 + int(random() % 5));
+    std::vector<TBoundColumn> columns = RandomColumns(random, groups, 6, 2, 3, 1000);
+    for (TBoundColumn& column : columns) column.Weight *= unit;
+    const TPlanWeight best = IntegerOptimum(columns, capacity);
+    for (const TPlanWeight atLeast : {TPlanWeight(0), best, best + 1}) {
+      const TBranchedBound settled = BranchedBound(capacity, columns, unit, unit, atLeast, plenty, never);
+      ASSERT_TRUE(settled.Settled) << "round " << round;
+      ASSERT_EQ(settled.Bound, best) << "round " << round;
+    }
+    int calls = 0;
+    const std::function<bool()> soon = [&calls] { return ++calls > 3; };
+    ASSERT_GE(BranchedBound(capacity, columns, unit, unit, 0, plenty, soon).Bound, best) << "round " << round;
+    ASSERT_GE(BranchedBound(capacity, columns, unit, unit, 0, best / 2, never).Bound, best) << "round " << round;
+  }
 }

@@ -1,0 +1,201 @@
+#include "Promotion.Solver.Branch.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <queue>
+#include <utility>
+
+namespace {
+
+constexpr TPlanWeight Impossible = -(TPlanWeight(1) << 120);
+
+// Part of the allocations: some applications fixed (worth `Fixed`, leaving `Capacity`), and
+// some columns limited in how many more applications they may add (`Rooms`, by column).
+struct TNode {
+  TPlanWeight Bound = 0;
+  TPlanWeight Fixed = 0;
+  std::vector<int> Capacity;
+  std::vector<std::pair<std::size_t, int>> Rooms;
+  std::vector<std::pair<std::size_t, int>> Taken;  // the fixed applications, by column
+  std::size_t Split = SIZE_MAX;  // the column the relaxation takes part of; SIZE_MAX: none
+  int More = 0;                  // how many of it the upper branch fixes
+
+  bool operator<(const TNode& other) const {
+    if (Bound != other.Bound) return Bound < other.Bound;
+    return Fixed < other.Fixed;
+  }
+};
+
+// Best first: always the node with the highest bound, so no node below the best allocation is
+// ever split. Every node's relaxation is also rounded down and completed greedily, which raises
+// the bar the other nodes must clear.
+class TBranchAndBound {
+public:
+  TBranchAndBound(const std::vector<TBoundColumn>& columns, TPlanWeight unit, long double weightPerValue,
+                  TPlanWeight atLeast, TPlanWeight enough, const std::function<bool()>& stop)
+      : FColumns(columns), FUnit(unit), FWeightPerValue(weightPerValue), FNeed(atLeast), FEnough(enough), FStop(stop),
+        FRoom(columns.size(), INT_MAX), FRichest(columns.size()) {
+    std::vector<long double> perUnit(columns.size());
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      int units = 0;
+      for (const auto& take : columns[c].Takes) units += take.second;
+      perUnit[c] = columns[c].Value / std::max(1, units);
+      FRichest[c] = c;
+    }
+    std::stable_sort(FRichest.begin(), FRichest.end(), [&](std::size_t a, std::size_t b) { return perUnit[a] > perUnit[b]; });
+  }
+
+  TBranchedBound Run(const std::vector<int>& capacity, TPlanWeight top) {
+    // Most programs settle in a few dozen nodes; the ones that do not are left to the search.
+    constexpr int MostNodes = 1000;
+    std::priority_queue<TNode> open;
+    TPlanWeight settled = Impossible;  // at least every whole allocation of the nodes closed
+    const auto consider = [&](TNode node) {
+      Evaluate(node);
+      if (node.Bound < FNeed || node.Split == SIZE_MAX) settled = std::max(settled, node.Bound);
+      else open.push(std::move(node));
+    };
+    TNode root;
+    root.Bound = top;
+    root.Capacity = capacity;
+    if (FStop()) return {top, false, {}};
+    consider(std::move(root));
+    for (int nodes = 0; !open.empty() && open.top().Bound >= FNeed && FNeed <= FEnough && nodes < MostNodes && !FStop(); nodes += 2) {
+      TNode node = open.top();
+      open.pop();
+      const TBoundColumn& column = FColumns[node.Split];
+      if (Fits(column, node.Capacity, node.More)) {
+        TNode upper = node;
+        Take(column, upper.Capacity, node.More);
+        upper.Fixed += node.More * column.Weight;
+        upper.Taken.emplace_back(node.Split, node.More);
+        if (const int room = RoomIn(node, node.Split); room != INT_MAX) SetRoom(upper, node.Split, room - node.More);
+        consider(std::move(upper));
+      }
+      SetRoom(node, node.Split, node.More - 1);
+      consider(std::move(node));
+    }
+    const bool ended = open.empty() || open.top().Bound < FNeed;
+    if (!open.empty()) settled = std::max(settled, open.top().Bound);
+    return {std::max(settled, FBest), ended && !FStop(), std::move(FAllocation)};
+  }
+
+private:
+  static int RoomIn(const TNode& node, std::size_t column) {
+    for (const auto& [c, room] : node.Rooms) {
+      if (c == column) return room;
+    }
+    return INT_MAX;
+  }
+
+  static void SetRoom(TNode& node, std::size_t column, int room) {
+    for (auto& entry : node.Rooms) {
+      if (entry.first == column) {
+        entry.second = room;
+        return;
+      }
+    }
+    node.Rooms.emplace_back(column, room);
+  }
+
+  // The node's bound (the relaxation's exact prices over its capacity), the column to split on.
+  void Evaluate(TNode& node) {
+    for (const auto& [c, room] : node.Rooms) FRoom[c] = room;
+    std::vector<long double> rows(node.Capacity.begin(), node.Capacity.end());
+    std::vector<TBoundColumn> columns;
+    std::vector<std::size_t> origin;
+    for (std::size_t c = 0; c < FColumns.size(); ++c) {
+      if (FRoom[c] == 0 || !Fits(FColumns[c], node.Capacity, 1)) continue;
+      columns.push_back(FColumns[c]);
+      origin.push_back(c);
+      if (FRoom[c] == INT_MAX) continue;
+      columns.back().Takes.emplace_back(int(rows.size()), 1);  // a row of its own holds it to its room
+      rows.push_back(static_cast<long double>(FRoom[c]));
+    }
+    const TRelaxation relaxation = SolveRelaxation(rows, columns, FStop);
+    const std::vector<TPlanWeight> prices = UnitPrices(rows.size(), relaxation.Prices, FWeightPerValue, columns);
+    TPlanWeight bound = node.Fixed;
+    for (std::size_t r = 0; r < rows.size(); ++r) bound += static_cast<TPlanWeight>(rows[r]) * prices[r];
+    node.Bound = std::min(node.Bound, bound / FUnit * FUnit);
+    node.Split = SIZE_MAX;
+    if (node.Bound >= FNeed) {
+      long double farthest = 1e-6L;
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        const long double part = relaxation.Amounts[i] - std::floor(relaxation.Amounts[i]);
+        if (std::min(part, 1 - part) > farthest) {
+          farthest = std::min(part, 1 - part);
+          node.Split = origin[i];
+          node.More = int(std::ceil(relaxation.Amounts[i]));
+        }
+      }
+      NoteRounded(node, origin, relaxation.Amounts);
+    }
+    for (const auto& entry : node.Rooms) FRoom[entry.first] = INT_MAX;
+  }
+
+  static bool Fits(const TBoundColumn& column, const std::vector<int>& capacity, int times) {
+    return std::all_of(column.Takes.begin(), column.Takes.end(), [&](const auto& take) {
+      return capacity[std::size_t(take.first)] >= times * take.second;
+    });
+  }
+
+  static void Take(const TBoundColumn& column, std::vector<int>& capacity, int times) {
+    for (const auto& [group, units] : column.Takes) capacity[std::size_t(group)] -= times * units;
+  }
+
+  // A whole allocation of the node: the relaxation's amounts rounded down, then completed with
+  // the applications worth most per unit that still fit.
+  void NoteRounded(const TNode& node, const std::vector<std::size_t>& origin, const std::vector<long double>& amounts) {
+    std::vector<int> capacity(node.Capacity);
+    TPlanWeight value = node.Fixed;
+    std::vector<std::pair<std::size_t, int>> taken(node.Taken);
+    const auto take = [&](std::size_t c, int times) {
+      Take(FColumns[c], capacity, times);
+      value += times * FColumns[c].Weight;
+      if (FRoom[c] != INT_MAX) FRoom[c] -= times;
+      taken.emplace_back(c, times);
+    };
+    for (std::size_t i = 0; i < origin.size(); ++i) {
+      const int times = std::min(FRoom[origin[i]], int(std::floor(amounts[i] + 1e-9L)));
+      if (times > 0 && Fits(FColumns[origin[i]], capacity, times)) take(origin[i], times);
+    }
+    for (std::size_t c : FRichest) {
+      while (FRoom[c] > 0 && Fits(FColumns[c], capacity, 1)) take(c, 1);
+    }
+    for (std::size_t k = node.Taken.size(); k < taken.size(); ++k) {
+      if (FRoom[taken[k].first] != INT_MAX) FRoom[taken[k].first] += taken[k].second;
+    }
+    if (value <= FBest) return;
+    FBest = value;
+    FNeed = std::max(FNeed, value + 1);
+    FAllocation.assign(FColumns.size(), 0);
+    for (const auto& [c, times] : taken) FAllocation[c] += times;
+  }
+
+  const std::vector<TBoundColumn>& FColumns;
+  TPlanWeight FUnit;
+  long double FWeightPerValue;
+  TPlanWeight FNeed;  // a node must reach this to be worth splitting
+  TPlanWeight FEnough;
+  const std::function<bool()>& FStop;
+  TPlanWeight FBest = Impossible;  // the best whole allocation found
+  std::vector<int> FAllocation;    // its applications per column
+  std::vector<int> FRoom;          // per column while a node is looked at, INT_MAX: unlimited
+  std::vector<std::size_t> FRichest;
+};
+
+}  // namespace
+
+TBranchedBound BranchedBound(const std::vector<int>& capacity, const std::vector<TBoundColumn>& columns,
+                             TPlanWeight unit, long double weightPerValue, TPlanWeight atLeast, TPlanWeight enough,
+                             const std::function<bool()>& stop) {
+  TPlanWeight top = 0;  // every column as often as the capacity allows on its own
+  for (const TBoundColumn& column : columns) {
+    TPlanWeight most = INT_MAX;
+    for (const auto& [group, units] : column.Takes) most = std::min(most, TPlanWeight(capacity[std::size_t(group)] / units));
+    top += std::max(TPlanWeight(0), most) * std::max(TPlanWeight(0), column.Weight);
+  }
+  return TBranchAndBound(columns, unit, weightPerValue, atLeast, enough, stop).Run(capacity, top);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// A bound that knows applications come whole: branch and bound over the linear relaxation of the
+// allocation (see Promotion.Solver.Bound.h), splitting on an application the relaxation takes
+// part of. Where the relaxation sits above the best whole allocation because of units shared
+// between groups, which no per-state price can see, a few dozen branches usually settle it.
+
+#include "Promotion.Solver.Bound.h"
+
+#include <functional>
+#include <vector>
+
+struct TBranchedBound {
+  TPlanWeight Bound = 0;      // at least the largest Σ Weight·x of whole applications
+  bool Settled = false;       // the search ran to the end: Bound is that largest when it reaches the bar
+  std::vector<int> Best;      // applications per column of the best whole allocation met; empty if none
+};
+
+// A bound on the largest Σ Weight·x over whole x >= 0 with every group taken at most `capacity`
+// times; settled, it is that largest whenever that is `atLeast` or more (and below `atLeast`
+// otherwise). Every plan's weight is a multiple of `unit`, so bounds are rounded down to one.
+// `weightPerValue` converts the columns' Value to Weight. Ends unsettled, with a looser bound,
+// when `stop` says so or after a fixed number of branches; ends early once a whole allocation
+// worth `enough` is found.
+TBranchedBound BranchedBound(const std::vector<int>& capacity, const std::vector<TBoundColumn>& columns,
+                             TPlanWeight unit, long double weightPerValue, TPlanWeight atLeast, TPlanWeight enough,
+                             const std::function<bool()>& stop);
