@@ -34,8 +34,9 @@ struct TNode {
 class TBranchAndBound {
 public:
   TBranchAndBound(const std::vector<TBoundColumn>& columns, TPlanWeight unit, long double weightPerValue,
-                  TPlanWeight atLeast, TPlanWeight enough, const std::function<bool()>& stop)
-      : FColumns(columns), FUnit(unit), FWeightPerValue(weightPerValue), FNeed(atLeast), FEnough(enough), FStop(stop),
+                  TPlanWeight atLeast, TPlanWeight enough, int mostNodes, const std::function<bool()>& stop)
+      : FColumns(columns), FUnit(unit), FWeightPerValue(weightPerValue), FNeed(atLeast), FEnough(enough),
+        FMostNodes(mostNodes), FStop(stop),
         FRoom(columns.size(), INT_MAX), FRichest(columns.size()) {
     std::vector<long double> perUnit(columns.size());
     for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -48,8 +49,6 @@ public:
   }
 
   TBranchedBound Run(const std::vector<int>& capacity, TPlanWeight top) {
-    // Most programs settle in a few dozen nodes; the ones that do not are left to the search.
-    constexpr int MostNodes = 1000;
     std::priority_queue<TNode> open;
     TPlanWeight settled = Impossible;  // at least every whole allocation of the nodes closed
     const auto consider = [&](TNode node) {
@@ -62,7 +61,7 @@ public:
     root.Capacity = capacity;
     if (FStop()) return {top, false, {}};
     consider(std::move(root));
-    for (int nodes = 0; !open.empty() && open.top().Bound >= FNeed && FNeed <= FEnough && nodes < MostNodes && !FStop(); nodes += 2) {
+    for (int nodes = 0; !open.empty() && open.top().Bound >= FNeed && FNeed <= FEnough && nodes < FMostNodes && !FStop(); nodes += 2) {
       TNode node = open.top();
       open.pop();
       const TBoundColumn& column = FColumns[node.Split];
@@ -179,6 +178,7 @@ private:
   long double FWeightPerValue;
   TPlanWeight FNeed;  // a node must reach this to be worth splitting
   TPlanWeight FEnough;
+  int FMostNodes;
   const std::function<bool()>& FStop;
   TPlanWeight FBest = Impossible;  // the best whole allocation found
   std::vector<int> FAllocation;    // its applications per column
@@ -190,12 +190,12 @@ private:
 
 TBranchedBound BranchedBound(const std::vector<int>& capacity, const std::vector<TBoundColumn>& columns,
                              TPlanWeight unit, long double weightPerValue, TPlanWeight atLeast, TPlanWeight enough,
-                             const std::function<bool()>& stop) {
+                             int mostNodes, const std::function<bool()>& stop) {
   TPlanWeight top = 0;  // every column as often as the capacity allows on its own
   for (const TBoundColumn& column : columns) {
     TPlanWeight most = INT_MAX;
     for (const auto& [group, units] : column.Takes) most = std::min(most, TPlanWeight(capacity[std::size_t(group)] / units));
     top += std::max(TPlanWeight(0), most) * std::max(TPlanWeight(0), column.Weight);
   }
-  return TBranchAndBound(columns, unit, weightPerValue, atLeast, enough, stop).Run(capacity, top);
+  return TBranchAndBound(columns, unit, weightPerValue, atLeast, enough, mostNodes, stop).Run(capacity, top);
 }

@@ -20,8 +20,8 @@ struct TBranchedBound {
 // times; settled, it is that largest whenever that is `atLeast` or more (and below `atLeast`
 // otherwise). Every plan's weight is a multiple of `unit`, so bounds are rounded down to one.
 // `weightPerValue` converts the columns' Value to Weight. Ends unsettled, with a looser bound,
-// when `stop` says so or after a fixed number of branches; ends early once a whole allocation
+// when `stop` says so or after about `mostNodes` relaxations; ends early once a whole allocation
 // worth `enough` is found.
 TBranchedBound BranchedBound(const std::vector<int>& capacity, const std::vector<TBoundColumn>& columns,
                              TPlanWeight unit, long double weightPerValue, TPlanWeight atLeast, TPlanWeight enough,
-                             const std::function<bool()>& stop);
+                             int mostNodes, const std::function<bool()>& stop);

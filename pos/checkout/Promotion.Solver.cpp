@@ -255,6 +255,66 @@ public:
     return plan;
   }
 
+  // Quick plans for carts with shared pools. A pool's rewards fall on the cheapest of its units
+  // still free when it applies, so good plans often leave the pool's cheap units to other rules.
+  // For every pool, number of its applications and price its rewards may reach: the other rules
+  // allocated by the whole-application bound with the pool's rewards and buys held back and every
+  // pool unit cheaper than that price taken, then replayed as a plan with the pool last.
+  TPlan PoolLast() {
+    TPlan best;
+    for (std::size_t p = 0; p < S.Pools.size(); ++p) {
+      const TSharedPool& pool = S.Pools[p];
+      int available = 0;
+      for (int g : pool.Groups) available += S.Remaining[std::size_t(g)];
+      for (std::size_t level = 0; level < pool.Groups.size(); ++level) {
+        const Currency top = S.Groups[std::size_t(pool.Groups[level])].Price();
+        if (level > 0 && S.Groups[std::size_t(pool.Groups[level - 1])].Price() == top) continue;
+        for (int applications = available / (pool.BuyQty + pool.RewardQty); applications > 0; --applications) {
+          if (S.DeadlineReached()) return best;
+          TPlan plan = PoolLastAt(p, top, applications);
+          if (IsBetterPlan(plan, best)) best = plan;
+        }
+      }
+    }
+    return best;
+  }
+
+  TPlan PoolLastAt(std::size_t p, Currency top, int applications) {
+    const TSharedPool& pool = S.Pools[p];
+    const TPromotion& rule = S.Rules[std::size_t(pool.RuleIndex)];
+    // Worth more than any plan: every reward and buy held back, every cheap pool unit taken.
+    const TPlanWeight bonus = TPlanWeight(S.CartTotal.Raw() + 1) * FScoreScale;
+    const int rewardRow = int(S.Groups.size());
+    const int buyRow = rewardRow + 1;
+    std::vector<char> cheap(S.Groups.size(), 0);
+    for (int g : pool.Groups) cheap[std::size_t(g)] = S.Groups[std::size_t(g)].Price() < top;
+    std::vector<TBoundColumn> columns(FColumns.begin(), FColumns.begin() + std::ptrdiff_t(FSorted.size()));
+    for (TBoundColumn& column : columns) {
+      for (const auto& [g, units] : column.Takes) {
+        if (cheap[std::size_t(g)]) column.Weight += units * bonus;
+      }
+    }
+    for (int g : pool.Groups) {
+      const Currency price = S.Groups[std::size_t(g)].Price();
+      if (price <= top) {
+        const TPlanWeight saving = TPlanWeight(TPromotionSolverState::RewardDiscountFor(rule, price).Raw()) * FScoreScale;
+        columns.push_back({{{g, 1}, {rewardRow, 1}}, 0, saving + bonus + (cheap[std::size_t(g)] ? bonus : 0)});
+      }
+      if (price >= top) columns.push_back({{{g, 1}, {buyRow, 1}}, 0, bonus});
+    }
+    for (TBoundColumn& column : columns) column.Value = ValueOf(column.Weight);
+    std::vector<int> capacity(S.Remaining);
+    capacity.push_back(applications * pool.RewardQty);
+    capacity.push_back(applications * pool.BuyQty);
+    const TBranchedBound allocation = BranchedBound(capacity, columns, FAppScale, static_cast<long double>(FScoreScale) * 100,
+                                                    0, Unbounded, 40, [this] { return S.DeadlineReached(); });
+    if (allocation.Best.empty()) return {};
+    std::vector<long double> recipes(allocation.Best.begin(), allocation.Best.begin() + std::ptrdiff_t(FSorted.size()));
+    std::vector<long double> pools(S.Pools.size(), 0);
+    pools[p] = applications;
+    return RoundedFrom(recipes, pools, true);
+  }
+
   TPlan Incumbent() {
     std::vector<const TRecipe*> chosen;
     for (std::size_t g = 0; g < S.Groups.size(); ++g) {
@@ -347,8 +407,9 @@ private:
       }
       open = &columns;
     }
+    // Most programs settle in a few dozen relaxations; the ones that do not are left to the search.
     return BranchedBound(S.Remaining, *open, FAppScale, static_cast<long double>(FScoreScale) * 100, atLeast, enough,
-                         [this] { return S.DeadlineReached(); });
+                         1000, [this] { return S.DeadlineReached(); });
   }
 
   // Every plan weighs a whole number of applications' worth: a bound can be rounded down to one.
@@ -813,6 +874,9 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     if (IsBetterPlan(rounded, best)) best = rounded;
     if (IsBetterPlan(rounded, greedy)) greedy = rounded;
   }
+  TPlan pooled = search.PoolLast();
+  if (IsBetterPlan(pooled, best)) best = pooled;
+  if (IsBetterPlan(pooled, greedy)) greedy = pooled;
   search.PrepareGroupBound(search.WeightOf(best));
 
   if (std::optional<TPlan> found = search.Run(false, search.WeightOf(best) - 1)) {

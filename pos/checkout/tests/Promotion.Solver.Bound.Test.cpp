@@ -130,13 +130,13 @@ TEST(PromotionBound, BranchedBoundGivesTheBestWholeAllocation) {
     for (TBoundColumn& column : columns) column.Weight *= unit;
     const TPlanWeight best = IntegerOptimum(columns, capacity);
     for (const TPlanWeight atLeast : {TPlanWeight(0), best, best + 1}) {
-      const TBranchedBound settled = BranchedBound(capacity, columns, unit, unit, atLeast, plenty, never);
+      const TBranchedBound settled = BranchedBound(capacity, columns, unit, unit, atLeast, plenty, 1000, never);
       ASSERT_TRUE(settled.Settled) << "round " << round;
       ASSERT_EQ(settled.Bound, best) << "round " << round;
     }
     int calls = 0;
     const std::function<bool()> soon = [&calls] { return ++calls > 3; };
-    ASSERT_GE(BranchedBound(capacity, columns, unit, unit, 0, plenty, soon).Bound, best) << "round " << round;
-    ASSERT_GE(BranchedBound(capacity, columns, unit, unit, 0, best / 2, never).Bound, best) << "round " << round;
+    ASSERT_GE(BranchedBound(capacity, columns, unit, unit, 0, plenty, 1000, soon).Bound, best) << "round " << round;
+    ASSERT_GE(BranchedBound(capacity, columns, unit, unit, 0, best / 2, 1000, never).Bound, best) << "round " << round;
   }
 }
