@@ -33,9 +33,10 @@ struct TNode {
 // the bar the other nodes must clear.
 class TBranchAndBound {
 public:
-  TBranchAndBound(const std::vector<TBoundColumn>& columns, TPlanWeight unit, long double weightPerValue,
-                  TPlanWeight atLeast, TPlanWeight enough, int mostNodes, const std::function<bool()>& stop)
-      : FColumns(columns), FUnit(unit), FWeightPerValue(weightPerValue), FNeed(atLeast), FEnough(enough),
+  TBranchAndBound(const std::vector<TBoundColumn>& columns, const std::vector<TWholeCut>& cuts, TPlanWeight unit,
+                  long double weightPerValue, TPlanWeight atLeast, TPlanWeight enough, int mostNodes,
+                  const std::function<bool()>& stop)
+      : FColumns(columns), FCuts(cuts), FUnit(unit), FWeightPerValue(weightPerValue), FNeed(atLeast), FEnough(enough),
         FMostNodes(mostNodes), FStop(stop),
         FRoom(columns.size(), INT_MAX), FRichest(columns.size()) {
     std::vector<long double> perUnit(columns.size());
@@ -113,6 +114,7 @@ private:
       columns.back().Takes.emplace_back(int(rows.size()), 1);  // a row of its own holds it to its room
       rows.push_back(static_cast<long double>(FRoom[c]));
     }
+    for (const TWholeCut& cut : FCuts) AddCut(cut, node.Capacity, rows, columns);
     const TRelaxation relaxation = SolveRelaxation(rows, columns, FStop);
     const std::vector<TPlanWeight> prices = UnitPrices(rows.size(), relaxation.Prices, FWeightPerValue, columns);
     TPlanWeight bound = node.Fixed;
@@ -132,6 +134,26 @@ private:
       NoteRounded(node, origin, relaxation.Amounts);
     }
     for (const auto& entry : node.Rooms) FRoom[entry.first] = INT_MAX;
+  }
+
+  // The cut as a row of the node's program: the applications of the columns over what the node
+  // leaves of the cut's groups, all counted whole.
+  static void AddCut(const TWholeCut& cut, const std::vector<int>& capacity, std::vector<long double>& rows,
+                     std::vector<TBoundColumn>& columns) {
+    int units = 0;
+    for (int g : cut.Groups) units += capacity[std::size_t(g)];
+    const int row = int(rows.size());
+    bool binds = false;
+    for (TBoundColumn& column : columns) {
+      int taken = 0;
+      for (const auto& [group, count] : column.Takes) {
+        if (group < int(capacity.size()) && std::binary_search(cut.Groups.begin(), cut.Groups.end(), group)) taken += count;
+      }
+      if (taken < cut.Divisor) continue;
+      column.Takes.emplace_back(row, taken / cut.Divisor);
+      binds = true;
+    }
+    if (binds) rows.push_back(static_cast<long double>(units / cut.Divisor));
   }
 
   static bool Fits(const TBoundColumn& column, const std::vector<int>& capacity, int times) {
@@ -174,6 +196,7 @@ private:
   }
 
   const std::vector<TBoundColumn>& FColumns;
+  const std::vector<TWholeCut>& FCuts;
   TPlanWeight FUnit;
   long double FWeightPerValue;
   TPlanWeight FNeed;  // a node must reach this to be worth splitting
@@ -189,7 +212,7 @@ private:
 }  // namespace
 
 TBranchedBound BranchedBound(const std::vector<int>& capacity, const std::vector<TBoundColumn>& columns,
-                             TPlanWeight unit, long double weightPerValue, TPlanWeight atLeast, TPlanWeight enough,
+                             const std::vector<TWholeCut>& cuts, TPlanWeight unit, long double weightPerValue, TPlanWeight atLeast, TPlanWeight enough,
                              int mostNodes, const std::function<bool()>& stop) {
   TPlanWeight top = 0;  // every column as often as the capacity allows on its own
   for (const TBoundColumn& column : columns) {
@@ -197,5 +220,5 @@ TBranchedBound BranchedBound(const std::vector<int>& capacity, const std::vector
     for (const auto& [group, units] : column.Takes) most = std::min(most, TPlanWeight(capacity[std::size_t(group)] / units));
     top += std::max(TPlanWeight(0), most) * std::max(TPlanWeight(0), column.Weight);
   }
-  return TBranchAndBound(columns, unit, weightPerValue, atLeast, enough, mostNodes, stop).Run(capacity, top);
+  return TBranchAndBound(columns, cuts, unit, weightPerValue, atLeast, enough, mostNodes, stop).Run(capacity, top);
 }

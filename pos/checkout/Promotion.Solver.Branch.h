@@ -10,6 +10,16 @@
 #include <functional>
 #include <vector>
 
+// Whole applications of columns over a set of groups, the units each takes there divided by
+// `Divisor` and rounded down, never exceed the groups' units divided by `Divisor` and rounded
+// down: a set of two units cannot take one unit of a group with one left and half of another.
+// Any such cut holds; the caller names the ones worth adding (the groups of a rule whose every
+// application takes the same number of units, that number).
+struct TWholeCut {
+  std::vector<int> Groups;  // ascending
+  int Divisor = 2;
+};
+
 struct TBranchedBound {
   TPlanWeight Bound = 0;      // at least the largest Σ Weight·x of whole applications
   bool Settled = false;       // the search ran to the end: Bound is that largest when it reaches the bar
@@ -17,11 +27,11 @@ struct TBranchedBound {
 };
 
 // A bound on the largest Σ Weight·x over whole x >= 0 with every group taken at most `capacity`
-// times; settled, it is that largest whenever that is `atLeast` or more (and below `atLeast`
-// otherwise). Every plan's weight is a multiple of `unit`, so bounds are rounded down to one.
-// `weightPerValue` converts the columns' Value to Weight. Ends unsettled, with a looser bound,
-// when `stop` says so or after about `mostNodes` relaxations; ends early once a whole allocation
-// worth `enough` is found.
+// times, the relaxation tightened by `cuts` at every branch. Settled, it is that largest whenever
+// that is `atLeast` or more (and below `atLeast` otherwise). Every plan's weight is a multiple of
+// `unit`, so bounds are rounded down to one. `weightPerValue` converts the columns' Value to
+// Weight. Ends unsettled, with a looser bound, when `stop` says so or after about `mostNodes`
+// relaxations; ends early once a whole allocation worth `enough` is found.
 TBranchedBound BranchedBound(const std::vector<int>& capacity, const std::vector<TBoundColumn>& columns,
-                             TPlanWeight unit, long double weightPerValue, TPlanWeight atLeast, TPlanWeight enough,
-                             int mostNodes, const std::function<bool()>& stop);
+                             const std::vector<TWholeCut>& cuts, TPlanWeight unit, long double weightPerValue,
+                             TPlanWeight atLeast, TPlanWeight enough, int mostNodes, const std::function<bool()>& stop);

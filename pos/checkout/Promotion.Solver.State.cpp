@@ -86,10 +86,15 @@ TPromotionSolverState::TPromotionSolverState(const std::vector<TPromotion>& rule
   Rules = std::move(sorted);
 }
 
-bool TPromotionSolverState::DeadlineReached() {
-  // The enumerations ask at every step, millions of times a second; reading the clock on every
-  // 16th question keeps the deadline within microseconds at a fraction of the cost.
-  if (!FDeadlineHit && (++FQuestions & 15) == 0) FDeadlineHit = FTicks() - FStart >= FBudgetMicroseconds;
+bool TPromotionSolverState::DeadlineReached(unsigned steps) {
+  // The enumerations ask at every step, millions of times a second; reading the clock once per
+  // 16 steps keeps the deadline within microseconds at a fraction of the cost.
+  if (FDeadlineHit) return true;
+  FSteps += steps;
+  if (FSteps >= 16) {
+    FSteps = 0;
+    FDeadlineHit = FTicks() - FStart >= FBudgetMicroseconds;
+  }
   return FDeadlineHit;
 }
 

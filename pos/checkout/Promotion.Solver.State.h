@@ -71,9 +71,10 @@ public:
   TPromotionSolverState(const std::vector<TPromotion>& rules, int budgetMilliseconds,
                         TPromotionTicks ticks);
 
-  // Latches: once the budget is spent it stays true without reading the clock again. The clock
-  // is read on every 16th call.
-  bool DeadlineReached();
+  // Latches: once the budget is spent it stays true without reading the clock again. A call
+  // counts as `steps` steps of work (one by default, more for a long one); the clock is read once
+  // per 16 steps.
+  bool DeadlineReached(unsigned steps = 1);
   bool DeadlineHit() const { return FDeadlineHit; }
 
   std::string UnitSignature(const TPromotionCartUnit& unit) const;
@@ -114,5 +115,5 @@ private:
   std::int64_t FStart = 0;
   std::int64_t FBudgetMicroseconds = 0;
   bool FDeadlineHit = false;
-  unsigned FQuestions = 0;
+  unsigned FSteps = 0;
 };

@@ -10,9 +10,11 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <memory_resource>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -85,6 +87,7 @@ public:
     const TRelaxation relaxation = SolveRelaxation(capacity, columns, [this] { return S.DeadlineReached(); });
     FPrices = UnitPrices(groups, relaxation.Prices, static_cast<long double>(FScoreScale) * 100, columns);
     FColumns = std::move(columns);
+    PrepareCuts();
     SplitAmounts(relaxation.Amounts, FRelaxedRecipes, FRelaxedPools);
     for (const TRecipe* recipe : FSorted) FMoves.push_back(MoveOf(recipe));
     std::stable_sort(FMoves.begin(), FMoves.end(), MoveBefore);
@@ -203,6 +206,26 @@ public:
     return RoundedFrom(recipes, pools, true);
   }
 
+  // A cut per rule (per shared pool) whose every column takes the same number of units, two or more.
+  void PrepareCuts() {
+    std::map<int, std::pair<std::set<int>, std::set<int>>> byOwner;  // groups, units per column
+    for (std::size_t c = 0; c < FColumns.size(); ++c) {
+      const int owner = c < FSorted.size() ? FSorted[c]->RuleIndex : int(S.Rules.size()) + FColumnPool[c];
+      auto& [groups, sizes] = byOwner[owner];
+      int units = 0;
+      for (const auto& [g, count] : FColumns[c].Takes) {
+        groups.insert(g);
+        units += count;
+      }
+      sizes.insert(units);
+    }
+    for (const auto& [owner, sets] : byOwner) {
+      if (sets.second.size() == 1 && *sets.second.begin() >= 2) {
+        FCuts.push_back({{sets.first.begin(), sets.first.end()}, *sets.second.begin()});
+      }
+    }
+  }
+
   // Applications per column of FColumns as applications per recipe of FSorted and per shared pool.
   void SplitAmounts(const std::vector<long double>& amounts, std::vector<long double>& recipes,
                     std::vector<long double>& pools) const {
@@ -306,7 +329,7 @@ public:
     std::vector<int> capacity(S.Remaining);
     capacity.push_back(applications * pool.RewardQty);
     capacity.push_back(applications * pool.BuyQty);
-    const TBranchedBound allocation = BranchedBound(capacity, columns, FAppScale, static_cast<long double>(FScoreScale) * 100,
+    const TBranchedBound allocation = BranchedBound(capacity, columns, FCuts, FAppScale, static_cast<long double>(FScoreScale) * 100,
                                                     0, Unbounded, 40, [this] { return S.DeadlineReached(); });
     if (allocation.Best.empty()) return {};
     std::vector<long double> recipes(allocation.Best.begin(), allocation.Best.begin() + std::ptrdiff_t(FSorted.size()));
@@ -407,9 +430,9 @@ private:
       }
       open = &columns;
     }
-    // Most programs settle in a few dozen relaxations; the ones that do not are left to the search.
-    return BranchedBound(S.Remaining, *open, FAppScale, static_cast<long double>(FScoreScale) * 100, atLeast, enough,
-                         1000, [this] { return S.DeadlineReached(); });
+    // Most programs settle within a few thousand relaxations; the rest is left to the search.
+    return BranchedBound(S.Remaining, *open, FCuts, FAppScale, static_cast<long double>(FScoreScale) * 100, atLeast, enough,
+                         20000, [this] { return S.DeadlineReached(); });
   }
 
   // Every plan weighs a whole number of applications' worth: a bound can be rounded down to one.
@@ -510,13 +533,10 @@ private:
     if (auto it = FPoolMoves.find(key); it != FPoolMoves.end()) return it->second;
     std::vector<const TRecipe*> recipes;
     S.PoolRecipes(pool, recipes);
+    if (S.DeadlineReached(unsigned(recipes.size() / 64))) return FNoMoves;  // possibly cut short, and the search is over
     std::vector<TMove> moves;
     for (const TRecipe* recipe : recipes) moves.push_back(MoveOf(recipe));
     std::stable_sort(moves.begin(), moves.end(), MoveBefore);
-    if (S.DeadlineHit()) {  // possibly cut short: used once, not kept for other states
-      FPartial = std::move(moves);
-      return FPartial;
-    }
     return FPoolMoves.emplace(std::move(key), std::move(moves)).first->second;
   }
 
@@ -696,6 +716,7 @@ private:
       }
     }
     if (moves.size() > fromRecipes) std::stable_sort(moves.begin(), moves.end(), MoveBefore);
+    if (S.DeadlineReached(unsigned(moves.size() / 64))) return known->Low;  // a long list takes its time
     for (const TMove& move : moves) {
       FMemo->Prefetch(StateHash(HashAfterApplying(*move.Recipe, +1), savings + move.Recipe->Discount));
     }
@@ -816,11 +837,12 @@ private:
   std::vector<long double> FRelaxedPools;    // per shared pool, likewise
   std::vector<TBoundColumn> FColumns;                // the relaxation's, from PreparePrices on
   std::vector<int> FColumnPool;                      // per column, its shared pool or -1
+  std::vector<TWholeCut> FCuts;                      // for the whole-application bound
   std::vector<std::vector<TPlanWeight>> FGroupBest;  // per group and count, see GroupBounds
   TPlanWeight FGroupBound = 0;                       // FGroupBest over the remaining counts
   std::vector<std::pair<Currency, Currency>> FBelowThreshold;  // threshold, largest bill discount below it
   std::unordered_map<std::string, std::vector<TMove>> FPoolMoves;
-  std::vector<TMove> FPartial;
+  const std::vector<TMove> FNoMoves;
   std::vector<TRecipePtr> FGreedyRecipes;
   std::deque<std::string> FKeys;                // per search depth, reused
   std::deque<std::vector<TMove>> FMovesAt;      // per search depth, reused; stays put as it grows

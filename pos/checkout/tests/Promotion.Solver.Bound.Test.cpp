@@ -113,7 +113,8 @@ TEST(PromotionBound, GroupBoundsCountWholeApplications) {
 }
 
 // Branching settles what neither the relaxation nor the per-group bound can: the best whole
-// allocation exactly, whether or not it reaches the bar it is asked about; and however early the
+// allocation exactly, whether or not it reaches the bar it is asked about, and whatever cuts it is
+// given (they only drop fractional allocations); and however early the
 // search is stopped, or ended by an allocation worth enough, never a bound below that best. As in
 // the search, weights are whole multiples of a unit larger than the units in all groups, which
 // keeps the rounding of the prices from showing.
@@ -129,14 +130,21 @@ TEST(PromotionBound, BranchedBoundGivesTheBestWholeAllocation) {
     std::vector<TBoundColumn> columns = RandomColumns(random, groups, 6, 2, 3, 1000);
     for (TBoundColumn& column : columns) column.Weight *= unit;
     const TPlanWeight best = IntegerOptimum(columns, capacity);
+    std::vector<int> some;
+    for (int g = 0; g < groups; ++g) {
+      if (random() % 2 == 0) some.push_back(g);
+    }
+    const std::vector<TWholeCut> cuts{{some, 2}, {some, 3}, {{0}, 2}};
     for (const TPlanWeight atLeast : {TPlanWeight(0), best, best + 1}) {
-      const TBranchedBound settled = BranchedBound(capacity, columns, unit, unit, atLeast, plenty, 1000, never);
-      ASSERT_TRUE(settled.Settled) << "round " << round;
-      ASSERT_EQ(settled.Bound, best) << "round " << round;
+      for (const auto& withCuts : {std::vector<TWholeCut>{}, cuts}) {
+        const TBranchedBound settled = BranchedBound(capacity, columns, withCuts, unit, unit, atLeast, plenty, 1000, never);
+        ASSERT_TRUE(settled.Settled) << "round " << round;
+        ASSERT_EQ(settled.Bound, best) << "round " << round;
+      }
     }
     int calls = 0;
     const std::function<bool()> soon = [&calls] { return ++calls > 3; };
-    ASSERT_GE(BranchedBound(capacity, columns, unit, unit, 0, plenty, 1000, soon).Bound, best) << "round " << round;
-    ASSERT_GE(BranchedBound(capacity, columns, unit, unit, 0, best / 2, 1000, never).Bound, best) << "round " << round;
+    ASSERT_GE(BranchedBound(capacity, columns, {}, unit, unit, 0, plenty, 1000, soon).Bound, best) << "round " << round;
+    ASSERT_GE(BranchedBound(capacity, columns, {}, unit, unit, 0, best / 2, 1000, never).Bound, best) << "round " << round;
   }
 }
