@@ -114,10 +114,10 @@ TEST(PromotionBound, GroupBoundsCountWholeApplications) {
 
 // Branching settles what neither the relaxation nor the per-group bound can: the best whole
 // allocation exactly, whether or not it reaches the bar it is asked about, and whatever cuts it is
-// given (they only drop fractional allocations); and however early the
-// search is stopped, or ended by an allocation worth enough, never a bound below that best. As in
-// the search, weights are whole multiples of a unit larger than the units in all groups, which
-// keeps the rounding of the prices from showing.
+// given (they only drop fractional allocations), along with such an allocation when it reaches
+// the bar; and however early the search is stopped, or ended by an allocation worth enough, never
+// a bound below that best. As in the search, weights are whole multiples of a unit larger than
+// the units in all groups, which keeps the rounding of the prices from showing.
 TEST(PromotionBound, BranchedBoundGivesTheBestWholeAllocation) {
   std::mt19937 random(23);
   const std::function<bool()> never = [] { return false; };
@@ -140,6 +140,17 @@ TEST(PromotionBound, BranchedBoundGivesTheBestWholeAllocation) {
         const TBranchedBound settled = BranchedBound(capacity, columns, withCuts, unit, unit, atLeast, plenty, 1000, never);
         ASSERT_TRUE(settled.Settled) << "round " << round;
         ASSERT_EQ(settled.Bound, best) << "round " << round;
+        if (atLeast > best) continue;
+        // The allocation it reports is one of the best, within the capacities.
+        ASSERT_EQ(settled.Best.size(), columns.size()) << "round " << round;
+        std::vector<int> left(capacity);
+        TPlanWeight worth = 0;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+          for (const auto& [group, units] : columns[c].Takes) left[std::size_t(group)] -= settled.Best[c] * units;
+          worth += settled.Best[c] * columns[c].Weight;
+        }
+        ASSERT_TRUE(std::all_of(left.begin(), left.end(), [](int n) { return n >= 0; })) << "round " << round;
+        ASSERT_EQ(worth, best) << "round " << round;
       }
     }
     int calls = 0;
