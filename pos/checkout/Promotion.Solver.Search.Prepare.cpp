@@ -1,0 +1,187 @@
+#include "Promotion.Solver.Search.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+TPromotionSearch::TPromotionSearch(TPromotionSolverState& state, const TOrderDiscountFunction& orderDiscount,
+                                   const std::vector<Currency>& thresholds)
+    : S(state), FOrderDiscount(orderDiscount) {
+  int units = 0;
+  for (const TUnitGroup& group : S.Groups) units += int(group.Units.size());
+  TPlanWeight priority = 1;
+  for (const TPromotion& rule : S.Rules) priority = std::max(priority, rule.Priority < 0 ? -TPlanWeight(rule.Priority) : TPlanWeight(rule.Priority));
+  // Each rank gets room for every value of the ranks below it; an application counts FAppScale
+  // rather than 1, so that rounding the unit prices up cannot hide a difference of one. A power
+  // of two, so that rounding a bound down to it is a mask.
+  FAppScale = 1;
+  while (FAppScale < 4 * (TPlanWeight(units) + 1)) FAppScale *= 2;
+  FPriorityScale = FAppScale * (units + 1);
+  FScoreScale = (2 * priority * units + 1) * FPriorityScale + FAppScale;
+  if (FOrderDiscount) PrepareBillBound(thresholds);
+}
+
+void TPromotionSearch::PreparePrices() {
+  SortRecipes();
+  const std::size_t groups = S.Groups.size();
+  std::vector<TBoundColumn> columns;
+  for (const TRecipe* recipe : FSorted) {
+    const TPlanWeight weight = RecipeWeight(*recipe);
+    columns.push_back({{recipe->Takes.begin(), recipe->Takes.end()}, ValueOf(weight), weight});
+  }
+  FColumnPool.assign(columns.size(), -1);
+  for (std::size_t p = 0; p < S.Pools.size(); ++p) {
+    AddPoolColumns(S.Pools[p], columns);
+    FColumnPool.resize(columns.size(), int(p));
+  }
+  std::vector<long double> capacity(S.Remaining.begin(), S.Remaining.end());
+  const TRelaxation relaxation = SolveRelaxation(capacity, columns, [this] { return S.DeadlineReached(); });
+  FPrices = UnitPrices(groups, relaxation.Prices, static_cast<long double>(FScoreScale) * 100, columns);
+  FColumns = std::move(columns);
+  PrepareCuts();
+  SplitAmounts(relaxation.Amounts, FRelaxedRecipes, FRelaxedPools);
+  for (const TRecipe* recipe : FSorted) FMoves.push_back(MoveOf(recipe));
+  std::stable_sort(FMoves.begin(), FMoves.end(), MoveBefore);
+  FBound = 0;
+  for (std::size_t g = 0; g < groups; ++g) FBound += S.Remaining[g] * FPrices[g];
+  PrepareStateHash();
+}
+
+void TPromotionSearch::PrepareGroupBound(TPlanWeight reached) {
+  FGroupBest = GroupBounds(S.Remaining, FPrices, FColumns, static_cast<long double>(FScoreScale) * 100,
+                           ValueOf(reached), [this] { return S.DeadlineReached(); });
+  FGroupBound = 0;
+  for (std::size_t g = 0; g < S.Groups.size(); ++g) FGroupBound += FGroupBest[g][std::size_t(S.Remaining[g])];
+}
+
+void TPromotionSearch::PrepareCuts() {
+  std::map<int, std::pair<std::set<int>, std::set<int>>> byOwner;  // groups, units per column
+  for (std::size_t c = 0; c < FColumns.size(); ++c) {
+    const int owner = c < FSorted.size() ? FSorted[c]->RuleIndex : int(S.Rules.size()) + FColumnPool[c];
+    auto& [groups, sizes] = byOwner[owner];
+    int units = 0;
+    for (const auto& [g, count] : FColumns[c].Takes) {
+      groups.insert(g);
+      units += count;
+    }
+    sizes.insert(units);
+  }
+  for (const auto& [owner, sets] : byOwner) {
+    if (sets.second.size() == 1 && *sets.second.begin() >= 2) {
+      FCuts.push_back({{sets.first.begin(), sets.first.end()}, *sets.second.begin()});
+    }
+  }
+}
+
+void TPromotionSearch::SplitAmounts(const std::vector<long double>& amounts, std::vector<long double>& recipes,
+                                    std::vector<long double>& pools) const {
+  recipes.assign(amounts.begin(), amounts.begin() + std::ptrdiff_t(FSorted.size()));
+  pools.assign(S.Pools.size(), 0);
+  for (std::size_t c = FSorted.size(); c < amounts.size(); ++c) {
+    int units = 0;
+    for (const auto& take : FColumns[c].Takes) units += take.second;
+    const TSharedPool& pool = S.Pools[std::size_t(FColumnPool[c])];
+    pools[std::size_t(FColumnPool[c])] += amounts[c] * units / (pool.BuyQty + pool.RewardQty);
+  }
+}
+
+void TPromotionSearch::SortRecipes() {
+  if (!FSorted.empty()) return;
+  for (const TRecipePtr& recipe : S.RecipeList) FSorted.push_back(recipe.get());
+  std::sort(FSorted.begin(), FSorted.end(), CandidateBefore);
+}
+
+TPlan TPromotionSearch::Extend(const TPlan& rest, const TRecipe* recipe) {
+  TPlan plan;
+  plan.Score = rest.Score + recipe->Discount;
+  plan.Priority = rest.Priority + recipe->Applications * PriorityOf(*recipe);
+  plan.Applications = rest.Applications + recipe->Applications;
+  plan.Recipes = new (FArena.allocate(sizeof(TPlanNode), alignof(TPlanNode))) TPlanNode{recipe, rest.Recipes};
+  return plan;
+}
+
+TPlanWeight TPromotionSearch::RecipeWeight(const TRecipe& recipe) const {
+  return TPlanWeight(recipe.Discount.Raw()) * FScoreScale +
+         TPlanWeight(recipe.Applications) * PriorityOf(recipe) * FPriorityScale - recipe.Applications * FAppScale;
+}
+
+TPromotionSearch::TMove TPromotionSearch::MoveOf(const TRecipe* recipe) const {
+  TPlanWeight priced = 0;
+  for (const auto& [g, count] : recipe->Takes) priced += count * FPrices[std::size_t(g)];
+  const TPlanWeight weight = RecipeWeight(*recipe);
+  return {recipe, weight, std::max(TPlanWeight(0), priced - weight)};
+}
+
+void TPromotionSearch::AddPoolColumns(const TSharedPool& pool, std::vector<TBoundColumn>& columns) const {
+  const TPromotion& rule = S.Rules[std::size_t(pool.RuleIndex)];
+  const int n = int(pool.Groups.size());
+  const std::size_t first = columns.size();
+  const std::size_t limit = first + 20000;
+  std::vector<int> rewards(std::size_t(n), 0), buys(std::size_t(n), 0);
+  const auto price = [&](int pos) { return S.Groups[std::size_t(pool.Groups[std::size_t(pos)])].Price(); };
+  const auto reward = [&](int pos) { return TPromotionSolverState::RewardDiscountFor(rule, price(pos)); };
+  bool tooMany = false;
+  const auto emit = [&] {
+    TBoundColumn column;
+    Currency saving;
+    for (int pos = 0; pos < n; ++pos) {
+      const int units = rewards[std::size_t(pos)] + buys[std::size_t(pos)];
+      if (units > 0) column.Takes.emplace_back(pool.Groups[std::size_t(pos)], units);
+      saving += Currency(rewards[std::size_t(pos)]) * reward(pos);
+    }
+    if (saving <= Currency()) return;
+    column.Weight = TPlanWeight(saving.Raw()) * FScoreScale + TPlanWeight(rule.Priority) * FPriorityScale - FAppScale;
+    column.Value = ValueOf(column.Weight);
+    columns.push_back(std::move(column));
+    tooMany = columns.size() > limit;
+  };
+  std::function<void(int, int, int)> placeBuys = [&](int pos, int left, int lowest) {
+    if (tooMany) return;
+    if (left == 0) return emit();
+    if (pos < lowest) return;
+    const int g = pool.Groups[std::size_t(pos)];
+    for (int b = std::min(S.Remaining[std::size_t(g)] - rewards[std::size_t(pos)], left); b >= 0; --b) {
+      buys[std::size_t(pos)] = b;
+      placeBuys(pos - 1, left - b, lowest);
+    }
+    buys[std::size_t(pos)] = 0;
+  };
+  std::function<void(int, int, int)> placeRewards = [&](int pos, int left, int dearest) {
+    if (tooMany) return;
+    if (left == 0) {
+      int lowest = dearest;  // buys cost at least as much as the dearest reward
+      while (lowest > 0 && price(lowest - 1) == price(dearest)) --lowest;
+      return placeBuys(n - 1, pool.BuyQty, lowest);
+    }
+    if (pos >= n) return;
+    const int g = pool.Groups[std::size_t(pos)];
+    for (int e = std::min(S.Remaining[std::size_t(g)], left); e >= 0; --e) {
+      rewards[std::size_t(pos)] = e;
+      placeRewards(pos + 1, left - e, e > 0 ? pos : dearest);
+    }
+    rewards[std::size_t(pos)] = 0;
+  };
+  placeRewards(0, pool.RewardQty, 0);
+  if (!tooMany) return;
+
+  columns.resize(first);
+  const int units = pool.BuyQty + pool.RewardQty;
+  const TPlanWeight priority = (TPlanWeight(std::max(0, rule.Priority)) * FPriorityScale + units - 1) / units;
+  for (int pos = 0; pos < n; ++pos) {
+    const TPlanWeight share = (TPlanWeight(reward(pos).Raw()) * pool.RewardQty + units - 1) / units;
+    const TPlanWeight weight = share * FScoreScale + priority;
+    columns.push_back({{{pool.Groups[std::size_t(pos)], 1}}, ValueOf(weight), weight});
+  }
+}
+
+void TPromotionSearch::PrepareBillBound(std::vector<Currency> thresholds) {
+  std::sort(thresholds.begin(), thresholds.end());
+  Currency highest;
+  for (Currency t : thresholds) {
+    highest = std::max(highest, OrderDiscountOf(t - Currency::FromRaw(1)));
+    FBelowThreshold.emplace_back(t, highest);
+  }
+}

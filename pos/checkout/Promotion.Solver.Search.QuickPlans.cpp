@@ -1,0 +1,182 @@
+#include "Promotion.Solver.Search.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+TPlan TPromotionSearch::Greedy(TGreedyRank rank, bool poolsLast) {
+  SortRecipes();
+  std::vector<const TRecipe*> chosen;
+  while (!S.DeadlineReached()) {
+    const TRecipe* pick = nullptr;
+    const auto consider = [&](const TRecipe* recipe) {
+      if (!pick) pick = recipe;
+      else if (rank == TGreedyRank::PerUnit ? SavesMorePerUnit(*recipe, *pick)
+               : rank == TGreedyRank::PerPrice ? SavesMorePerPrice(*recipe, *pick)
+                                               : recipe->Discount > pick->Discount) {
+        pick = recipe;
+      }
+    };
+    for (const TRecipe* recipe : FSorted) {
+      if (Fits(*recipe)) consider(recipe);
+    }
+    for (std::size_t p = 0; p < S.Pools.size() && !(poolsLast && pick); ++p) {
+      if (S.PoolUsed[p] != 0) continue;
+      int available = 0;
+      for (int g : S.Pools[p].Groups) available += S.Remaining[g];
+      const int most = available / (S.Pools[p].BuyQty + S.Pools[p].RewardQty);
+      for (int applications : {1, most}) {
+        if (applications < 1) continue;
+        if (TRecipePtr recipe = S.CheapestRewardsPoolRecipe(int(p), applications)) {
+          consider(recipe.get());
+          FGreedyRecipes.push_back(std::move(recipe));
+        }
+      }
+    }
+    if (!pick) break;
+    Apply(*pick, +1);
+    chosen.push_back(pick);
+  }
+  TPlan plan;
+  for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
+    Apply(**it, -1);
+    plan = Extend(plan, *it);
+  }
+  return plan;
+}
+
+TPlan TPromotionSearch::Allocated(const std::vector<int>& counts) {
+  std::vector<long double> recipes, pools;
+  SplitAmounts({counts.begin(), counts.end()}, recipes, pools);
+  return RoundedFrom(recipes, pools, true);
+}
+
+TPlan TPromotionSearch::RoundedFrom(const std::vector<long double>& recipeAmounts,
+                                    const std::vector<long double>& poolAmounts, bool poolsLast) {
+  std::vector<const TRecipe*> chosen;
+  const auto take = [&](const TRecipe* recipe) {
+    Apply(*recipe, +1);
+    chosen.push_back(recipe);
+  };
+  const auto takePools = [&] {
+    for (std::size_t p = 0; p < S.Pools.size(); ++p) {
+      std::vector<int> buyOrder = S.Pools[p].Groups;
+      std::stable_sort(buyOrder.begin(), buyOrder.end(),
+                       [&](int a, int b) { return FPrices[std::size_t(a)] < FPrices[std::size_t(b)]; });
+      for (int applications = int(poolAmounts[p] + 1e-6L); applications > 0; --applications) {
+        if (TRecipePtr recipe = S.CheapestRewardsPoolRecipe(int(p), applications, buyOrder)) {
+          take(recipe.get());
+          FGreedyRecipes.push_back(std::move(recipe));
+          break;
+        }
+      }
+    }
+  };
+  if (!poolsLast) takePools();
+  std::vector<std::size_t> order(recipeAmounts.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return recipeAmounts[a] > recipeAmounts[b]; });
+  for (std::size_t i : order) {
+    for (int n = int(recipeAmounts[i] + 1e-6L); n > 0 && Fits(*FSorted[i]); --n) take(FSorted[i]);
+  }
+  if (poolsLast) takePools();
+  TPlan plan = Greedy(TGreedyRank::PerUnit, poolsLast);
+  for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
+    Apply(**it, -1);
+    plan = Extend(plan, *it);
+  }
+  return plan;
+}
+
+TPlan TPromotionSearch::PoolLast() {
+  TPlan best;
+  for (std::size_t p = 0; p < S.Pools.size(); ++p) {
+    const TSharedPool& pool = S.Pools[p];
+    int available = 0;
+    for (int g : pool.Groups) available += S.Remaining[std::size_t(g)];
+    for (std::size_t level = 0; level < pool.Groups.size(); ++level) {
+      const Currency top = S.Groups[std::size_t(pool.Groups[level])].Price();
+      if (level > 0 && S.Groups[std::size_t(pool.Groups[level - 1])].Price() == top) continue;
+      for (int applications = available / (pool.BuyQty + pool.RewardQty); applications > 0; --applications) {
+        if (S.DeadlineReached()) return best;
+        TPlan plan = PoolLastAt(p, top, applications);
+        if (IsBetterPlan(plan, best)) best = plan;
+      }
+    }
+  }
+  return best;
+}
+
+TPlan TPromotionSearch::PoolLastAt(std::size_t p, Currency top, int applications) {
+  const TSharedPool& pool = S.Pools[p];
+  const TPromotion& rule = S.Rules[std::size_t(pool.RuleIndex)];
+  // Worth more than any plan: every reward and buy held back, every cheap pool unit taken.
+  const TPlanWeight bonus = TPlanWeight(S.CartTotal.Raw() + 1) * FScoreScale;
+  const int rewardRow = int(S.Groups.size());
+  const int buyRow = rewardRow + 1;
+  std::vector<char> cheap(S.Groups.size(), 0);
+  for (int g : pool.Groups) cheap[std::size_t(g)] = S.Groups[std::size_t(g)].Price() < top;
+  std::vector<TBoundColumn> columns(FColumns.begin(), FColumns.begin() + std::ptrdiff_t(FSorted.size()));
+  for (TBoundColumn& column : columns) {
+    for (const auto& [g, units] : column.Takes) {
+      if (cheap[std::size_t(g)]) column.Weight += units * bonus;
+    }
+  }
+  for (int g : pool.Groups) {
+    const Currency price = S.Groups[std::size_t(g)].Price();
+    if (price <= top) {
+      const TPlanWeight saving = TPlanWeight(TPromotionSolverState::RewardDiscountFor(rule, price).Raw()) * FScoreScale;
+      columns.push_back({{{g, 1}, {rewardRow, 1}}, 0, saving + bonus + (cheap[std::size_t(g)] ? bonus : 0)});
+    }
+    if (price >= top) columns.push_back({{{g, 1}, {buyRow, 1}}, 0, bonus});
+  }
+  for (TBoundColumn& column : columns) column.Value = ValueOf(column.Weight);
+  std::vector<int> capacity(S.Remaining);
+  capacity.push_back(applications * pool.RewardQty);
+  capacity.push_back(applications * pool.BuyQty);
+  const TBranchedBound allocation = BranchedBound(capacity, columns, FCuts, FAppScale, static_cast<long double>(FScoreScale) * 100,
+                                                  0, Unbounded, 40, [this] { return S.DeadlineReached(); });
+  if (allocation.Best.empty()) return {};
+  std::vector<long double> recipes(allocation.Best.begin(), allocation.Best.begin() + std::ptrdiff_t(FSorted.size()));
+  std::vector<long double> pools(S.Pools.size(), 0);
+  pools[p] = applications;
+  return RoundedFrom(recipes, pools, true);
+}
+
+TPlan TPromotionSearch::Incumbent() {
+  std::vector<const TRecipe*> chosen;
+  for (std::size_t g = 0; g < S.Groups.size(); ++g) {
+    const TRecipe* best = nullptr;
+    for (const TRecipePtr& recipe : S.RecipeList) {
+      if (recipe->Used[g] != 1) continue;
+      if (!best || recipe->Discount > best->Discount ||
+          (recipe->Discount == best->Discount && PriorityOf(*recipe) > PriorityOf(*best))) {
+        best = recipe.get();
+      }
+    }
+    if (best) chosen.insert(chosen.end(), S.Groups[g].Units.size(), best);
+  }
+  TPlan plan;
+  for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) plan = Extend(plan, *it);
+  return plan;
+}
+
+int TPromotionSearch::UnitsOf(const TRecipe& recipe) {
+  int units = 0;
+  for (const auto& take : recipe.Takes) units += take.second;
+  return units;
+}
+
+bool TPromotionSearch::SavesMorePerUnit(const TRecipe& a, const TRecipe& b) {
+  return __int128(a.Discount.Raw()) * UnitsOf(b) > __int128(b.Discount.Raw()) * UnitsOf(a);
+}
+
+Currency TPromotionSearch::PriceOf(const TRecipe& recipe) const {
+  Currency price;
+  for (const auto& [g, count] : recipe.Takes) price += Currency(count) * S.Groups[g].Price();
+  return price;
+}
+
+bool TPromotionSearch::SavesMorePerPrice(const TRecipe& a, const TRecipe& b) const {
+  return __int128(a.Discount.Raw()) * PriceOf(b).Raw() > __int128(b.Discount.Raw()) * PriceOf(a).Raw();
+}

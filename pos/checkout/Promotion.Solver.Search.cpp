@@ -1,0 +1,352 @@
+#include "Promotion.Solver.Search.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above) {
+  FBillMode = billMode;
+  FMemo = std::make_unique<TStateMemo<TStateValue>>(&FArena);
+  const TPlanWeight bill = BillBound(Currency());
+  const TBranchedBound whole = WholeBound(above + 1 - bill, Unbounded);
+  const TPlanWeight reachable = Whole(whole.Bound + bill);
+  if (reachable <= above) return std::nullopt;
+  std::optional<TPlan> found;
+  if (!billMode && !whole.Best.empty()) {
+    TPlan allocated = Allocated(whole.Best);
+    if (WeightOf(allocated) > above) {
+      above = WeightOf(allocated) - 1;
+      found = std::move(allocated);
+    }
+  }
+  // When a plan in hand meets the bound, or the bound is settled without shared pools (whose
+  // columns in the relaxation stand for more plans than there are) and outside the bill pass
+  // (whose discount is only bounded), the bound is the best plan's weight: only the order of
+  // equal plans is left to settle.
+  if ((reachable == above + 1 || (whole.Settled && S.Pools.empty() && !billMode)) && !S.DeadlineHit()) {
+    TPlan plan;
+    if (Descend(Currency(), reachable, plan)) return plan;
+    if (S.DeadlineHit()) return found;
+  }
+  AddState(Currency(), reachable);
+  const TPlanWeight best = Search(Currency(), above, Unbounded);
+  if (!S.DeadlineHit()) {
+    if (best <= above) return found;
+    TPlan plan;
+    if (Descend(Currency(), best, plan)) return plan;
+  }
+  const TStateValue* root = FindState(Currency());
+  if (!root || root->Low <= above) return found;
+  return Witness(Currency());
+}
+
+bool TPromotionSearch::CandidateBefore(const TRecipe* a, const TRecipe* b) {
+  if (a->Discount != b->Discount) return a->Discount > b->Discount;
+  if (a->RuleIndex != b->RuleIndex) return a->RuleIndex < b->RuleIndex;
+  if (a->UsedText != b->UsedText) return a->UsedText < b->UsedText;
+  return a->RewardsText < b->RewardsText;
+}
+
+bool TPromotionSearch::MoveBefore(const TMove& a, const TMove& b) {
+  if (a.Slack != b.Slack) return a.Slack < b.Slack;
+  return CandidateBefore(a.Recipe, b.Recipe);
+}
+
+bool TPromotionSearch::Fits(const TRecipe& recipe) const {
+  return std::all_of(recipe.Takes.begin(), recipe.Takes.end(),
+                     [&](const auto& take) { return S.Remaining[take.first] >= take.second; });
+}
+
+TPlanWeight TPromotionSearch::GroupBoundAfter(const TRecipe& recipe) const {
+  TPlanWeight after = FGroupBound;
+  for (const auto& [g, count] : recipe.Takes) {
+    const std::vector<TPlanWeight>& best = FGroupBest[std::size_t(g)];
+    const int remaining = S.Remaining[std::size_t(g)];
+    after -= best[std::size_t(remaining)] - best[std::size_t(remaining - count)];
+  }
+  return after;
+}
+
+TBranchedBound TPromotionSearch::WholeBound(TPlanWeight atLeast, TPlanWeight enough) {
+  std::vector<TBoundColumn> columns;
+  const std::vector<TBoundColumn>* open = &FColumns;
+  if (std::any_of(S.PoolUsed.begin(), S.PoolUsed.end(), [](int used) { return used != 0; })) {
+    for (std::size_t c = 0; c < FColumns.size(); ++c) {
+      if (FColumnPool[c] < 0 || S.PoolUsed[std::size_t(FColumnPool[c])] == 0) columns.push_back(FColumns[c]);
+    }
+    open = &columns;
+  }
+  // Most programs settle within a few thousand relaxations; the rest is left to the search.
+  return BranchedBound(S.Remaining, *open, FCuts, FAppScale, static_cast<long double>(FScoreScale) * 100, atLeast, enough,
+                       20000, [this] { return S.DeadlineReached(); });
+}
+
+const std::vector<TPromotionSearch::TMove>& TPromotionSearch::PoolMovesNow(int pool) {
+  std::string key(1, char(pool));
+  for (int g : S.Pools[std::size_t(pool)].Groups) AppendCount(key, S.Remaining[std::size_t(g)]);
+  if (auto it = FPoolMoves.find(key); it != FPoolMoves.end()) return it->second;
+  std::vector<const TRecipe*> recipes;
+  S.PoolRecipes(pool, recipes);
+  if (S.DeadlineReached(unsigned(recipes.size() / 64))) return FNoMoves;  // possibly cut short, and the search is over
+  std::vector<TMove> moves;
+  for (const TRecipe* recipe : recipes) moves.push_back(MoveOf(recipe));
+  std::stable_sort(moves.begin(), moves.end(), MoveBefore);
+  return FPoolMoves.emplace(std::move(key), std::move(moves)).first->second;
+}
+
+void TPromotionSearch::AppendCount(std::string& key, int count) {
+  key += char(count & 0xFF);
+  key += char((count >> 8) & 0xFF);
+}
+
+const std::string& TPromotionSearch::StateKey(Currency savings, std::string& key) const {
+  const std::size_t counts = 2 * S.Remaining.size();
+  key.resize(counts + S.PoolUsed.size() + (FBillMode ? sizeof(std::int64_t) : 0));
+  char* at = key.data();
+  for (int count : S.Remaining) {
+    *at++ = char(count & 0xFF);
+    *at++ = char((count >> 8) & 0xFF);
+  }
+  for (int used : S.PoolUsed) *at++ = char(used);
+  if (FBillMode) {
+    const std::int64_t raw = savings.Raw();
+    std::memcpy(at, &raw, sizeof raw);
+  }
+  return key;
+}
+
+void TPromotionSearch::PrepareStateHash() {
+  std::uint64_t seed = 0x2545F4914F6CDD1Dull;
+  const auto next = [&seed] {
+    std::uint64_t z = (seed += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  };
+  FGroupHash.assign(S.Groups.size(), {});
+  FHash = 0;
+  for (std::size_t g = 0; g < S.Groups.size(); ++g) {
+    for (int count = 0; count <= S.Remaining[g]; ++count) FGroupHash[g].push_back(next());
+    FHash ^= FGroupHash[g][std::size_t(S.Remaining[g])];
+  }
+  FPoolHash.clear();
+  for (std::size_t p = 0; p < S.Pools.size(); ++p) {
+    FPoolHash.push_back(next());
+    if (S.PoolUsed[p] != 0) FHash ^= FPoolHash.back();
+  }
+}
+
+std::uint64_t TPromotionSearch::HashAfterApplying(const TRecipe& recipe, int sign) const {
+  std::uint64_t hash = FHash;
+  for (const auto& [g, count] : recipe.Takes) {
+    const int remaining = S.Remaining[std::size_t(g)];
+    hash ^= FGroupHash[std::size_t(g)][std::size_t(remaining)] ^
+            FGroupHash[std::size_t(g)][std::size_t(remaining - sign * count)];
+  }
+  if (recipe.PoolIndex >= 0) hash ^= FPoolHash[std::size_t(recipe.PoolIndex)];
+  return hash;
+}
+
+std::uint64_t TPromotionSearch::StateHash(std::uint64_t counts, Currency savings) const {
+  if (!FBillMode) return counts;
+  std::uint64_t z = counts ^ (std::uint64_t(savings.Raw()) * 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 31)) * 0xBF58476D1CE4E5B9ull;
+  return z ^ (z >> 29);
+}
+
+bool TPromotionSearch::IsCurrentState(std::string_view key, Currency savings) const {
+  const std::size_t counts = 2 * S.Remaining.size();
+  if (key.size() != counts + S.PoolUsed.size() + (FBillMode ? sizeof(std::int64_t) : 0)) return false;
+  const char* at = key.data();
+  for (int count : S.Remaining) {
+    if (at[0] != char(count & 0xFF) || at[1] != char((count >> 8) & 0xFF)) return false;
+    at += 2;
+  }
+  for (int used : S.PoolUsed) {
+    if (*at++ != char(used)) return false;
+  }
+  if (!FBillMode) return true;
+  const std::int64_t raw = savings.Raw();
+  return std::memcmp(at, &raw, sizeof raw) == 0;
+}
+
+TPromotionSearch::TStateValue* TPromotionSearch::AddState(Currency savings, TPlanWeight high) {
+  if (FKeys.size() <= FDepth) FKeys.resize(FDepth + 1);
+  return FMemo->Add(StateKey(savings, FKeys[FDepth]), {WeightOf(BasePlan(savings)), high, nullptr}, StateHash(FHash, savings));
+}
+
+TPromotionSearch::TStateValue* TPromotionSearch::FindState(Currency savings) const {
+  return FMemo->Find(StateHash(FHash, savings), [&](std::string_view key) { return IsCurrentState(key, savings); });
+}
+
+void TPromotionSearch::Apply(const TRecipe& recipe, int sign) {
+  if (!FGroupHash.empty()) FHash = HashAfterApplying(recipe, sign);
+  for (const auto& [g, count] : recipe.Takes) {
+    int& remaining = S.Remaining[std::size_t(g)];
+    if (!FPrices.empty()) FBound -= sign * count * FPrices[std::size_t(g)];
+    if (!FGroupBest.empty()) {
+      FGroupBound -= FGroupBest[std::size_t(g)][std::size_t(remaining)];
+      FGroupBound += FGroupBest[std::size_t(g)][std::size_t(remaining - sign * count)];
+    }
+    remaining -= sign * count;
+  }
+  if (recipe.PoolIndex >= 0) S.PoolUsed[std::size_t(recipe.PoolIndex)] = sign > 0 ? 1 : 0;
+}
+
+TPlanWeight TPromotionSearch::BillBound(Currency savings) const {
+  if (!FBillMode) return 0;
+  const Currency toPay = S.CartTotal - savings;
+  Currency highest = OrderDiscountOf(toPay);
+  for (const auto& [threshold, below] : FBelowThreshold) {
+    if (threshold > toPay) break;
+    highest = std::max(highest, below);
+  }
+  return TPlanWeight(highest.Raw()) * FScoreScale;
+}
+
+TPlan TPromotionSearch::BasePlan(Currency savings) const {
+  TPlan plan;
+  if (FBillMode) plan.Score = OrderDiscountOf(S.CartTotal - savings);
+  return plan;
+}
+
+TPlanWeight TPromotionSearch::Search(Currency savings, TPlanWeight alpha, TPlanWeight beta) {
+  TStateValue* known = FindState(savings);
+  if (!known) known = AddState(savings, Unbounded);
+  if (known->Low >= beta || known->Low == known->High) return known->Low;
+  const TPlanWeight bill = BillBound(savings);
+  const TPlanWeight bound = FBound + bill;
+  known->High = std::min(known->High, Whole(std::min(FBound, FGroupBound) + bill));
+  if (known->High <= alpha) return known->High;
+  if (S.DeadlineReached()) return known->Low;
+
+  TPlanWeight best = known->Low;
+  const TRecipe* bestMove = known->Move;
+  TPlanWeight upper = best;          // at least what the branches searched could give
+  TPlanWeight skipped = -Unbounded;  // at least what the branches not taken could give, unrounded
+  // A bound below `limit` rounds down to at most max(alpha, best): that branch cannot beat it.
+  TPlanWeight limit = Whole(std::max(alpha, best)) + FAppScale;
+  std::vector<TMove>& moves = FMovesAt.size() > FDepth ? FMovesAt[FDepth] : FMovesAt.emplace_back();
+  moves.clear();
+  for (const TMove& move : FMoves) {
+    if (bound - move.Slack < limit) {
+      skipped = std::max(skipped, bound - move.Slack);
+      break;
+    }
+    if (Fits(*move.Recipe)) moves.push_back(move);
+  }
+  const std::size_t fromRecipes = moves.size();
+  for (std::size_t p = 0; p < S.Pools.size(); ++p) {
+    if (S.PoolUsed[p] != 0) continue;
+    for (const TMove& move : PoolMovesNow(int(p))) {
+      if (bound - move.Slack < limit) {
+        skipped = std::max(skipped, bound - move.Slack);
+        break;
+      }
+      moves.push_back(move);
+    }
+  }
+  if (moves.size() > fromRecipes) std::stable_sort(moves.begin(), moves.end(), MoveBefore);
+  if (S.DeadlineReached(unsigned(moves.size() / 64))) return known->Low;  // a long list takes its time
+  for (const TMove& move : moves) {
+    FMemo->Prefetch(StateHash(HashAfterApplying(*move.Recipe, +1), savings + move.Recipe->Discount));
+  }
+
+  ++FDepth;
+  for (const TMove& move : moves) {
+    if (bound - move.Slack < limit) {  // and so are the ones after it
+      skipped = std::max(skipped, bound - move.Slack);
+      break;
+    }
+    const TPlanWeight byGroups = move.Weight + GroupBoundAfter(*move.Recipe) + bill;
+    if (byGroups < limit) {
+      skipped = std::max(skipped, byGroups);
+      continue;
+    }
+    const TPlanWeight now = std::max(alpha, best);
+    Apply(*move.Recipe, +1);
+    const TPlanWeight value = move.Weight + Search(savings + move.Recipe->Discount, now - move.Weight, beta - move.Weight);
+    Apply(*move.Recipe, -1);
+    if (value > now) {
+      best = value;
+      bestMove = move.Recipe;
+      if (best >= beta || best >= known->High) break;
+      limit = Whole(best) + FAppScale;
+    } else {
+      upper = std::max(upper, value);
+    }
+    if (S.DeadlineHit()) break;
+  }
+  --FDepth;
+
+  if (best > known->Low) {
+    known->Low = best;
+    known->Move = bestMove;
+  }
+  if (S.DeadlineHit()) return best;
+  if (best >= beta) return best;
+  if (best > alpha) {
+    known->High = best;
+    return best;
+  }
+  known->High = std::min(known->High, std::max({upper, best, Whole(skipped)}));
+  return known->High;
+}
+
+bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan) {
+  if (target == WeightOf(BasePlan(savings))) {  // only the empty plan weighs that much
+    plan = BasePlan(savings);
+    return true;
+  }
+  std::vector<TMove> moves;
+  for (const TMove& move : FMoves) {
+    if (Fits(*move.Recipe)) moves.push_back(move);
+  }
+  for (std::size_t p = 0; p < S.Pools.size(); ++p) {
+    if (S.PoolUsed[p] == 0) {
+      const std::vector<TMove>& pool = PoolMovesNow(int(p));
+      moves.insert(moves.end(), pool.begin(), pool.end());
+    }
+  }
+  std::stable_sort(moves.begin(), moves.end(), [](const TMove& a, const TMove& b) {
+    if (a.Recipe->Key != b.Recipe->Key) return a.Recipe->Key < b.Recipe->Key;
+    return a.Recipe->RuleIndex < b.Recipe->RuleIndex;
+  });
+  const TPlanWeight bill = BillBound(savings);
+  std::optional<TPlan> chosen;
+  for (const TMove& move : moves) {
+    if (chosen && move.Recipe->Key != chosen->Recipes->Recipe->Key) break;
+    if (Whole(std::min(FBound - move.Slack, move.Weight + GroupBoundAfter(*move.Recipe)) + bill) < target) continue;
+    const TPlanWeight rest = target - move.Weight;
+    const Currency after = savings + move.Recipe->Discount;
+    Apply(*move.Recipe, +1);
+    ++FDepth;
+    const TPlanWeight billAfter = BillBound(after);
+    const bool reaches = Whole(WholeBound(rest - billAfter, rest - billAfter).Bound + billAfter) >= rest &&
+                         Search(after, rest - 1, rest) >= rest && !S.DeadlineHit();
+    TPlan tail;
+    const bool done = reaches && Descend(after, rest, tail);
+    --FDepth;
+    Apply(*move.Recipe, -1);
+    if (S.DeadlineHit()) return false;
+    if (!done) continue;
+    const TPlan extended = Extend(tail, move.Recipe);
+    if (!chosen || IsBetterPlan(extended, *chosen)) chosen = extended;
+  }
+  if (!chosen) return false;
+  plan = *chosen;
+  return true;
+}
+
+TPlan TPromotionSearch::Witness(Currency savings) {
+  const TStateValue* known = FindState(savings);
+  if (!known || !known->Move) return BasePlan(savings);
+  const TRecipe* move = known->Move;
+  Apply(*move, +1);
+  const TPlan rest = Witness(savings + move->Discount);
+  Apply(*move, -1);
+  return Extend(rest, move);
+}

@@ -1,0 +1,250 @@
+#pragma once
+
+// The search of the promotion solver over its states (see SolvePromotions): its bounds, the
+// quick plans it starts from and the search itself. Internal to the solver.
+
+#include "Promotion.Solver.Bound.h"
+#include "Promotion.Solver.Branch.h"
+#include "Promotion.Solver.Memo.h"
+#include "Promotion.Solver.Plan.h"
+#include "Promotion.Solver.State.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <memory_resource>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+// Finds the best plan in two steps. First the best weight: savings, then priority, then fewer
+// applications, folded into one number so that a branch and bound can skip every state that
+// cannot beat the plans in hand, equal ones included. Then, from the start, the first recipe in
+// key order through which that weight is still reachable, again and again: since no recipe key is
+// the start of another, that gives the plan with the smallest key among the best ones without
+// comparing plans of equal weight one by one.
+class TPromotionSearch {
+public:
+  static constexpr TPlanWeight Unbounded = TPlanWeight(1) << 120;
+
+  TPromotionSearch(TPromotionSolverState& state, const TOrderDiscountFunction& orderDiscount,
+                   const std::vector<Currency>& thresholds);
+
+  TPlanWeight WeightOf(const TPlan& plan) const {
+    return TPlanWeight(plan.Score.Raw()) * FScoreScale + TPlanWeight(plan.Priority) * FPriorityScale -
+           plan.Applications * FAppScale;
+  }
+
+  // Prices the groups' units once every rule is prepared (see Promotion.Solver.Bound.h).
+  void PreparePrices();
+
+  // The whole-unit bound (see GroupBounds), its split aimed at `reached`, the weight of a plan in
+  // hand. After PreparePrices.
+  void PrepareGroupBound(TPlanWeight reached);
+
+  // The best plan from the current counts when it weighs more than `above`; nothing when no plan
+  // does. When the budget runs out, the best plan met so far above `above`, if any.
+  std::optional<TPlan> Run(bool billMode, TPlanWeight above);
+
+  // How a quick allocation ranks the applications that fit.
+  enum class TGreedyRank { PerUnit, PerPrice, Whole };
+
+  // A quick allocation over every kind: again and again the fitting application that saves the
+  // most per unit it takes, per amount of the price it takes, or in all. With `poolsLast`, shared
+  // pools only once nothing else fits: other rules then take the cheap units first, and the pools'
+  // rewards fall on dearer ones. A fallback for a search cut short by the budget; a finished
+  // search never ranks below it.
+  TPlan Greedy(TGreedyRank rank, bool poolsLast = false);
+
+  // The relaxation's solution rounded down and completed by the quick allocation. Shared pools
+  // go first (their rewards on the cheapest units still free, their buys on the units the
+  // relaxation prices lowest) or, with `poolsLast`, after the other rules took their units. Close
+  // to the best plan on large carts, where the search has no time to prove anything.
+  TPlan Rounded(bool poolsLast) { return RoundedFrom(FRelaxedRecipes, FRelaxedPools, poolsLast); }
+
+  // Quick plans for carts with shared pools. A pool's rewards fall on the cheapest of its units
+  // still free when it applies, so good plans often leave the pool's cheap units to other rules.
+  // For every pool, number of its applications and price its rewards may reach: the other rules
+  // allocated by the whole-application bound with the pool's rewards and buys held back and every
+  // pool unit cheaper than that price taken, then replayed as a plan with the pool last.
+  TPlan PoolLast();
+
+  // The item-discount plan: every unit with the best single-unit recipe it has.
+  TPlan Incumbent();
+
+  Currency OrderDiscountOf(Currency total) const { return FOrderDiscount(std::max(Currency(), total)); }
+
+private:
+  // A recipe ready for the search: what it adds to a plan's weight, and by how much more than that
+  // the bound falls when it is applied (never below zero). Every plan through the recipe stays at
+  // least that far below the bound of the state it starts from.
+  struct TMove {
+    const TRecipe* Recipe;
+    TPlanWeight Weight;
+    TPlanWeight Slack;
+  };
+
+  // What the search knows of a state: its best plan weighs at least Low (reached by applying Move
+  // first, or by applying nothing when Move is null) and at most High; Low == High when known.
+  struct TStateValue {
+    TPlanWeight Low;
+    TPlanWeight High;
+    const TRecipe* Move;
+  };
+
+  // Quick plans (Promotion.Solver.Search.QuickPlans.cpp).
+
+  // Applications per recipe of FSorted and per shared pool rounded down, then completed by the
+  // quick allocation; shared pools before or after the recipes.
+  TPlan RoundedFrom(const std::vector<long double>& recipeAmounts, const std::vector<long double>& poolAmounts,
+                    bool poolsLast);
+
+  // The whole allocation the whole-application bound met, as a plan: its recipes, then each shared
+  // pool's applications as one recipe on the units left, then the quick allocation.
+  TPlan Allocated(const std::vector<int>& counts);
+
+  TPlan PoolLastAt(std::size_t p, Currency top, int applications);
+
+  static int UnitsOf(const TRecipe& recipe);
+
+  static bool SavesMorePerUnit(const TRecipe& a, const TRecipe& b);
+
+  Currency PriceOf(const TRecipe& recipe) const;
+
+  bool SavesMorePerPrice(const TRecipe& a, const TRecipe& b) const;
+
+  // Preparation and bounds (Promotion.Solver.Search.Prepare.cpp).
+
+  // A cut per rule (per shared pool) whose every column takes the same number of units, two or more.
+  void PrepareCuts();
+
+  // Applications per column of FColumns as applications per recipe of FSorted and per shared pool.
+  void SplitAmounts(const std::vector<long double>& amounts, std::vector<long double>& recipes,
+                    std::vector<long double>& pools) const;
+
+  void SortRecipes();
+
+  int PriorityOf(const TRecipe& recipe) const { return S.Rules[recipe.RuleIndex].Priority; }
+
+  TPlan Extend(const TPlan& rest, const TRecipe* recipe);
+
+  // Every plan weighs a whole number of applications' worth: a bound can be rounded down to one.
+  TPlanWeight Whole(TPlanWeight weight) const { return weight & ~(FAppScale - 1); }
+
+  TPlanWeight RecipeWeight(const TRecipe& recipe) const;
+
+  // A weight in cents for the relaxation, priority and applications still in its last digits.
+  long double ValueOf(TPlanWeight weight) const {
+    return static_cast<long double>(weight) / static_cast<long double>(FScoreScale * 100);
+  }
+
+  TMove MoveOf(const TRecipe* recipe) const;
+
+  // Single applications of a shared pool as columns: rewards on units no dearer than any unit
+  // bought. Pools with too many of them are priced per unit instead: an application rewards its
+  // cheapest units, so it saves at most RewardQty / (BuyQty + RewardQty) of its units' rewards.
+  void AddPoolColumns(const TSharedPool& pool, std::vector<TBoundColumn>& columns) const;
+
+  // The bill discount is at most the largest one of any order total up to what is still to pay:
+  // for a given rule it never falls as the total grows, so within each stretch between two
+  // thresholds the largest is at its top end.
+  void PrepareBillBound(std::vector<Currency> thresholds);
+
+  // The search (Promotion.Solver.Search.cpp).
+
+  // Candidate order: larger savings first, then rule order, then the recipes' texts.
+  static bool CandidateBefore(const TRecipe* a, const TRecipe* b);
+
+  // Least slack first, then candidate order.
+  static bool MoveBefore(const TMove& a, const TMove& b);
+
+  bool Fits(const TRecipe& recipe) const;
+
+  // FGroupBound once the recipe is applied.
+  TPlanWeight GroupBoundAfter(const TRecipe& recipe) const;
+
+  // What the remaining units and unused pools are worth at most, by the whole-application bound
+  // (Promotion.Solver.Branch.h).
+  TBranchedBound WholeBound(TPlanWeight atLeast, TPlanWeight enough);
+
+  // Shared-pool recipes depend only on the counts left in the pool's groups: made once per such
+  // state, kept in the order the search tries them.
+  const std::vector<TMove>& PoolMovesNow(int pool);
+
+  static void AppendCount(std::string& key, int count);
+
+  // States are told apart by their counts (and in bill mode by the savings on the way there); a
+  // compact binary form keys the memo.
+  const std::string& StateKey(Currency savings, std::string& key) const;
+
+  // States are hashed incrementally: a random word per group and count and per shared pool,
+  // XORed together (Zobrist hashing), so a move's hash change costs a few lookups and the memo
+  // slot of a child can be loaded before the search gets there.
+  void PrepareStateHash();
+
+  std::uint64_t HashAfterApplying(const TRecipe& recipe, int sign) const;
+
+  // In bill mode the savings on the way belong to the state.
+  std::uint64_t StateHash(std::uint64_t counts, Currency savings) const;
+
+  // Whether a stored key is the current state's, read without building the current one.
+  bool IsCurrentState(std::string_view key, Currency savings) const;
+
+  TStateValue* AddState(Currency savings, TPlanWeight high);
+
+  TStateValue* FindState(Currency savings) const;
+
+  void Apply(const TRecipe& recipe, int sign);
+
+  TPlanWeight BillBound(Currency savings) const;
+
+  TPlan BasePlan(Currency savings) const;
+
+  // The best weight reachable from the current state when it lies between `alpha` and `beta`.
+  // Otherwise a value at most `alpha` that the state cannot exceed, or a value at least `beta`
+  // that it reaches. Every state keeps what was learnt of it and the first recipe of the best
+  // plan met, so that a search cut short by the budget still has a plan to give.
+  TPlanWeight Search(Currency savings, TPlanWeight alpha, TPlanWeight beta);
+
+  // The best plan from the current state, whose weight is known to be `target`: the first move
+  // in key order that still reaches it, then the same from there. Moves whose keys are the same
+  // text (rules of different kinds sharing a key) are all followed and their plans compared.
+  // False when the budget runs out first.
+  bool Descend(Currency savings, TPlanWeight target, TPlan& plan);
+
+  // The plan the memo's first recipes lead to from the current state.
+  TPlan Witness(Currency savings);
+
+  TPromotionSolverState& S;
+  const TOrderDiscountFunction& FOrderDiscount;
+  std::pmr::monotonic_buffer_resource FArena;
+  std::unique_ptr<TStateMemo<TStateValue>> FMemo;
+  TPlanWeight FScoreScale = 1;
+  TPlanWeight FPriorityScale = 1;
+  TPlanWeight FAppScale = 1;
+  std::vector<const TRecipe*> FSorted;  // the recipe list in candidate order
+  std::vector<TMove> FMoves;            // the recipe list, least slack first
+  std::vector<TPlanWeight> FPrices;     // per group, see PrepareBound
+  TPlanWeight FBound = 0;               // the prices of the remaining units
+  std::vector<long double> FRelaxedRecipes;  // per recipe of FSorted, its applications in the relaxation
+  std::vector<long double> FRelaxedPools;    // per shared pool, likewise
+  std::vector<TBoundColumn> FColumns;                // the relaxation's, from PreparePrices on
+  std::vector<int> FColumnPool;                      // per column, its shared pool or -1
+  std::vector<TWholeCut> FCuts;                      // for the whole-application bound
+  std::vector<std::vector<TPlanWeight>> FGroupBest;  // per group and count, see GroupBounds
+  TPlanWeight FGroupBound = 0;                       // FGroupBest over the remaining counts
+  std::vector<std::pair<Currency, Currency>> FBelowThreshold;  // threshold, largest bill discount below it
+  std::unordered_map<std::string, std::vector<TMove>> FPoolMoves;
+  const std::vector<TMove> FNoMoves;
+  std::vector<TRecipePtr> FGreedyRecipes;
+  std::deque<std::string> FKeys;                // per search depth, reused
+  std::deque<std::vector<TMove>> FMovesAt;      // per search depth, reused; stays put as it grows
+  std::vector<std::vector<std::uint64_t>> FGroupHash;  // per group and count
+  std::vector<std::uint64_t> FPoolHash;                // per shared pool, while used
+  std::uint64_t FHash = 0;                             // of the current counts and pools
+  std::size_t FDepth = 0;
+  bool FBillMode = false;
+};
