@@ -39,8 +39,6 @@ TDateTime DecodeTimestamp(const ISC_TIMESTAMP& ts) {
   return TDateTime(day.time_since_epoch() + DecodeTime(ts.timestamp_time));
 }
 
-std::string Upper(std::string_view text) { return UpperAsciiText(text); }
-
 template <class T>
 void Put(unsigned char* buffer, unsigned offset, const T& value) {
   std::memcpy(buffer + offset, &value, sizeof value);
@@ -136,7 +134,7 @@ void TDbQuery::SetSQL(std::string sql) {
 }
 
 TDbParam* TDbQuery::FindParam(std::string_view name) {
-  const std::string key = Upper(name);
+  const std::string key = UpperAsciiText(name);
   for (TDbParam& p : FParams)
     if (p.Name() == key) return &p;
   return nullptr;
@@ -148,9 +146,9 @@ TDbParam& TDbQuery::ParamByName(std::string_view name) {
 }
 
 const TDbField* TDbQuery::FindField(std::string_view name) const {
-  const std::string key = Upper(name);
+  const std::string key = UpperAsciiText(name);
   for (const TDbField& f : FFields)
-    if (Upper(f.FieldName()) == key) return &f;
+    if (UpperAsciiText(f.FieldName()) == key) return &f;
   return nullptr;
 }
 

@@ -42,8 +42,6 @@ std::string ErrnoText() { return std::strerror(errno); }
 
 }  // namespace
 
-bool SameIniName(std::string_view a, std::string_view b) { return SameTextAscii(a, b); }
-
 TIniFile TIniFile::Parse(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   TIniFile ini;
@@ -110,7 +108,7 @@ void TIniFile::Save(const std::filesystem::path& file) const {
 
 const TIniFile::TSection* TIniFile::FindSection(std::string_view name) const {
   for (const TSection& s : FSections)
-    if (s.HasHeader && SameIniName(s.Name, name)) return &s;
+    if (s.HasHeader && SameTextAscii(s.Name, name)) return &s;
   return nullptr;
 }
 
@@ -121,9 +119,9 @@ TIniFile::TSection* TIniFile::FindSection(std::string_view name) {
 std::optional<std::string> TIniFile::Find(std::string_view section, std::string_view key) const {
   // Windows reads the first section of a name that holds the key.
   for (const TSection& s : FSections) {
-    if (!s.HasHeader || !SameIniName(s.Name, section)) continue;
+    if (!s.HasHeader || !SameTextAscii(s.Name, section)) continue;
     for (const TLine& line : s.Lines)
-      if (line.IsEntry && SameIniName(line.Key, key)) return line.Value;
+      if (line.IsEntry && SameTextAscii(line.Key, key)) return line.Value;
   }
   return std::nullopt;
 }
@@ -143,7 +141,7 @@ bool TIniFile::SectionExists(std::string_view section) const { return FindSectio
 std::vector<std::string> TIniFile::Sections() const {
   std::vector<std::string> names;
   for (const TSection& s : FSections)
-    if (s.HasHeader && std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameIniName(n, s.Name); }))
+    if (s.HasHeader && std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameTextAscii(n, s.Name); }))
       names.push_back(s.Name);
   return names;
 }
@@ -151,9 +149,9 @@ std::vector<std::string> TIniFile::Sections() const {
 std::vector<std::string> TIniFile::Keys(std::string_view section) const {
   std::vector<std::string> keys;
   for (const TSection& s : FSections) {
-    if (!s.HasHeader || !SameIniName(s.Name, section)) continue;
+    if (!s.HasHeader || !SameTextAscii(s.Name, section)) continue;
     for (const TLine& line : s.Lines)
-      if (line.IsEntry && std::none_of(keys.begin(), keys.end(), [&](const std::string& k) { return SameIniName(k, line.Key); }))
+      if (line.IsEntry && std::none_of(keys.begin(), keys.end(), [&](const std::string& k) { return SameTextAscii(k, line.Key); }))
         keys.push_back(line.Key);
   }
   return keys;
@@ -164,9 +162,9 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
   CheckKey(key);
   CheckValue(key, value);
   for (TSection& s : FSections) {
-    if (!s.HasHeader || !SameIniName(s.Name, section)) continue;
+    if (!s.HasHeader || !SameTextAscii(s.Name, section)) continue;
     for (TLine& line : s.Lines)
-      if (line.IsEntry && SameIniName(line.Key, key)) {
+      if (line.IsEntry && SameTextAscii(line.Key, key)) {
         line.Value = value;
         return;
       }
@@ -184,11 +182,11 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
 }
 
 void TIniFile::EraseSection(std::string_view section) {
-  std::erase_if(FSections, [&](const TSection& s) { return s.HasHeader && SameIniName(s.Name, section); });
+  std::erase_if(FSections, [&](const TSection& s) { return s.HasHeader && SameTextAscii(s.Name, section); });
 }
 
 void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
   for (TSection& s : FSections)
-    if (s.HasHeader && SameIniName(s.Name, section))
-      std::erase_if(s.Lines, [&](const TLine& line) { return line.IsEntry && SameIniName(line.Key, key); });
+    if (s.HasHeader && SameTextAscii(s.Name, section))
+      std::erase_if(s.Lines, [&](const TLine& line) { return line.IsEntry && SameTextAscii(line.Key, key); });
 }

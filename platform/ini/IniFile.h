@@ -74,5 +74,3 @@ private:
   std::vector<TSection> FSections;
 };
 
-// True when two names are equal ignoring ASCII letter case.
-bool SameIniName(std::string_view a, std::string_view b);

@@ -3,6 +3,7 @@
 #include "Promotion.Engine.h"
 
 #include <AppSession.h>
+#include <AsciiText.h>
 #include <GeneralHelpers.h>
 #include <MemDataSet.h>
 
@@ -298,8 +299,8 @@ private:
     for (const std::string& id : c.UsedUnitIds) {
       const auto unit = FUnitIndex.find(id);
       if (unit == FUnitIndex.end()) continue;
-      const std::string code = UpperCaseAscii(FUnits[unit->second].ItemCode);
-      const std::string uom = UpperCaseAscii(FUnits[unit->second].Uom);
+      const std::string code = UpperAsciiText(FUnits[unit->second].ItemCode);
+      const std::string uom = UpperAsciiText(FUnits[unit->second].Uom);
       elements.push_back(std::to_string(code.size()) + ":" + code + std::to_string(uom.size()) + ":" + uom);
     }
     std::sort(elements.begin(), elements.end());

@@ -3,6 +3,8 @@
 #include "Promotion.Debug.h"
 #include "Promotion.Solver.State.h"
 
+#include <AsciiText.h>
+
 #include <algorithm>
 #include <chrono>
 #include <utility>

@@ -2,8 +2,8 @@
 
 #include "Promotion.Debug.h"
 #include "Promotion.DiscountValue.h"
-#include "Promotion.Text.h"
 
+#include <AsciiText.h>
 #include <DBTable.h>
 #include <DbQuery.h>
 #include <HelperFunction.h>

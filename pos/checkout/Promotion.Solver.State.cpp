@@ -1,5 +1,7 @@
 #include "Promotion.Solver.State.h"
 
+#include <AsciiText.h>
+
 #include <algorithm>
 #include <chrono>
 #include <numeric>
@@ -103,8 +105,8 @@ std::string TPromotionSolverState::UnitSignature(const TPromotionCartUnit& unit)
   for (const TPromotion& rule : Rules) {
     if ((rule.Kind == TPromotionKind::pkMixAndMatch && !rule.MNMAllowsSameItem) ||
         (rule.Kind == TPromotionKind::pkBuyXGetY && rule.BXDXRequiresSameItemCode)) {
-      s += std::to_string(Utf16Length(unit.ItemCode)) + ":" + UpperAscii(unit.ItemCode);
-      s += std::to_string(Utf16Length(unit.Uom)) + ":" + UpperAscii(unit.Uom);
+      s += std::to_string(Utf16Length(unit.ItemCode)) + ":" + UpperAsciiText(unit.ItemCode);
+      s += std::to_string(Utf16Length(unit.Uom)) + ":" + UpperAsciiText(unit.Uom);
     }
     s += BoolText(IsUnitEligible(unit, rule));
     s += ':';
@@ -390,7 +392,7 @@ void TPromotionSolverState::AddSharedPools(int ruleIndex, const TPromotionRequir
     const bool member = RequirementMatches(unit, buy) || (!buyCodes.empty() && ContainsText(buyCodes, unit.ItemCode));
     if (!member) continue;
     std::string key;
-    if (rule.BXDXRequiresSameItemCode) key = UpperAscii(unit.ItemCode) + '\0' + UpperAscii(unit.Uom);
+    if (rule.BXDXRequiresSameItemCode) key = UpperAsciiText(unit.ItemCode) + '\0' + UpperAsciiText(unit.Uom);
     auto it = std::find_if(poolByKey.begin(), poolByKey.end(), [&](const auto& p) { return p.first == key; });
     if (it == poolByKey.end()) {
       Pools.push_back(TSharedPool{ruleIndex, buy.Qty, reward.Qty, {}});

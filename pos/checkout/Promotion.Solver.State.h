@@ -5,7 +5,6 @@
 // the latched deadline. Internal to the solver; tests include it to check the preparation.
 
 #include "Promotion.Solver.h"
-#include "Promotion.Text.h"
 #include "Promotion.Types.h"
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "dmCheckout.ReferenceData.h"
 
 #include <AppSession.h>
+#include <AsciiText.h>
 #include <DBTable.h>
 #include <DbQuery.h>
 #include <GeneralHelpers.h>
@@ -306,10 +307,10 @@ TWeightSettings GetWeightSettings() {
   q->SetSQL("SELECT RNAME, RVALUE FROM " + TDBTable::POS_REGISTRY + " WHERE RNAME STARTING WITH 'weight.'");
   std::map<std::string, std::string> values;  // upper-cased names
   for (q->Open(); !q->Eof(); q->Next()) {
-    values[UpperCaseAscii(q->FieldByName("RNAME").AsString())] = q->FieldByName("RVALUE").AsString();
+    values[UpperAsciiText(q->FieldByName("RNAME").AsString())] = q->FieldByName("RVALUE").AsString();
   }
   const auto value = [&](const char* name) {
-    const auto found = values.find(UpperCaseAscii(name));
+    const auto found = values.find(UpperAsciiText(name));
     return found == values.end() ? std::string() : found->second;
   };
   // These three keys are written by the settings page as "True"/"False" and read only in that form.
@@ -317,7 +318,7 @@ TWeightSettings GetWeightSettings() {
   settings.Enable = value("weight.enable") == "True";
   settings.Mode = value("weight.mode") == "True" ? TWeightMode::wmPrice : TWeightMode::wmWeight;
   settings.CheckDigit = value("weight.checkDigit") == "True";
-  settings.Prefix = UpperCaseAscii(value("weight.prefix"));
+  settings.Prefix = UpperAsciiText(value("weight.prefix"));
   settings.ItemStart = ToInteger(value("weight.itemStart"));
   settings.ItemEnd = ToInteger(value("weight.itemEnd"));
   settings.ScaleStart = ToInteger(value("weight.scaleStart"));

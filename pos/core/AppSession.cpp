@@ -9,6 +9,7 @@
 #include "Tax.h"
 #include "dmFirebird.h"
 
+#include <AsciiText.h>
 #include <DbError.h>
 #include <DbQuery.h>
 #include <IniFile.h>
@@ -40,7 +41,7 @@ std::optional<int> ReadInteger(std::string_view text) {
 
 int IntegerOr(std::string_view text, int fallback) { return ReadInteger(text).value_or(fallback); }
 
-bool IsTrueText(std::string_view text) { return SameTextIgnoreCase(text, "True"); }
+bool IsTrueText(std::string_view text) { return SameTextAscii(text, "True"); }
 
 std::string LocalTimeText(TDateTime local) {
   const auto day = std::chrono::floor<std::chrono::days>(local);
@@ -177,7 +178,7 @@ void LoadItemUnits() {
   }
 }
 
-bool SameDrive(const std::string& a, std::string_view b) { return SameTextIgnoreCase(a, b); }
+bool SameDrive(const std::string& a, std::string_view b) { return SameTextAscii(a, b); }
 
 }  // namespace
 

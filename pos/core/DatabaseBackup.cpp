@@ -4,9 +4,10 @@
 #include "BackupArchive.h"
 #include "DateTime.h"
 #include "FbServices.h"
-#include "GeneralHelpers.h"
 #include "PosDialogs.h"
 #include "dmFirebird.h"
+
+#include <AsciiText.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -184,7 +185,7 @@ std::string GetNewestZipFile(const std::string& folder) {
   fs::file_time_type newestTime;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
     // ASCII comparison: the locale's tolower would turn the 'I' of ".ZIP" into a dotless i in Turkish.
-    if (!SameTextIgnoreCase(entry.path().extension().string(), ".zip") || !entry.is_regular_file(ec))
+    if (!SameTextAscii(entry.path().extension().string(), ".zip") || !entry.is_regular_file(ec))
       continue;
     const auto time = entry.last_write_time(ec);
     if (!ec && (newest.empty() || time > newestTime)) {

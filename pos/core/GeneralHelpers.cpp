@@ -14,12 +14,8 @@ std::string TrimText(std::string_view text) {
   return std::string(text);
 }
 
-std::string UpperCaseAscii(std::string_view text) { return UpperAsciiText(text); }
-
-bool SameTextIgnoreCase(std::string_view a, std::string_view b) { return SameTextAscii(a, b); }
-
 std::string MakeItemUomKey(std::string_view itemCode, std::string_view uom) {
-  return UpperCaseAscii(TrimText(itemCode) + "|" + TrimText(uom));
+  return UpperAsciiText(TrimText(itemCode) + "|" + TrimText(uom));
 }
 
 int GetMaskDecimals(std::string_view mask) {

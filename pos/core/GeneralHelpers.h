@@ -10,10 +10,6 @@
 
 // The text without leading and trailing blanks and control characters (bytes up to ' ').
 std::string TrimText(std::string_view text);
-// ASCII letters upper-cased; other bytes (UTF-8 included) unchanged.
-std::string UpperCaseAscii(std::string_view text);
-// Equal ignoring ASCII letter case.
-bool SameTextIgnoreCase(std::string_view a, std::string_view b);
 
 // Key of the item dictionaries: trimmed item code, "|", trimmed unit, upper-cased ("A100|PCS").
 std::string MakeItemUomKey(std::string_view itemCode, std::string_view uom);

@@ -2,6 +2,8 @@
 
 #include "GeneralHelpers.h"
 
+#include <AsciiText.h>
+
 TPOSPaymentGatewayProvider PaymentProviderFromNumber(std::int64_t number) {
   return number >= 0 && number <= 3 ? TPOSPaymentGatewayProvider(number) : TPOSPaymentGatewayProvider::pgpNotApplicable;
 }
@@ -9,7 +11,7 @@ TPOSPaymentGatewayProvider PaymentProviderFromNumber(std::int64_t number) {
 bool InvokePosButtonAction(const std::vector<TPosButtonAction>& actions, const TPosButton& button) {
   const std::string name = TrimText(button.SysActionName);
   for (const TPosButtonAction& action : actions) {
-    if (!SameTextIgnoreCase(action.ActionName, name)) continue;
+    if (!SameTextAscii(action.ActionName, name)) continue;
     if (action.Action) action.Action(button);
     return true;
   }

@@ -3,6 +3,7 @@
 #include "GeneralHelpers.h"
 #include "dmFirebird.h"
 
+#include <AsciiText.h>
 #include <DbConnection.h>
 #include <DbError.h>
 #include <DbQuery.h>
@@ -62,7 +63,7 @@ constexpr const char* UpsertSql =
 }  // namespace
 
 bool IsRegistryTrue(std::string_view value) {
-  const std::string text = UpperCaseAscii(TrimText(value));
+  const std::string text = UpperAsciiText(TrimText(value));
   return text == "TRUE" || text == "T" || text == "1";
 }
 

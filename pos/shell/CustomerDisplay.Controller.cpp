@@ -1,5 +1,6 @@
 #include "CustomerDisplay.Controller.h"
 
+#include <AsciiText.h>
 #include <DBTable.h>
 #include <GeneralHelpers.h>
 #include <HelperFunction.h>
@@ -19,7 +20,7 @@ std::vector<std::string> TCustomerDisplayController::ListMediaFiles(const std::s
     if (!entry.is_regular_file(ec)) continue;
     const std::string ext = entry.path().extension().string();
     for (const char* wanted : {".jpg", ".jpeg", ".png", ".bmp"})
-      if (SameTextIgnoreCase(ext, wanted)) files.push_back(entry.path().string());
+      if (SameTextAscii(ext, wanted)) files.push_back(entry.path().string());
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -49,8 +50,8 @@ void TCustomerDisplayController::Load() {
   std::string mediaPath;
   for (; !query->Eof(); query->Next()) {
     const std::string name = query->FieldByName("RNAME").AsString();
-    if (SameTextIgnoreCase(name, "cd.rotateSec")) rotateSec = query->FieldByName("RVALUE").AsString();
-    else if (SameTextIgnoreCase(name, "cd.mediaPath")) mediaPath = query->FieldByName("RVALUE").AsString();
+    if (SameTextAscii(name, "cd.rotateSec")) rotateSec = query->FieldByName("RVALUE").AsString();
+    else if (SameTextAscii(name, "cd.mediaPath")) mediaPath = query->FieldByName("RVALUE").AsString();
   }
   SetMedia(ListMediaFiles(TrimText(mediaPath)), RotationIntervalMs(rotateSec));
 }

@@ -12,6 +12,7 @@
 #include <AppInfo.h>
 #include <AppConfig.h>
 #include <AppSession.h>
+#include <AsciiText.h>
 #include <DBTable.h>
 #include <DatabaseUpgrade.h>
 #include <DbQuery.h>
@@ -88,7 +89,7 @@ bool CustomerDisplayEnabled(const std::string& value) {
   long long number = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
   if (!text.empty() && ec == std::errc{} && end == text.data() + text.size()) return number != 0;
-  return SameTextIgnoreCase(text, "true");
+  return SameTextAscii(text, "true");
 }
 
 TKassoraStartup::TKassoraStartup(TStartupHooks hooks) : FHooks(std::move(hooks)) {

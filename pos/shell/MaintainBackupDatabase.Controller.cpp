@@ -1,6 +1,7 @@
 #include "MaintainBackupDatabase.Controller.h"
 
 #include <AppConfig.h>
+#include <AsciiText.h>
 #include <DBTable.h>
 #include <DatabaseBackup.h>
 #include <GeneralHelpers.h>
@@ -39,7 +40,7 @@ std::string BackupPathsJson(const std::vector<TBackupPath>& paths) {
   return list.dump();
 }
 
-bool SamePath(const std::string& a, const std::string& b) { return SameTextIgnoreCase(a, b); }
+bool SamePath(const std::string& a, const std::string& b) { return SameTextAscii(a, b); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "SettingsPageHelpers.h"
 
+#include <AsciiText.h>
 #include <DBTable.h>
 #include <GeneralHelpers.h>
 #include <HelperFunction.h>
@@ -38,14 +39,14 @@ bool HasSystemSettingsRight() { return CheckAccessRight(RightId::SystemSettings)
 
 bool IsAllowedShortcutKey(std::string_view text) {
   if (text.empty()) return true;
-  const std::string upper = UpperCaseAscii(text);
+  const std::string upper = UpperAsciiText(text);
   for (int n = 1; n <= 12; ++n)
     if (upper == "F" + std::to_string(n)) return true;
   return upper.find("CTRL") != std::string::npos || upper.find("ALT") != std::string::npos;
 }
 
 bool IsValidShortcutText(std::string_view text) {
-  const std::string key = TrimText(UpperCaseAscii(text));
+  const std::string key = TrimText(UpperAsciiText(text));
   return key.empty() || !TextToShortCut(key).IsEmpty();
 }
 
@@ -66,7 +67,7 @@ bool TakenInTables(std::string_view shortcut, const std::vector<const TMemDataSe
       } else if (buttonKey != -1 && keyField >= 0) {
         if (!IsNullValue(row.Value(keyField)) && ValueAsLargeInt(row.Value(keyField)) == buttonKey) continue;
       }
-      if (SameTextIgnoreCase(ValueAsString(row.Value(shortcutField)), shortcut)) return true;
+      if (SameTextAscii(ValueAsString(row.Value(shortcutField)), shortcut)) return true;
     }
   }
   return false;

@@ -4,9 +4,9 @@
 
 #include <AppConfig.h>
 #include <AppSession.h>
+#include <AsciiText.h>
 #include <DatabaseBackup.h>
 #include <DeveloperAccess.h>
-#include <GeneralHelpers.h>
 #include <HelperFunction.h>
 #include <PosDialogs.h>
 
@@ -27,7 +27,7 @@ void TSwitchDBController::FillList() {
   FSelectedVersion.clear();
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(GetDataFolder(), ec)) {
-    if (!entry.is_regular_file(ec) || !SameTextIgnoreCase(entry.path().extension().string(), ".fdb")) continue;
+    if (!entry.is_regular_file(ec) || !SameTextAscii(entry.path().extension().string(), ".fdb")) continue;
     FEntries.push_back({entry.path().filename().string(), entry.path().string()});
   }
   std::sort(FEntries.begin(), FEntries.end(), [](const TDBPath& a, const TDBPath& b) { return a.Text < b.Text; });
@@ -58,7 +58,7 @@ bool TSwitchDBController::Choose(int index) {
 }
 
 void TSwitchDBController::Restore(const std::string& zipPath) {
-  if (zipPath.size() < 4 || !SameTextIgnoreCase(zipPath.substr(zipPath.size() - 4), ".zip")) {
+  if (zipPath.size() < 4 || !SameTextAscii(zipPath.substr(zipPath.size() - 4), ".zip")) {
     PosMessageDlg("Please select a valid .zip backup file.", mtError, mbOK);
     return;
   }

@@ -2,6 +2,8 @@
 
 #include "Promotion.TestRules.h"
 
+#include <AsciiText.h>
+
 #include <gtest/gtest.h>
 
 using namespace promotest;
