@@ -70,10 +70,19 @@ void Reconnect(const TDbConnectionParams& params, std::exception_ptr failure) {
 
 }  // namespace
 
+namespace {
+
+// `folder` / the database's file name without extension + "_BACKUP_" + the local time as
+// "yyyymmdd_hhnnss", without an extension.
+fs::path BackupStem(const std::string& database, const std::string& folder) {
+  return fs::path(folder) / (fs::path(database).stem().string() + "_BACKUP_" + TimeStampText(LocalNow()));
+}
+
+}  // namespace
+
 std::string BackupFileName(const std::string& folder) {
   fs::create_directories(folder);
-  const std::string stem = fs::path(GetConnection().Params().Database).stem().string();
-  return (fs::path(folder) / (stem + "_BACKUP_" + TimeStampText(LocalNow()) + ".FDB")).string();
+  return BackupStem(GetConnection().Params().Database, folder).string() + ".FDB";
 }
 
 namespace {
@@ -92,8 +101,7 @@ bool MakeBackupFolder(const std::string& folder) {
 // appears only complete and no backup file stays behind.
 bool ArchiveBackup(const TDbConnectionParams& params, const std::string& folder) {
   // Two backups within one second would share a name; the later one gets a number.
-  const fs::path base = fs::path(folder) / (fs::path(params.Database).stem().string() + "_BACKUP_" +
-                                            TimeStampText(LocalNow()));
+  const fs::path base = BackupStem(params.Database, folder);
   fs::path stem = base;
   for (int n = 2; fs::exists(stem.string() + ".zip") || fs::exists(stem.string() + ".fbk"); ++n)
     stem = base.string() + "_" + std::to_string(n);
