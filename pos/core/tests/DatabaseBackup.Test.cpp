@@ -150,8 +150,9 @@ TEST(GetNewestZipFile, PicksTheLatestZipDirectlyInTheFolder) {
   }
   EXPECT_EQ(GetNewestZipFile(folder.Path().string()), folder.File("b.ZIP"));
   TScopedTurkishLocale turkish;
-  if (turkish.Available())
+  if (turkish.Available()) {
     EXPECT_EQ(GetNewestZipFile(folder.Path().string()), folder.File("b.ZIP")) << "Turkish locale";
+  }
 }
 
 }  // namespace

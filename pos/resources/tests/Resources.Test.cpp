@@ -27,7 +27,9 @@ TEST(Resources, LookupIgnoresLetterCaseAndMissingOnesAreClearErrors) {
   {
     // Creating a database looks its scripts up in lower case; that must work in every locale.
     TScopedTurkishLocale turkish;
-    if (turkish.Available()) EXPECT_NE(FindResource("init_index", "vendra_script"), nullptr) << "Turkish locale";
+    if (turkish.Available()) {
+      EXPECT_NE(FindResource("init_index", "vendra_script"), nullptr) << "Turkish locale";
+    }
   }
   EXPECT_EQ(FindResource("INIT_SCHEMA", "OTHER_TYPE"), nullptr);
   try {
