@@ -35,25 +35,23 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     if (state.DeadlineReached()) break;
   }
   state.PoolUsed.assign(state.Pools.size(), 0);
-  TPlan greedy = search.Greedy(TPromotionSearch::TGreedyRank::PerUnit);
-  for (const auto rank : {TPromotionSearch::TGreedyRank::PerUnit, TPromotionSearch::TGreedyRank::PerPrice, TPromotionSearch::TGreedyRank::Whole}) {
+  // The best quick plan: what a search cut short by the budget still has to give.
+  TPlan quick;
+  const auto keep = [&quick](const TPlan& plan) {
+    if (IsBetterPlan(plan, quick)) quick = plan;
+  };
+  using TRank = TPromotionSearch::TGreedyRank;
+  for (const TRank rank : {TRank::PerUnit, TRank::PerPrice, TRank::Whole}) {
     for (const bool poolsLast : {false, true}) {
-      if (poolsLast && state.Pools.empty()) continue;
-      TPlan other = search.Greedy(rank, poolsLast);
-      if (IsBetterPlan(other, greedy)) greedy = other;
+      if (!poolsLast || !state.Pools.empty()) keep(search.Greedy(rank, poolsLast));
     }
   }
-  TPlan best = IsBetterPlan(incumbent, greedy) ? incumbent : greedy;
   search.PreparePrices();
   for (const bool poolsLast : {false, true}) {
-    if (poolsLast && state.Pools.empty()) continue;
-    TPlan rounded = search.Rounded(poolsLast);
-    if (IsBetterPlan(rounded, best)) best = rounded;
-    if (IsBetterPlan(rounded, greedy)) greedy = rounded;
+    if (!poolsLast || !state.Pools.empty()) keep(search.Rounded(poolsLast));
   }
-  TPlan pooled = search.PoolLast();
-  if (IsBetterPlan(pooled, best)) best = pooled;
-  if (IsBetterPlan(pooled, greedy)) greedy = pooled;
+  keep(search.PoolLast());
+  TPlan best = IsBetterPlan(incumbent, quick) ? incumbent : quick;
   search.PrepareGroupBound(search.WeightOf(best));
 
   if (std::optional<TPlan> found = search.Run(false, search.WeightOf(best) - 1)) {
@@ -64,7 +62,7 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     const Currency remainder = std::max(Currency(), state.CartTotal - best.Score);
     best.Score += search.OrderDiscountOf(remainder);
     incumbent.Score += search.OrderDiscountOf(state.CartTotal - incumbent.Score);
-    greedy.Score += search.OrderDiscountOf(state.CartTotal - greedy.Score);
+    quick.Score += search.OrderDiscountOf(state.CartTotal - quick.Score);
     const Currency bestPays = state.CartTotal - best.Score;
     const bool worthRerun = std::any_of(thresholds.begin(), thresholds.end(), [&](Currency t) {
       return t > remainder && t <= state.CartTotal && t - search.OrderDiscountOf(t) <= bestPays;
@@ -75,7 +73,7 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
       }
     }
     if (IsBetterPlan(incumbent, best)) best = incumbent;
-    if (IsBetterPlan(greedy, best)) best = greedy;
+    if (IsBetterPlan(quick, best)) best = quick;
   }
 
   finished = !state.DeadlineHit();
