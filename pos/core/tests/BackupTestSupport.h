@@ -3,9 +3,9 @@
 // hand-made archives and fixtures with folders and a database of their own.
 
 #include "AppConfig.h"
-#include "PosDialogs.h"
 #include "dmFirebird.h"
 
+#include <MessageRecorder.h>
 #include <TestSupport.h>
 
 #include <sys/stat.h>
@@ -58,24 +58,13 @@ inline void MakeZipWithNames(const std::string& zipPath, const std::vector<std::
 // answered by `Answer` and recorded in `Messages`.
 class TIsolatedTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    SetPosMessageHook([this](const TPosMessage& m) {
-      Messages.push_back(m);
-      return Answer;
-    });
-  }
-  void TearDown() override { SetPosMessageHook(nullptr); }
-  std::vector<std::string> MessageTexts() const {
-    std::vector<std::string> texts;
-    for (const TPosMessage& m : Messages)
-      texts.push_back(m.Text);
-    return texts;
-  }
+  std::vector<std::string> MessageTexts() const { return Recorder.Texts(); }
 
   TIsolatedFolders Folders{"kassora-users"};
   const TTempFolder& Temp = Folders.Temp();
-  std::vector<TPosMessage> Messages;
-  int Answer = mrOk;
+  TMessageRecorder Recorder;
+  std::vector<TPosMessage>& Messages = Recorder.Messages;
+  int& Answer = Recorder.Answer;
 };
 
 // ... and the shared connection open on a new database "Kassora-0001.FDB" in the data folder.

@@ -2,24 +2,19 @@
 
 #include "UserAccessRight.h"
 
+#include <SupervisorPrompt.h>
+
 #include <gtest/gtest.h>
 
 namespace {
 
 class CheckAccessRightTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    SetAuthorizationPrompt([this](const std::vector<std::string>& rights) {
-      Asked.push_back(rights);
-      return Answer;
-    });
-  }
-  void TearDown() override {
-    SetAuthorizationPrompt(nullptr);
-    TAccessRight::ClearLoginUserRights();
-  }
-  std::vector<std::vector<std::string>> Asked;
-  bool Answer = false;
+  void SetUp() override { Answer = false; }
+  void TearDown() override { TAccessRight::ClearLoginUserRights(); }
+  TSupervisorPromptFake Prompt;
+  std::vector<std::vector<std::string>>& Asked = Prompt.Requests;
+  bool& Answer = Prompt.Grant;
 };
 
 TEST_F(CheckAccessRightTest, HeldRightPassesWithoutAsking) {

@@ -1,7 +1,7 @@
 #include "CustomerDisplay.Controller.h"
 #include "CustomerDisplay.fm.h"
-#include "ShellTestApp.h"
-#include "WindowsTestSupport.h"
+#include <TestApp.h>
+#include <WindowsTestSupport.h>
 
 #include <DataSetModel.h>
 #include <MemDataSet.h>
@@ -80,7 +80,7 @@ TEST_F(CustomerDisplayDbTest, MediaFolderAndRotationComeFromTheRegistry) {
 }
 
 TEST_F(CustomerDisplayDbTest, WindowShowsTheCartNumberedAndTheSlideShow) {
-  ShellTestApp();
+  TestApp();
   TMemDataSet cart;
   cart.AddFieldDef("DESCRIPTION", TFieldType::String);
   cart.AddFieldDef("REF_PRICE", TFieldType::Currency);
@@ -141,7 +141,7 @@ TEST_F(CustomerDisplayDbTest, WindowShowsTheCartNumberedAndTheSlideShow) {
 // The display is a window of its own: closing the main window must still end the event loop, and
 // the display must be gone before the application object is.
 TEST_F(CustomerDisplayDbTest, ClosingTheMainWindowEndsTheProgramAndFreesTheDisplay) {
-  QApplication& app = ShellTestApp();
+  QApplication& app = TestApp();
   for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
   QWidget main;
   main.show();
@@ -167,7 +167,7 @@ TEST_F(CustomerDisplayDbTest, ClosingTheMainWindowEndsTheProgramAndFreesTheDispl
 //   xvfb-run -a -s "+xinerama -screen 0 1280x800x24 -screen 1 1024x768x24" kassora_shell_tests
 // with QT_QPA_PLATFORM=xcb; skipped elsewhere unless KASSORA_EXPECT_SCREENS says two are there.
 TEST_F(CustomerDisplayDbTest, LandsOnTheSecondMonitor) {
-  ShellTestApp();
+  TestApp();
   const QList<QScreen*> screens = QGuiApplication::screens();
   if (screens.size() < 2) {
     ASSERT_EQ(std::getenv("KASSORA_EXPECT_SCREENS"), nullptr) << "the X server shows one monitor only";

@@ -1,7 +1,7 @@
 #include "DBVersion.Controller.h"
 #include "DBVersion.fm.h"
-#include "ShellTestApp.h"
-#include "WindowsTestSupport.h"
+#include <TestApp.h>
+#include <WindowsTestSupport.h>
 
 #include <AppSession.h>
 
@@ -104,7 +104,7 @@ TEST_F(DbVersionTest, DeleteDropsExactlyTheTablesOfThatVersion) {
 }
 
 TEST_F(DbVersionTest, WindowShowsTheListAndGuardsItsButtons) {
-  ShellTestApp();
+  TestApp();
   WriteConfig("Database", "DBTable_Timestamp", A);
   TfrmDbVersion window(nullptr);
   window.show();

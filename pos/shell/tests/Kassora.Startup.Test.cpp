@@ -5,7 +5,6 @@
 
 #include "Login.fm.h"
 #include "ModuleRegistry.h"
-#include "ShellTestApp.h"
 #include "TopSideBar.fm.h"
 
 #include <AppConfig.h>
@@ -13,6 +12,8 @@
 #include <DBTable.h>
 #include <DbQuery.h>
 #include <Hash.Password.h>
+#include <Screenshot.h>
+#include <TestApp.h>
 #include <UserAccessRight.h>
 #include <dmFirebird.h>
 
@@ -102,11 +103,7 @@ void ImportFixtureData() {
   TAppSession::LoadDBTables();
 }
 
-void SaveScreenshot(QWidget& window, const char* name) {
-  const QString folder = QString(KASSORA_SCREENSHOT_DIR);
-  QDir().mkpath(folder);
-  window.grab().save(folder + "/" + name + ".png");
-}
+void SaveScreenshot(QWidget& window, const char* name) { window.grab().save(ScreenshotFolder() + "/" + name + ".png"); }
 
 void SignIn(TfrmTopSideBar& main, const char* staffID, const char* pin) {
   auto* login = dynamic_cast<TfrmLogin*>(main.Module(TModuleForm::mfLogin));
@@ -117,7 +114,7 @@ void SignIn(TfrmTopSideBar& main, const char* staffID, const char* pin) {
 }
 
 TEST(Startup, FirstStartCreatesDatabaseAndSignsInToMainMenu) {
-  ShellTestApp();
+  TestApp();
   TFreshFolders folders;
   std::vector<std::string> messages;
   SetPosMessageHook([&](const TPosMessage& m) { messages.push_back(m.Text); return int(mrOk); });
@@ -157,7 +154,7 @@ TEST(Startup, FirstStartCreatesDatabaseAndSignsInToMainMenu) {
 }
 
 TEST(Startup, ExistingPathIsOpenedAndKept) {
-  ShellTestApp();
+  TestApp();
   TFreshFolders folders;
   const std::string other = (folders.Root / "elsewhere" / "Shop.FDB").string();
   WriteConfig("Database", "DBPath", other);
@@ -180,7 +177,7 @@ TEST(Startup, CustomerDisplaySwitch) {
 }
 
 TEST(Startup, SupervisorAuthorisesWhatTheCashierMayNot) {
-  ShellTestApp();
+  TestApp();
   TFreshFolders folders;
   SetPosMessageHook([](const TPosMessage&) { return int(mrOk); });
   TKassoraStartup startup;
@@ -241,7 +238,7 @@ TEST(Startup, ProgramRunsAndQuitsCleanly) {
 
 // Writes the sign-in window and the main menu as pictures into the build folder for review.
 TEST(Screenshots, SignInAndMainMenu) {
-  ShellTestApp();
+  TestApp();
   TFreshFolders folders;
   SetPosMessageHook([](const TPosMessage&) { return int(mrOk); });
   TKassoraStartup startup;

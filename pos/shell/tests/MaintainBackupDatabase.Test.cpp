@@ -1,7 +1,7 @@
 #include "MaintainBackupDatabase.Controller.h"
 #include "MaintainBackupDatabase.fm.h"
-#include "ShellTestApp.h"
-#include "WindowsTestSupport.h"
+#include <TestApp.h>
+#include <WindowsTestSupport.h>
 
 #include <AppSession.h>
 #include <PosRegistry.h>
@@ -151,7 +151,7 @@ TEST_F(BackupFoldersTest, BackupSummaries) {
 }
 
 TEST_F(BackupFoldersTest, WindowBacksUpIntoTickedFoldersAndReportsTheOneThatFailed) {
-  ShellTestApp();
+  TestApp();
   TAppSession::DBPath = GetDefaultDatabasePath();
   const std::string good = Folder("good");
   std::ofstream(Temp.File("drive")) << "not a folder";

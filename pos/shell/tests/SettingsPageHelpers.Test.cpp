@@ -1,7 +1,7 @@
 #include "SettingsPageHelpers.h"
 #include "SettingsPageViews.h"
-#include "ShellTestApp.h"
-#include "WindowsTestSupport.h"
+#include <TestApp.h>
+#include <WindowsTestSupport.h>
 
 #include <MemDataSet.h>
 #include <UserAccessRight.h>
@@ -44,7 +44,7 @@ TEST(SettingsPageHelpers, TrackSettingChangeCountsDirtyRecordsAndReportsEveryCha
 }
 
 TEST(SettingsPageHelpers, OnlyEditorsAreTrackedAndAClosingPageAsksOnce) {
-  ShellTestApp();
+  TestApp();
   std::vector<TSettingsRecord> records = TwoSettings();
   int dirty = 0;
   int calls = 0;

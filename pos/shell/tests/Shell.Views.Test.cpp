@@ -2,7 +2,7 @@
 #include "LogOut.fm.h"
 #include "Login.fm.h"
 #include "ModuleRegistry.h"
-#include "ShellTestApp.h"
+#include <TestApp.h>
 #include "TopSideBar.fm.h"
 #include "USBDetector.h"
 
@@ -44,7 +44,7 @@ struct TWindowFixture {
   std::unique_ptr<TfrmTopSideBar> Window;
 
   TWindowFixture() {
-    ShellTestApp();
+    TestApp();
     RegisterModuleForm(TModuleForm::mfClassicCheckout,
                        [](QWidget* owner, IMainWindow&) -> TBaseForm* { return new TTestCheckout(owner); });
     TMainWindowOptions o;
@@ -153,7 +153,7 @@ int Answer(TBaseForm& form, std::function<void()> act) {
 }
 
 TEST(ShellViews, LogOutAndCloseConfirmationAnswers) {
-  ShellTestApp();
+  TestApp();
   SetPosMessageHook([](const TPosMessage&) { return int(mrOk); });
   {
     TfrmLogOut logOut;

@@ -1,10 +1,10 @@
 // Switching the program to another database file from the sign-in gear, with the real start-up.
 #include "Kassora.Startup.h"
 #include "Login.fm.h"
-#include "ShellTestApp.h"
+#include <TestApp.h>
 #include "SwitchDB.Controller.h"
 #include "TopSideBar.fm.h"
-#include "WindowsTestSupport.h"
+#include <WindowsTestSupport.h>
 
 #include <AppSession.h>
 #include <DatabaseBackup.h>
@@ -25,7 +25,7 @@ protected:
 };
 
 TEST_F(SwitchDbStartupTest, SwitchingToARestoredCopyWorksAndAFailedSwitchPutsEverythingBack) {
-  ShellTestApp();
+  TestApp();
   std::string chosenPath, chosenStamp;
   TStartupHooks hooks;
   hooks.ChooseDatabase = [&](std::string& path, std::string& stamp) {

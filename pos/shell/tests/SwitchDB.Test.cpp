@@ -1,8 +1,8 @@
 #include "DatabaseScript.h"
-#include "ShellTestApp.h"
+#include <TestApp.h>
 #include "SwitchDB.Controller.h"
 #include "SwitchDB.fm.h"
-#include "WindowsTestSupport.h"
+#include <WindowsTestSupport.h>
 
 #include <AppSession.h>
 #include <DatabaseBackup.h>
@@ -177,7 +177,7 @@ TEST_F(SwitchDbTest, ScriptFileErrors) {
 }
 
 TEST_F(SwitchDbTest, WindowReturnsTheDoubleClickedDatabase) {
-  ShellTestApp();
+  TestApp();
   TSwitchDBServices s;
   s.AskVerificationCode = [] { return std::optional<std::string>(); };
   TfrmSwitchDB window(nullptr, s);

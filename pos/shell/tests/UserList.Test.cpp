@@ -1,9 +1,9 @@
-#include "ShellTestApp.h"
+#include <TestApp.h>
 #include "UserList.Listing.Controller.h"
 #include "UserList.Listing.fm.h"
 #include "UserList.ResetPwd.Controller.h"
 #include "UserList.ResetPwd.fm.h"
-#include "WindowsTestSupport.h"
+#include <WindowsTestSupport.h>
 
 #include <Hash.Password.h>
 #include <POSModels.h>
@@ -136,7 +136,7 @@ TEST_F(UserListTest, ChangePasswordChecksInOrderAndStoresANewHash) {
 }
 
 TEST_F(UserListTest, ListWindowFollowsTheSearchAndOpensThePasswordWindow) {
-  ShellTestApp();
+  TestApp();
   TfrmUserListing window(nullptr);
   window.resize(1200, 700);
   window.show();

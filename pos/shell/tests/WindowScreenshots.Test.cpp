@@ -3,15 +3,16 @@
 #include "Kassora.Startup.h"
 #include "MaintainBackupDatabase.fm.h"
 #include "ModuleRegistry.h"
-#include "ShellTestApp.h"
 #include "ShellWindows.h"
 #include "SwitchDB.fm.h"
 #include "UserList.Listing.fm.h"
 #include "UserList.ResetPwd.fm.h"
-#include "WindowsTestSupport.h"
 
 #include <AppSession.h>
 #include <Hash.Password.h>
+#include <Screenshot.h>
+#include <TestApp.h>
+#include <WindowsTestSupport.h>
 
 #include <QDir>
 #include <QLineEdit>
@@ -19,24 +20,11 @@
 
 namespace {
 
-QString ShotFolder() {
-  const char* dir = std::getenv("KASSORA_SCREENSHOT_DIR");
-  const QString folder = dir ? QString(dir) : QString(KASSORA_SCREENSHOT_DIR);
-  QDir().mkpath(folder);
-  return folder;
-}
-
-void Shoot(QWidget& window, const char* name) {
-  window.show();
-  QTest::qWait(50);
-  EXPECT_TRUE(window.grab().save(ShotFolder() + "/" + name + ".png"));
-}
-
 class WindowScreenshots : public TWindowsDbTest {
 protected:
   void SetUp() override {
     TWindowsDbTest::SetUp();
-    ShellTestApp();
+    TestApp();
     TAppSession::DBPath = GetDefaultDatabasePath();
   }
 };

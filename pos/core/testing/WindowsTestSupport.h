@@ -1,48 +1,32 @@
 #pragma once
-// Shared by the tests of the shell's windows: private data and settings folders, a database of
-// their own, and message boxes answered and recorded.
+// Shared by the tests of windows: private data and settings folders, a database of their own, and
+// message boxes answered and recorded.
 
 #include <AppConfig.h>
 #include <DbQuery.h>
-#include <PosDialogs.h>
+#include <MessageRecorder.h>
 #include <dmFirebird.h>
 
 #include <TestSupport.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <deque>
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 // Data folder, settings folder and temporary folder of the test's own; message boxes are answered
-// from `Answers` (then `Answer`) and recorded.
+// from `Answers` (then `Answer`) and recorded in `Messages`.
 class TWindowsTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    SetPosMessageHook([this](const TPosMessage& m) {
-      Messages.push_back(m);
-      if (Answers.empty()) return Answer;
-      const int answer = Answers.front();
-      Answers.pop_front();
-      return answer;
-    });
-  }
-  void TearDown() override { SetPosMessageHook(nullptr); }
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> texts;
-    for (const TPosMessage& m : Messages) texts.push_back(m.Text);
-    return texts;
-  }
+  std::vector<std::string> Texts() const { return Recorder.Texts(); }
 
   TIsolatedFolders Folders{"kassora-windows"};
   const TTempFolder& Temp = Folders.Temp();
-  std::vector<TPosMessage> Messages;
-  std::deque<int> Answers;
-  int Answer = mrOk;
+  TMessageRecorder Recorder;
+  std::vector<TPosMessage>& Messages = Recorder.Messages;
+  std::deque<int>& Answers = Recorder.Answers;
+  int& Answer = Recorder.Answer;
 };
 
 // ... with the shared connection open on a new "Kassora-0001.FDB" in the data folder.
