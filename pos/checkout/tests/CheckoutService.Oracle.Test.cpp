@@ -179,7 +179,7 @@ TEST(CheckoutServiceOracle, GeneratedCasesAgreeWithAnIndependentImplementation) 
     std::ofstream out(input);
     for (const std::string& line : cases) out << line << '\n';
   }
-  const std::string script = (std::filesystem::path(__FILE__).parent_path() / "pricing_oracle.py").string();
+  const std::string script = std::string(KASSORA_SOURCE_DIR) + "/pos/checkout/tests/pricing_oracle.py";
   const std::string command = "python3 '" + script + "' '" + input + "' '" + output + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
