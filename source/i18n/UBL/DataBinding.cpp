@@ -1,8 +1,8 @@
 #include "DataBinding.h"
 
-#include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstring>
 
 #include <libxml/tree.h>
 
@@ -12,17 +12,11 @@ namespace {
 
 const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
 
-bool Matches(const xmlNode* node, const std::string& nameSpace, const std::string& localName) {
-  return node->type == XML_ELEMENT_NODE && localName == reinterpret_cast<const char*>(node->name) &&
+// Elements are known by namespace URI and local name, whatever prefix a document gives them
+// (another prefix, or the default namespace); an empty namespace compares the local name alone.
+bool IsNamed(const xmlNode* node, const char* localName, const std::string& nameSpace) {
+  return node->type == XML_ELEMENT_NODE && std::strcmp(localName, reinterpret_cast<const char*>(node->name)) == 0 &&
          (nameSpace.empty() || XmlDom::NameSpaceURI(node) == nameSpace);
-}
-
-bool HasPrefix(const std::vector<std::string>& prefixes, const xmlNode* node) {
-  if (prefixes.empty()) return true;
-  std::string prefix = XmlDom::Prefix(node);
-  for (const auto& p : prefixes)
-    if (p == prefix) return true;
-  return false;
 }
 
 [[noreturn]] void ListIndexError(int index) {
@@ -113,7 +107,7 @@ IDataBindingNode TDataBindingNode::CreateAsRoot(const TClassInfo& info, const IX
 
 XmlNode* TDataBindingNode::FindChildNode(const std::string& nameSpace, const std::string& localName) const {
   for (xmlNode* c = FNode->children; c; c = c->next)
-    if (Matches(c, nameSpace, localName)) return c;
+    if (IsNamed(c, localName.c_str(), nameSpace)) return c;
   return nullptr;
 }
 
@@ -253,18 +247,21 @@ void TDataBindingNodeList::SetItem(const std::string& name, const std::string& n
   FItemPrefixes = XmlDom::DeclaredPrefixes(FDoc ? FDoc->DocumentElement() : nullptr, nameSpace);
 }
 
-bool TDataBindingNodeList::IsItem(XmlNode* node) const {
-  return node->type == XML_ELEMENT_NODE && FItemName == reinterpret_cast<const char*>(node->name) &&
-         HasPrefix(FItemPrefixes, node);
-}
+bool TDataBindingNodeList::IsItem(XmlNode* node) const { return IsNamed(node, FItemName.c_str(), FItemNameSpace); }
 
 IDataBindingNode TDataBindingNodeList::Wrap(XmlNode* node) const { return TryCreate(ItemClass(), node, *this); }
 
 XmlNode* TDataBindingNodeList::NewItemElement() {
-  // Without a prefix on the root for the item namespace, the prefix in scope of the parent names
-  // the item, so it never lands in a wrong namespace.
-  if (FItemPrefixes.empty()) return XmlDom::NewChildElement(FNode, FItemNameSpace, FItemName);
-  return XmlDom::NewPrefixedElement(FNode, FItemPrefixes.front(), FItemName);
+  // The root's first prefix for the item namespace names a new item, unless the parent binds that
+  // prefix to another namespace; then the prefix in scope of the parent does, so an item never
+  // lands in a wrong namespace.
+  if (!FItemPrefixes.empty()) {
+    std::string prefix = FItemPrefixes.front();
+    xmlNs* ns = xmlSearchNs(FNode->doc, FNode, prefix.empty() ? nullptr : X(prefix));
+    if (ns && ns->href && FItemNameSpace == reinterpret_cast<const char*>(ns->href))
+      return XmlDom::NewPrefixedElement(FNode, prefix, FItemName);
+  }
+  return XmlDom::NewChildElement(FNode, FItemNameSpace, FItemName);
 }
 
 int TDataBindingNodeList::GetCount() const {
@@ -373,24 +370,10 @@ void TDataBindingNodeList::LoopOverAllChildren(const std::function<void(const ID
 
 // ---- TDataBindingNodeMultipleList ----
 
-void TDataBindingNodeMultipleList::AfterBind() {
-  FPrefixes.clear();
-  for (int i = 0; i < FInfo->AlternativeCount; ++i) {
-    std::vector<std::string> prefixes;
-    for (xmlNode* e = FNode; e && e->type == XML_ELEMENT_NODE; e = e->parent)
-      for (const auto& p : XmlDom::DeclaredPrefixes(e, FInfo->Alternatives[i].NameSpace)) prefixes.push_back(p);
-    std::sort(prefixes.begin(), prefixes.end());
-    prefixes.erase(std::unique(prefixes.begin(), prefixes.end()), prefixes.end());
-    FPrefixes.push_back({std::move(prefixes)});
-  }
-}
-
 const TChoiceAlternative* TDataBindingNodeMultipleList::AlternativeOf(XmlNode* node) const {
-  if (node->type != XML_ELEMENT_NODE) return nullptr;
   for (int i = 0; i < FInfo->AlternativeCount; ++i) {
     const auto& alt = FInfo->Alternatives[i];
-    if (std::string(alt.LocalName) == reinterpret_cast<const char*>(node->name) && HasPrefix(FPrefixes[i].Prefixes, node))
-      return &alt;
+    if (IsNamed(node, alt.LocalName, alt.NameSpace)) return &alt;
   }
   return nullptr;
 }

@@ -229,12 +229,15 @@ private:
   TGValue FDefaultGDay, FDefaultGMonth, FDefaultGYear;
 };
 
-// A view of the repeated children of one name below an element.
+// A view of the repeated children of one name below an element: the child elements with the item's
+// namespace URI and local name, whatever prefix the document gives them.
 class TDataBindingNodeList : public TDataBindingNode {
 public:
   const TClassInfo& ItemClass() const { return *FInfo->ItemClass; }
   const std::string& ItemName() const { return FItemName; }
   const std::string& ItemNameSpace() const { return FItemNameSpace; }
+  // The prefixes the document's root element binds to the item namespace, sorted; the first names
+  // a new item.
   const std::vector<std::string>& ItemPrefixes() const { return FItemPrefixes; }
 
   int GetCount() const;
@@ -294,7 +297,8 @@ private:
   }
 };
 
-// A repeatable choice: the children of the element that match one of the alternatives.
+// A repeatable choice: the children of the element that match one of the alternatives by namespace
+// URI and local name.
 class TDataBindingNodeMultipleList : public TDataBindingNode {
 public:
   int GetCount() const;
@@ -306,12 +310,9 @@ public:
 protected:
   IDataBindingNode AddAlternative(int alternative);
   IDataBindingNode InsertAlternative(int alternative, const IDataBindingNode& before);
-  void AfterBind() override;
 
 private:
   IDataBindingNode Wrap(XmlNode* node) const;
-  struct TAlternativePrefixes { std::vector<std::string> Prefixes; };
-  std::vector<TAlternativePrefixes> FPrefixes;
 };
 
 // Root functions of the generated modules: Get, Load and New of a global element.

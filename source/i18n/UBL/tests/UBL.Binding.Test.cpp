@@ -147,29 +147,41 @@ TEST(UBLBinding, SharedListClassesServeEachElementApart) {
             (std::vector<std::string>{"cac:DespatchDocumentReference", "cac:TaxTotal", "cac:WithholdingTaxTotal"}));
 }
 
-TEST(UBLBinding, ListItemsAreMatchedByTheRootPrefixes) {
+// Items are known by namespace and local name: the prefix a document uses does not matter.
+TEST(UBLBinding, ListItemsAreMatchedByNamespace) {
+  const std::string invoice = "<Invoice xmlns='urn:oasis:names:specification:ubl:schema:xsd:Invoice-2' ";
+  const std::string cbc = "'urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2'";
   struct TCase {
     const char* Name;
-    const char* Xml;
-    int Count;
+    std::string Xml;
+    std::vector<std::string> Notes;
   };
   const TCase cases[] = {
-      {"root binds cbc: other prefix is no item",
-       "<Invoice xmlns='urn:oasis:names:specification:ubl:schema:xsd:Invoice-2' "
-       "xmlns:cbc='urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2' xmlns:x='urn:x'>"
-       "<cbc:Note>a</cbc:Note><x:Note>b</x:Note><cbc:Note>c</cbc:Note></Invoice>",
-       2},
-      {"root binds nothing: local name decides",
-       "<Invoice xmlns='urn:oasis:names:specification:ubl:schema:xsd:Invoice-2'>"
-       "<a:Note xmlns:a='urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2'>a</a:Note>"
-       "<x:Note xmlns:x='urn:x'>b</x:Note></Invoice>",
-       2},
+      {"another namespace under the root's prefix is no item",
+       invoice + "xmlns:cbc=" + cbc + " xmlns:x='urn:x'><cbc:Note>a</cbc:Note><x:Note>b</x:Note><cbc:Note>c</cbc:Note>"
+                 "</Invoice>",
+       {"a", "c"}},
+      {"another prefix for the namespace", invoice + "xmlns:cbc=" + cbc + " xmlns:b=" + cbc +
+                                               "><cbc:Note>a</cbc:Note><b:Note>b</b:Note></Invoice>",
+       {"a", "b"}},
+      {"the namespace as the default namespace of the item",
+       invoice + "xmlns:cbc=" + cbc + "><cbc:Note>a</cbc:Note><Note xmlns=" + cbc + ">b</Note><Note>c</Note></Invoice>",
+       {"a", "b"}},
+      {"root binds nothing", invoice + "><a:Note xmlns:a=" + cbc + ">a</a:Note><x:Note xmlns:x='urn:x'>b</x:Note></Invoice>",
+       {"a"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     auto inv = GetInvoice(TXMLDocument::LoadFromString(c.Xml), {});
-    EXPECT_EQ(inv->Get_Note()->Count(), c.Count);
+    std::vector<std::string> notes;
+    for (const auto& note : inv->Get_Note()->ToArray()) notes.push_back(note->GetText());
+    EXPECT_EQ(notes, c.Notes);
+    EXPECT_EQ(inv->Get_Note()->Count(), int(c.Notes.size()));
   }
+  // A new item is named by the first prefix the root binds to the item namespace.
+  auto inv = GetInvoice(TXMLDocument::LoadFromString(cases[1].Xml), {});
+  EXPECT_EQ(XmlDom::NodeName(inv->Get_Note()->Add()->GetNode()), "b:Note");
+  EXPECT_EQ(inv->Get_Note()->Count(), 3);
 }
 
 TEST(UBLBinding, DefaultsAndOptionsAreCopiedAtCreation) {
