@@ -127,6 +127,47 @@ void AppendChild(xmlNode* parent, xmlNode* node) {
   parent->last = node;
 }
 
+// Text that is only white space: the indentation of a pretty-printed document.
+bool IsBlankText(const xmlNode* node) {
+  if (node->type != XML_TEXT_NODE) return false;
+  for (const xmlChar* c = node->content; c && *c; ++c)
+    if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r') return false;
+  return true;
+}
+
+// The children of `e` in schema order. White-space text is not sorted: it travels with the node
+// that follows it, and what stands after the last other node stays last, so an indented document
+// keeps its indentation line by line.
+std::vector<xmlNode*> SchemaOrder(xmlNode* e, const std::vector<xmlNode*>& children) {
+  struct TRun {
+    size_t First, Last;  // white space before the node, then the node at Last
+    int Position;
+  };
+  std::vector<TRun> runs;
+  size_t first = 0;
+  for (size_t i = 0; i < children.size(); ++i)
+    if (!IsBlankText(children[i])) {
+      runs.push_back({first, i, 0});
+      first = i + 1;
+    }
+  const TSequences& table = State().NodeSeqList;
+  auto found = table.find(Key(e));
+  if (found == table.end() || runs.size() < 2) return children;
+  const TPositions& positions = found->second;
+  for (TRun& run : runs) {
+    auto position = positions.find(Key(children[run.Last]));
+    if (position == positions.end())
+      throw std::out_of_range("Item not found: \"" + XmlDom::NodeName(children[run.Last]) + "\" is not learnt for \"" +
+                              XmlDom::NodeName(e) + "\".");
+    run.Position = position->second;
+  }
+  std::stable_sort(runs.begin(), runs.end(), [](const TRun& a, const TRun& b) { return a.Position < b.Position; });
+  std::vector<xmlNode*> out;
+  for (const TRun& run : runs) out.insert(out.end(), children.begin() + run.First, children.begin() + run.Last + 1);
+  out.insert(out.end(), children.begin() + first, children.end());
+  return out;
+}
+
 void Reorder(xmlNode* e) {
   if (!e->children) return;
   std::vector<xmlNode*> children;
@@ -136,23 +177,7 @@ void Reorder(xmlNode* e) {
 
   size_t placed = 0;
   try {
-    const TSequences& table = State().NodeSeqList;
-    auto found = table.find(Key(e));
-    if (found != table.end() && children.size() > 1) {
-      const TPositions& positions = found->second;
-      std::vector<std::pair<int, size_t>> keys;  // learnt position, original index
-      for (size_t i = 0; i < children.size(); ++i) {
-        auto position = positions.find(Key(children[i]));
-        if (position == positions.end())
-          throw std::out_of_range("Item not found: \"" + XmlDom::NodeName(children[i]) + "\" is not learnt for \"" +
-                                  XmlDom::NodeName(e) + "\".");
-        keys.emplace_back(position->second, i);
-      }
-      std::stable_sort(keys.begin(), keys.end());
-      std::vector<xmlNode*> sorted;
-      for (auto& k : keys) sorted.push_back(children[k.second]);
-      children.swap(sorted);
-    }
+    children = SchemaOrder(e, children);
     for (; placed < children.size(); ++placed) {
       Reorder(children[placed]);
       AppendChild(e, children[placed]);

@@ -14,9 +14,11 @@
 class TUBLDoc {
 public:
   // Re-orders the subtree of aNode's element. aNode must carry dboAutoCreateNodes, otherwise the
-  // root-not-found error is raised and nothing moves. Raises std::out_of_range when an element with
-  // two or more children has a child whose name is not learnt for it (a foreign element, a comment,
-  // white-space text); that element's children are then left in their original order.
+  // root-not-found error is raised and nothing moves. Text that is only white space is not sorted:
+  // it moves with the node after it (the last run stays last), so an indented document sorts and
+  // stays indented. Raises std::out_of_range when an element with two or more other children has a
+  // child whose name is not learnt for it (a foreign element, a comment, other text); that
+  // element's children are then left in their original order.
   // A failed learning run keeps nothing, so a later Sort learns afresh.
   static void Sort(const DataBinding::IDataBindingNode& aNode);
 

@@ -146,7 +146,12 @@ TEST(UBLDocSort, UnknownChildren) {
       {"lone unknown child stays", "<x:Foo/>", false, {"x:Foo"}},
       {"unknown among two fails, order kept", "<cbc:IssueDate/><x:Foo/><cbc:ID/>", true,
        {"cbc:IssueDate", "x:Foo", "cbc:ID"}},
-      {"white-space text fails", "<cbc:IssueDate/>\n  <cbc:ID/>", true, {"cbc:IssueDate", "text", "cbc:ID"}},
+      {"white-space text moves with the node after it", "<cbc:IssueDate/>\n  <cbc:ID/>", false,
+       {"text", "cbc:ID", "cbc:IssueDate"}},
+      {"white space after the last node stays last", "\n <cbc:IssueDate/>\n <cbc:ID/>\n", false,
+       {"text", "cbc:ID", "text", "cbc:IssueDate", "text"}},
+      {"white space beside a lone child needs no lookup", "\n <x:Foo/>\n", false, {"text", "x:Foo", "text"}},
+      {"other text fails", "<cbc:IssueDate/>x<cbc:ID/>", true, {"cbc:IssueDate", "text", "cbc:ID"}},
       {"comment fails", "<cbc:IssueDate/><!-- c --><cbc:ID/>", true, {"cbc:IssueDate", "comment", "cbc:ID"}},
       {"unlearnt element keeps its order, descendants sorted",
        "<x:Wrap><cbc:Note/><cbc:ID/><cac:Party><cac:PostalAddress/><cac:PartyName/></cac:Party></x:Wrap>", false,
@@ -161,7 +166,7 @@ TEST(UBLDocSort, UnknownChildren) {
       EXPECT_NO_THROW(TUBLDoc::Sort(inv));
     EXPECT_EQ(ChildNames(inv->GetNode()), c.Want);
   }
-  auto inv = GetInvoice(TXMLDocument::LoadFromString(head + cases[4].Body + "</Invoice>"), dboAutoCreateNodes);
+  auto inv = GetInvoice(TXMLDocument::LoadFromString(head + cases[7].Body + "</Invoice>"), dboAutoCreateNodes);
   TUBLDoc::Sort(inv);
   XmlNode* wrap = inv->GetNode()->children;
   EXPECT_EQ(ChildNames(wrap), (std::vector<std::string>{"cbc:Note", "cbc:ID", "cac:Party"}));
@@ -284,4 +289,89 @@ TEST(UBLDocSort, MyInvoisXmlSamplesValidateAfterSort) {
   int valid = 0;
   for (const auto& [file, errors] : after) valid += errors.empty();
   EXPECT_EQ(valid, 12);
+}
+
+namespace {
+bool IsBlank(const xmlNode* node) { return node->type == XML_TEXT_NODE && xmlIsBlankNode(const_cast<xmlNode*>(node)); }
+
+// Shuffles the children of every element, each together with the white space before it; the white
+// space after the last one stays last, and children of one name keep their relative order. The
+// content of an extension (a signature) is left alone: the model does not describe its order.
+void ShuffleIndented(xmlNode* node, std::mt19937& random) {
+  if (XmlDom::LocalName(node) == "ExtensionContent") return;
+  std::vector<std::vector<xmlNode*>> runs(1);
+  for (xmlNode* c = node->children; c; c = c->next) {
+    runs.back().push_back(c);
+    if (!IsBlank(c)) runs.emplace_back();
+  }
+  std::vector<xmlNode*> tail = runs.back();
+  runs.pop_back();
+  if (runs.size() > 1 && runs.front().back()->type == XML_ELEMENT_NODE) {
+    std::map<std::string, std::vector<std::vector<xmlNode*>>> byName;
+    for (auto& run : runs) byName[XmlDom::NodeName(run.back())].push_back(run);
+    std::shuffle(runs.begin(), runs.end(), random);
+    std::map<std::string, size_t> next;
+    for (auto& run : runs) {
+      const std::string name = XmlDom::NodeName(run.back());
+      run = byName[name][next[name]++];
+    }
+  }
+  runs.push_back(tail);
+  for (auto& run : runs)
+    for (xmlNode* c : run) xmlUnlinkNode(c);
+  for (auto& run : runs)
+    for (xmlNode* c : run) {
+      xmlAddChild(node, c);  // blank text never sits beside other text here, so nothing merges
+      if (c->type == XML_ELEMENT_NODE) ShuffleIndented(c, random);
+    }
+}
+
+IDataBindingNode Bind(const IXMLDocument& doc) {
+  if (XmlDom::LocalName(doc->DocumentElement()) == "CreditNote")
+    return UBL_CreditNote_2_1::GetCreditNote(doc, dboAutoCreateNodes);
+  return GetInvoice(doc, dboAutoCreateNodes);
+}
+}  // namespace
+
+// The samples as published, indented: Sort leaves each one as it was (they are in schema order),
+// and puts each one back when its children, each with its indentation, were shuffled at every
+// level. The DebitNote and SelfBilledCreditNote examples are documents the model has no binding for.
+TEST(UBLDocSort, PublishedIndentedSamplesSort) {
+  const fs::path data = UBLTest::SharedData();
+  std::vector<fs::path> invoices, creditNotes;
+  for (const char* file : {"UBL-Invoice-2.1-Example.xml", "UBL-Invoice-2.1-Example-Trivial.xml"})
+    invoices.push_back(data / "ubl-2.1" / "xml" / file);
+  creditNotes.push_back(data / "ubl-2.1" / "xml" / "UBL-CreditNote-2.1-Example.xml");
+  for (const fs::path& dir : {data / "myinvois-samples", data / "myinvois-samples" / "signed"})
+    for (const auto& entry : fs::directory_iterator(dir))
+      if (entry.path().extension() == ".xml") invoices.push_back(entry.path());
+  EXPECT_EQ(invoices.size() + creditNotes.size(), 26u);
+
+  const fs::path out = UBLTest::TempDir() / "indented";
+  fs::create_directories(out);
+  unsigned seed = 0;
+  auto sortAll = [&](const std::vector<fs::path>& files) -> std::vector<fs::path> {
+    std::vector<fs::path> sorted;
+    for (const fs::path& file : files) {
+      SCOPED_TRACE(file.filename().string());
+      auto doc = TXMLDocument::LoadFromFile(file.string());
+      const std::string published = doc->SaveToString();
+      EXPECT_NO_THROW(TUBLDoc::Sort(Bind(doc)));
+      EXPECT_EQ(doc->SaveToString(), published);
+
+      auto shuffled = TXMLDocument::LoadFromFile(file.string());
+      std::mt19937 random(++seed);
+      ShuffleIndented(shuffled->DocumentElement(), random);
+      EXPECT_NE(shuffled->SaveToString(), published);
+      EXPECT_NO_THROW(TUBLDoc::Sort(Bind(shuffled)));
+      EXPECT_EQ(shuffled->SaveToString(), published);
+      shuffled->SaveToFile((out / file.filename()).string());
+      sorted.push_back(out / file.filename());
+    }
+    return sorted;
+  };
+  const fs::path xsd = data / "ubl-2.1" / "xsd" / "maindoc";
+  EXPECT_EQ(SchemaErrors(xsd / "UBL-Invoice-2.1.xsd", sortAll(invoices)), SchemaErrors(xsd / "UBL-Invoice-2.1.xsd", invoices));
+  EXPECT_EQ(SchemaErrors(xsd / "UBL-CreditNote-2.1.xsd", sortAll(creditNotes)),
+            SchemaErrors(xsd / "UBL-CreditNote-2.1.xsd", creditNotes));
 }
