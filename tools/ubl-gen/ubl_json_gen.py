@@ -108,7 +108,9 @@ def emit(shapes, roots, out_dir):
           'struct TUBL_ABIE_Invoice {',
           '  std::string NS_D, NS_A, NS_B;',
           '  std::vector<%s> Invoice;' % invoice.type, '',
-          '  // A JSON null gives an empty record; any other value must be an object (else EInvalidCast).',
+          '  // A JSON null gives an empty record; any other value must be an object. A value that does not',
+          '  // fit its member raises EInvalidCast naming its key path and the kind expected; an amount',
+          '  // beyond the money type\'s range raises ECurrencyOverflow.',
           '  static TUBL_ABIE_Invoice FromJSON(const TJson& aValue);',
           '  // Parses the text first; a parse error passes through. Integer literals too long for 64 bits',
           '  // keep all their digits (as text).',
@@ -123,21 +125,23 @@ def emit(shapes, roots, out_dir):
          '#include "UBL_Invoice_2_1.JSON.h"', '', 'namespace UBL_Invoice_2_1_JSON {', '',
          'using namespace UBLJsonValue;', '', 'namespace {', '']
     for r in records:
-        s.append('void Read(const TJson& j, %s& r);' % r.type)
+        s.append('void Read(const TJson& j, %s& r, TJsonPath& path);' % r.type)
         s.append('void Write(TJson& j, const %s& r);' % r.type)
-    s += ['', 'template <class T>', 'void ReadArray(const TJson& j, const char* key, std::vector<T>& out) {',
-          '  for (const TJson& e : Elements(j, key)) {', '    T item;', '    Read(e, item);',
-          '    out.push_back(std::move(item));', '  }', '}', '',
+    s += ['', 'template <class T>', 'void ReadArray(const TJson& j, const char* key, std::vector<T>& out, TJsonPath& path) {',
+          '  const std::vector<TJson>& elements = Elements(j, key, path);',
+          '  for (std::size_t i = 0; i < elements.size(); ++i) {', '    T item;', '    path.Enter(key, i);',
+          '    Read(elements[i], item, path);', '    path.Leave();', '    out.push_back(std::move(item));', '  }',
+          '}', '',
           'template <class T>', 'void WriteArray(TJson& j, const char* key, const std::vector<T>& items) {',
           '  if (items.empty()) return;', '  TJson& a = j[key] = TJson::array();',
           '  for (const T& item : items) {', '    TJson e = TJson::object();', '    Write(e, item);',
           '    a.push_back(std::move(e));', '  }', '}', '']
     for r in records:
-        s.append('void Read(const TJson& j, %s& r) {' % r.type)
+        s.append('void Read(const TJson& j, %s& r, TJsonPath& path) {' % r.type)
         for key, kind in r.fields:
-            s.append('  ReadValue(j, "%s", r.%s);' % (key, member_name(key)))
+            s.append('  ReadValue(j, "%s", r.%s, path);' % (key, member_name(key)))
         for c in r.children:
-            s.append('  ReadArray(j, "%s", r.%s);' % (c.key, c.key))
+            s.append('  ReadArray(j, "%s", r.%s, path);' % (c.key, c.key))
         s.append('}')
         s.append('void Write(TJson& j, const %s& r) {' % r.type)
         for key, kind in r.fields:
@@ -147,10 +151,11 @@ def emit(shapes, roots, out_dir):
         s.append('}')
     s += ['', '}  // namespace', '',
           'TUBL_ABIE_Invoice TUBL_ABIE_Invoice::FromJSON(const TJson& aValue) {',
-          '  TUBL_ABIE_Invoice r;', '  if (aValue.is_null()) return r;',
-          '  if (!aValue.is_object()) throw EInvalidCast();',
-          '  ReadString(aValue, "_D", r.NS_D);', '  ReadString(aValue, "_A", r.NS_A);',
-          '  ReadString(aValue, "_B", r.NS_B);', '  ReadArray(aValue, "Invoice", r.Invoice);', '  return r;', '}', '',
+          '  TUBL_ABIE_Invoice r;', '  if (aValue.is_null()) return r;', '  TJsonPath path;',
+          '  ExpectObject(aValue, path, nullptr);',
+          '  ReadString(aValue, "_D", r.NS_D, path);', '  ReadString(aValue, "_A", r.NS_A, path);',
+          '  ReadString(aValue, "_B", r.NS_B, path);', '  ReadArray(aValue, "Invoice", r.Invoice, path);',
+          '  return r;', '}', '',
           'TUBL_ABIE_Invoice TUBL_ABIE_Invoice::FromJSON(std::string_view aText) { return FromJSON(Parse(aText)); }',
           '',
           'TJson TUBL_ABIE_Invoice::ToJSONObject() const {', '  TJson j = TJson::object();',

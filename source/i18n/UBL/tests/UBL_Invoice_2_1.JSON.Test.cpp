@@ -38,20 +38,63 @@ TUBL_ABIE_Invoice Sample() {
 
 }  // namespace
 
-// The root and one record per object place of invoice-json.txt: 184 places, of which the postal
+// The root and one record per object place of invoice-json.txt: 185 places, of which the postal
 // address (8 records) is one shared record for the three parties.
-TEST(UBLJson, RecordTreeSize) { EXPECT_EQ(RecordCount, 169); }
+TEST(UBLJson, RecordTreeSize) { EXPECT_EQ(RecordCount, 170); }
 
-TEST(UBLJson, NullAndWrongValues) {
+TEST(UBLJson, NullGivesAnEmptyRecord) {
   auto empty = TUBL_ABIE_Invoice::FromJSON("null");
   EXPECT_EQ(empty.NS_D, "");
   EXPECT_TRUE(empty.Invoice.empty());
-  for (const char* bad : {"[1,2]", "\"text\"", "{\"Invoice\": {}}", "{\"Invoice\": [{\"ID\": [{\"_\": {}}]}]}",
-                          "{\"Invoice\": [{\"AllowanceCharge\": [{\"ChargeIndicator\": [{\"_\": \"no\"}]}]}]}"}) {
-    SCOPED_TRACE(bad);
-    EXPECT_THROW(TUBL_ABIE_Invoice::FromJSON(std::string_view(bad)), EInvalidCast);
-  }
   EXPECT_THROW(TUBL_ABIE_Invoice::FromJSON(std::string_view("{\"_D\": ")), nlohmann::json::parse_error);
+}
+
+// Wrong values name their key path, the kind expected there and what was found.
+TEST(UBLJson, WrongValuesNameTheirPlace) {
+  auto in = [](const std::string& invoice) { return "{\"Invoice\": [" + invoice + "]}"; };
+  auto total = [&](const std::string& value) {
+    return in("{\"ID\": [{\"_\": \"1\"}], \"LegalMonetaryTotal\": [{\"PayableAmount\": [{\"_\": " + value + "}]}]}");
+  };
+  const std::string payable = "Invalid value at Invoice[0].LegalMonetaryTotal[0].PayableAmount[0]._: ";
+  struct TCase { std::string Json, Message; };
+  const TCase cases[] = {
+      {"[1,2]", "Invalid value at the top: an object is expected, not an array."},
+      {"\"text\"", "Invalid value at the top: an object is expected, not the text \"text\"."},
+      {"{\"_D\": 5}", "Invalid value at _D: a string is expected, not the number 5."},
+      {"{\"Invoice\": {}}", "Invalid value at Invoice: an array of objects is expected, not an object."},
+      {in("{}, 7"), "Invalid value at Invoice[1]: an object is expected, not the number 7."},
+      {in("{\"ID\": [{\"_\": {}}]}"), "Invalid value at Invoice[0].ID[0]._: a string is expected, not an object."},
+      {total("\"abc\""), payable + "an amount (a number or a decimal text) is expected, not the text \"abc\"."},
+      {total("true"), payable + "an amount (a number or a decimal text) is expected, not true."},
+      {in("{\"AllowanceCharge\": [{}, {\"ChargeIndicator\": [{\"_\": \"no\"}]}]}"),
+       "Invalid value at Invoice[0].AllowanceCharge[1].ChargeIndicator[0]._: true or false is expected, not the text "
+       "\"no\"."},
+      {in("{\"InvoiceLine\": [{\"InvoicedQuantity\": [{\"_\": \"2,5\", \"unitCode\": \"C62\"}]}]}"),
+       "Invalid value at Invoice[0].InvoiceLine[0].InvoicedQuantity[0]._: a number is expected, not the text \"2,5\"."},
+      {in("{\"InvoicePeriod\": [{\"StartDate\": [{\"_\": \"2024-13-01\"}]}]}"),
+       "Invalid value at Invoice[0].InvoicePeriod[0].StartDate[0]._: a date (yyyy-mm-dd) is expected, not the text "
+       "\"2024-13-01\"."},
+      {in("{\"TaxCurrencyCode\": [{\"_\": 458}]}"),
+       "Invalid value at Invoice[0].TaxCurrencyCode[0]._: a string is expected, not the number 458."},
+      {in("{\"InvoiceLine\": [{\"Item\": [{\"CommodityClassification\": [{\"ItemClassificationCode\": [1]}]}]}]}"),
+       "Invalid value at Invoice[0].InvoiceLine[0].Item[0].CommodityClassification[0].ItemClassificationCode[0]: an "
+       "object is expected, not the number 1."},
+      {in("{\"UBLExtensions\": [{\"UBLExtension\": [{\"ExtensionContent\": [{\"UBLDocumentSignatures\": [{"
+          "\"SignatureInformation\": [{\"Signature\": [{\"KeyInfo\": [{\"X509Data\": [{\"X509IssuerSerial\": [{"
+          "\"X509SerialNumber\": [{\"_\": [1]}]}]}]}]}]}]}]}]}]}]}"),
+       "Invalid value at Invoice[0].UBLExtensions[0].UBLExtension[0].ExtensionContent[0].UBLDocumentSignatures[0]."
+       "SignatureInformation[0].Signature[0].KeyInfo[0].X509Data[0].X509IssuerSerial[0].X509SerialNumber[0]._: a "
+       "string, number or Boolean is expected, not an array."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Json);
+    try {
+      TUBL_ABIE_Invoice::FromJSON(c.Json);
+      ADD_FAILURE() << "no error";
+    } catch (const EInvalidCast& e) {
+      EXPECT_EQ(e.what(), c.Message);
+    }
+  }
 }
 
 TEST(UBLJson, AmountsOutOfRangeRaise) {
@@ -60,15 +103,22 @@ TEST(UBLJson, AmountsOutOfRangeRaise) {
   };
   struct TCase { const char* Value; const char* Want; };
   for (const TCase& c : {TCase{"922337203685477", "922337203685477"}, {"-922337203685477", "-922337203685477"},
-                         {"0", "0"}, {"12.5", "12.5"}}) {
+                         {"0", "0"}, {"12.5", "12.5"}, {"\"12.50\"", "12.5"}}) {
     SCOPED_TRACE(c.Value);
     auto r = TUBL_ABIE_Invoice::FromJSON(amount(c.Value));
     EXPECT_EQ(r.Invoice[0].LegalMonetaryTotal[0].PayableAmount[0].Value, Currency::Parse(c.Want));
   }
   for (const char* big : {"922337203685478", "9223372036854775808", "18446744073709551615", "-9223372036854775808",
-                          "1e300"}) {
+                          "1e300", "123456789012345678901234567890", "-123456789012345678901234567890",
+                          "\"123456789012345678901234567890\"", "\"1e20\""}) {
     SCOPED_TRACE(big);
-    EXPECT_THROW(TUBL_ABIE_Invoice::FromJSON(amount(big)), ECurrencyOverflow);
+    try {
+      TUBL_ABIE_Invoice::FromJSON(amount(big));
+      ADD_FAILURE() << "no error";
+    } catch (const ECurrencyOverflow& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Currency value out of range at Invoice[0].LegalMonetaryTotal[0].PayableAmount[0]._.");
+    }
   }
 }
 
@@ -132,27 +182,30 @@ TEST(UBLJson, LongSerialNumbersKeepAllDigits) {
   }
 }
 
+// Every member of every published JSON sample comes back, checked by Python's own JSON parser.
 TEST(UBLJson, SamplesComeBackMemberByMember) {
   const fs::path samples = UBLTest::SharedData() / "myinvois-samples";
   const fs::path root = fs::path(std::getenv("KASSORA_SOURCE_DIR") ? std::getenv("KASSORA_SOURCE_DIR")
                                                                    : KASSORA_SOURCE_DIR_DEFAULT);
-  const fs::path tree = root / "tools" / "ubl-gen" / "invoice-json.txt";
   const fs::path script = root / "source" / "i18n" / "UBL" / "tests" / "compare_json.py";
   const fs::path out = UBLTest::TempDir();
   std::string pairs;
-  int count = 0;
-  for (const auto& entry : fs::directory_iterator(samples)) {
-    if (entry.path().extension() != ".json") continue;
-    SCOPED_TRACE(entry.path().filename().string());
-    auto record = TUBL_ABIE_Invoice::FromJSON(UBLTest::ReadFile(entry.path()));
-    const fs::path written = out / entry.path().filename();
-    UBLTest::WriteFile(written, record.ToJSONString());
-    pairs += " " + UBLTest::Quote(entry.path()) + " " + UBLTest::Quote(written);
-    ++count;
-  }
+  int count = 0, withTaxCurrency = 0;
+  for (const fs::path& dir : {samples, samples / "signed"})
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      if (entry.path().extension() != ".json") continue;
+      SCOPED_TRACE(entry.path().filename().string());
+      auto record = TUBL_ABIE_Invoice::FromJSON(UBLTest::ReadFile(entry.path()));
+      ASSERT_EQ(record.Invoice.size(), 1u);
+      withTaxCurrency += !record.Invoice[0].TaxCurrencyCode.empty();
+      const fs::path written = out / entry.path().filename();
+      UBLTest::WriteFile(written, record.ToJSONString());
+      pairs += " " + UBLTest::Quote(entry.path()) + " " + UBLTest::Quote(written);
+      ++count;
+    }
   int status = 0;
-  std::string report =
-      UBLTest::Run("python3 " + UBLTest::Quote(script) + " " + UBLTest::Quote(tree) + pairs, status);
+  std::string report = UBLTest::Run("python3 " + UBLTest::Quote(script) + pairs, status);
   EXPECT_EQ(status, 0) << report;
-  EXPECT_EQ(count, 22);
+  EXPECT_EQ(count, 23);
+  EXPECT_EQ(withTaxCurrency, 23);
 }
