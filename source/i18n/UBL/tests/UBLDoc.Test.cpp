@@ -333,31 +333,43 @@ IDataBindingNode Bind(const IXMLDocument& doc) {
 }
 }  // namespace
 
-// The samples as published, indented: Sort leaves each one as it was (they are in schema order),
-// and puts each one back when its children, each with its indentation, were shuffled at every
-// level. The DebitNote and SelfBilledCreditNote examples are documents the model has no binding for.
+// The samples as published, indented: Sort leaves each one as it was (they are in schema order) and
+// valid as before, and puts a bound document back when its children, each with its indentation,
+// were shuffled at every level. The model has no DebitNote or SelfBilledCreditNote binding: bound as
+// invoices, their root keeps its order and only the common components below it are sorted.
 TEST(UBLDocSort, PublishedIndentedSamplesSort) {
-  const fs::path data = UBLTest::SharedData();
-  std::vector<fs::path> invoices, creditNotes;
-  for (const char* file : {"UBL-Invoice-2.1-Example.xml", "UBL-Invoice-2.1-Example-Trivial.xml"})
-    invoices.push_back(data / "ubl-2.1" / "xml" / file);
-  creditNotes.push_back(data / "ubl-2.1" / "xml" / "UBL-CreditNote-2.1-Example.xml");
+  const fs::path data = UBLTest::SharedData(), examples = data / "ubl-2.1" / "xml";
+  struct TGroup {
+    const char* Schema;
+    std::vector<fs::path> Files;
+    bool Bound;
+  };
+  std::vector<TGroup> groups = {
+      {"UBL-Invoice-2.1.xsd", {examples / "UBL-Invoice-2.1-Example.xml", examples / "UBL-Invoice-2.1-Example-Trivial.xml"},
+       true},
+      {"UBL-CreditNote-2.1.xsd", {examples / "UBL-CreditNote-2.1-Example.xml"}, true},
+      {"UBL-DebitNote-2.1.xsd", {examples / "UBL-DebitNote-2.1-Example.xml"}, false},
+      {"UBL-SelfBilledCreditNote-2.1.xsd", {examples / "UBL-SelfBilledCreditNote-2.1-Example.xml"}, false},
+  };
   for (const fs::path& dir : {data / "myinvois-samples", data / "myinvois-samples" / "signed"})
     for (const auto& entry : fs::directory_iterator(dir))
-      if (entry.path().extension() == ".xml") invoices.push_back(entry.path());
-  EXPECT_EQ(invoices.size() + creditNotes.size(), 26u);
+      if (entry.path().extension() == ".xml") groups[0].Files.push_back(entry.path());
 
   const fs::path out = UBLTest::TempDir() / "indented";
   fs::create_directories(out);
-  unsigned seed = 0;
-  auto sortAll = [&](const std::vector<fs::path>& files) -> std::vector<fs::path> {
+  unsigned seed = 0, count = 0, valid = 0;
+  for (const TGroup& group : groups) {
     std::vector<fs::path> sorted;
-    for (const fs::path& file : files) {
+    for (const fs::path& file : group.Files) {
       SCOPED_TRACE(file.filename().string());
       auto doc = TXMLDocument::LoadFromFile(file.string());
       const std::string published = doc->SaveToString();
       EXPECT_NO_THROW(TUBLDoc::Sort(Bind(doc)));
       EXPECT_EQ(doc->SaveToString(), published);
+      doc->SaveToFile((out / file.filename()).string());
+      sorted.push_back(out / file.filename());
+      ++count;
+      if (!group.Bound) continue;
 
       auto shuffled = TXMLDocument::LoadFromFile(file.string());
       std::mt19937 random(++seed);
@@ -365,13 +377,12 @@ TEST(UBLDocSort, PublishedIndentedSamplesSort) {
       EXPECT_NE(shuffled->SaveToString(), published);
       EXPECT_NO_THROW(TUBLDoc::Sort(Bind(shuffled)));
       EXPECT_EQ(shuffled->SaveToString(), published);
-      shuffled->SaveToFile((out / file.filename()).string());
-      sorted.push_back(out / file.filename());
     }
-    return sorted;
-  };
-  const fs::path xsd = data / "ubl-2.1" / "xsd" / "maindoc";
-  EXPECT_EQ(SchemaErrors(xsd / "UBL-Invoice-2.1.xsd", sortAll(invoices)), SchemaErrors(xsd / "UBL-Invoice-2.1.xsd", invoices));
-  EXPECT_EQ(SchemaErrors(xsd / "UBL-CreditNote-2.1.xsd", sortAll(creditNotes)),
-            SchemaErrors(xsd / "UBL-CreditNote-2.1.xsd", creditNotes));
+    const fs::path xsd = data / "ubl-2.1" / "xsd" / "maindoc" / group.Schema;
+    const auto after = SchemaErrors(xsd, sorted);
+    EXPECT_EQ(after, SchemaErrors(xsd, group.Files)) << group.Schema;
+    for (const auto& [file, errors] : after) valid += errors.empty();
+  }
+  EXPECT_EQ(count, 28u);
+  EXPECT_EQ(valid, 17u);  // eleven signed samples fail as published (see MyInvoisXmlSamplesValidateAfterSort)
 }
