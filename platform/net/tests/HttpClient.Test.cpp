@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -261,6 +265,31 @@ TEST_F(HttpClient, SlowOrSilentServerIsGivenUp) {
     // Given up by the client, long before the server's 60 s stall ends.
     EXPECT_LT(steady_clock::now() - start, 20s);
   }
+}
+
+// A peer that takes the connection but never answers the TLS greeting is given up at the connect
+// time-out, not at the total one.
+TEST(HttpClientConnect, SilentHandshakeEndsAtConnectTimeOut) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  THttpRequest request;
+  request.Url = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+  request.Options.ConnectTimeoutMs = 300;
+  request.Options.TotalTimeoutMs = 60000;
+  const auto start = steady_clock::now();
+  const THttpResponse r = HttpRequest(request);
+  const auto took = steady_clock::now() - start;
+  ::close(listener);
+  EXPECT_FALSE(r.Ok);
+  EXPECT_NE(r.Error.find("timeout"), std::string::npos) << r.Error;
+  EXPECT_LT(took, 20s);
 }
 
 TEST(HttpClientTls, UnverifiedServerIsRefused) {
