@@ -45,7 +45,7 @@ std::optional<TUtcTime> ParseHttpDate(std::string_view text) {
 std::optional<TUtcTime> GetNetworkTime(const TNetworkTimeOptions& options) {
   THttpOptions http;
   http.ConnectTimeoutMs = options.ConnectTimeoutMs;
-  http.ResponseTimeoutMs = options.ResponseTimeoutMs;
+  http.TotalTimeoutMs = options.ConnectTimeoutMs + options.ResponseTimeoutMs;
   http.UserAgent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64)";
   http.CaFile = options.CaFile;
   http.Cancel = options.Cancel;

@@ -46,8 +46,18 @@ TEST(NetworkTime, ParseHttpDate) {
   EXPECT_EQ(ParseHttpDate("Tue, 15 Nov 1994 08:12:31 GMT"), FixedDate);
 }
 
+// Time servers answering HEAD: with a good date, without one, with a malformed one, 404, never.
 class NetworkTimeProbe : public ::testing::Test {
 protected:
+  NetworkTimeProbe() {
+    const std::string date = "Tue, 15 Nov 1994 08:12:31 GMT";
+    Server.Answer("HEAD", "/ok", {.Headers = {{"Date", date}}});
+    Server.Answer("HEAD", "/nodate", {});
+    Server.Answer("HEAD", "/baddate", {.Headers = {{"Date", "yesterday around noon"}}});
+    Server.Answer("HEAD", "/missing", {.Status = 404, .Headers = {{"Date", date}}});
+    Server.Answer("HEAD", "/hang", {.Hang = true});
+  }
+
   TNetworkTimeOptions Options(std::vector<std::string> paths) {
     TNetworkTimeOptions o;
     o.Endpoints.clear();
