@@ -2,9 +2,9 @@
 // every line on a 200-line cart, and one reload of the checkout state's reference data from a
 // database holding 50 000 items.
 
-#include "../pos/checkout/tests/CartTestSupport.h"
-#include "../pos/checkout/tests/CheckoutFixture.h"
-#include "../pos/checkout/tests/Promotion.TestRules.h"
+#include <CartTestSupport.h>
+#include <CheckoutFixture.h>
+#include <Promotion.TestRules.h>
 
 #include <AppSession.h>
 #include <CheckoutDataSource.Db.h>

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <stdexcept>
+
 namespace {
 
 QString PathOf(const std::string& name) {

@@ -1,19 +1,16 @@
 #pragma once
 
+#include <ResourceError.h>
+
 #include <QIcon>
 #include <QPixmap>
 
-#include <stdexcept>
 #include <string>
 
 class QWidget;
 
 // Pictures compiled into the program under the resource folder ":/images" as NAME.svg or NAME.png
 // (names as the windows use them, "HOME", "MENU_CHECKOUT"). Lookup ignores letter case.
-class EResNotFound : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
 
 // The picture at its natural size, or rendered to `size` when given (SVGs stay sharp).
 // Throws EResNotFound ("Resource NAME not found").

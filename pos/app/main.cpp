@@ -1,7 +1,9 @@
+#include <AppSession.h>
 #include <CheckoutDataSource.Db.h>
 #include <CheckoutState.h>
 #include <Kassora.Startup.h>
 #include <ShellWindows.h>
+#include <dmShare.h>
 
 #include <memory>
 
@@ -11,6 +13,7 @@ int main(int argc, char** argv) {
   TStartupHooks hooks;
   hooks.ReleaseCheckoutState = [] { TCheckoutState::ReleaseInstance(); };
   hooks.RefreshCheckoutState = [] { TCheckoutState::Instance().RefreshAllData(); };
+  hooks.UserStillExists = [] { return TdmShare::CheckUserIsExist(TAppSession::UserID, TAppSession::UserCode); };
   InstallShellWindows(hooks);
   return RunKassora(argc, argv, std::move(hooks));
 }

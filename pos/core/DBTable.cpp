@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 const std::vector<TDBTable::TTableInfo>& TDBTable::Tables() {
   static const std::vector<TTableInfo> tables = {
@@ -60,16 +61,52 @@ const std::vector<TDBTable::TTableInfo>& TDBTable::Tables() {
   return tables;
 }
 
+namespace {
+
+constexpr std::size_t SuffixLength = 15;  // "_" and 14 digits
+
+// A name split into its stem and its suffix ("" when it has none).
+std::pair<std::string_view, std::string_view> SplitSuffix(std::string_view name) {
+  if (TDBTable::StampOf(name).empty()) return {name, {}};
+  return {name.substr(0, name.size() - SuffixLength), name.substr(name.size() - SuffixLength)};
+}
+
+}  // namespace
+
 bool TDBTable::IsTimestamp(std::string_view text) {
   return text.size() == 14 && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
+std::string TDBTable::StampOf(std::string_view tableName) {
+  if (tableName.size() < SuffixLength || tableName[tableName.size() - SuffixLength] != '_') return "";
+  const std::string_view stamp = tableName.substr(tableName.size() - SuffixLength + 1);
+  return IsTimestamp(stamp) ? std::string(stamp) : std::string();
+}
+
+std::string TDBTable::StoredBaseName(std::string_view baseName) {
+  for (const TShortName& name : ShortNames)
+    if (name.BaseName == baseName) return std::string(name.StoredBase);
+  return std::string(baseName);
+}
+
+std::string TDBTable::StoredName(std::string_view packageName) {
+  const auto [stem, suffix] = SplitSuffix(packageName);
+  return StoredBaseName(stem) + std::string(suffix);
+}
+
+std::string TDBTable::PackageName(std::string_view storedName) {
+  const auto [stem, suffix] = SplitSuffix(storedName);
+  for (const TShortName& name : ShortNames)
+    if (name.StoredBase == stem) return std::string(name.BaseName) + std::string(suffix);
+  return std::string(storedName);
+}
+
 void TDBTable::Initialize(std::string_view timestamp) {
   // The names end up in SQL text, so only a well-formed suffix is ever appended.
-  const bool valid = timestamp.size() == 15 && timestamp[0] == '_' && IsTimestamp(timestamp.substr(1));
+  const bool valid = timestamp.size() == SuffixLength && !StampOf(timestamp).empty();
   const std::string suffix = valid ? std::string(timestamp) : std::string();
   for (const TTableInfo& table : Tables())
-    *table.Current = table.Versioned ? table.BaseName + suffix : std::string(table.BaseName);
+    *table.Current = table.Versioned ? StoredBaseName(table.BaseName) + suffix : std::string(table.BaseName);
 }
 
 void TDBTable::StoreTimestamp(const std::string& timestamp) {

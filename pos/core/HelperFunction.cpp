@@ -1,6 +1,7 @@
 #include "HelperFunction.h"
 
 #include "Currency.h"
+#include "DBTable.h"
 #include "DbConnection.h"
 #include "DbQuery.h"
 #include "MemDataSet.h"
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <regex>
 #include <vector>
 
 namespace {
@@ -91,13 +91,11 @@ std::string GetLatestVersionFromDB(const std::string& dbPath) {
   q.SetSQL("SELECT RDB$RELATION_NAME\r\nFROM RDB$RELATIONS\r\nWHERE RDB$SYSTEM_FLAG = 0\r\n"
            "AND RDB$VIEW_BLR IS NULL\r\nORDER BY RDB$RELATION_NAME");
   q.Open();
-  static const std::regex stamp("_(\\d{14})$");
   std::vector<std::string> stamps;
   for (; !q.Eof(); q.Next()) {
     std::string name = q.FieldByName("RDB$RELATION_NAME").AsString();
     name.erase(name.find_last_not_of(' ') + 1);
-    std::smatch match;
-    if (std::regex_search(name, match, stamp)) stamps.push_back(match[1]);
+    if (std::string stamp = TDBTable::StampOf(name); !stamp.empty()) stamps.push_back(std::move(stamp));
   }
   connection.Disconnect();
   if (stamps.empty()) return "";

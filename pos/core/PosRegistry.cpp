@@ -93,6 +93,14 @@ void UpsertRegistryValue(TDbConnection& connection, std::string_view key, std::s
   q.ExecSQL();
 }
 
+bool UpdateRegistryValue(TDbConnection& connection, std::string_view key, std::string_view value) {
+  TDbQuery q(connection);
+  q.SetSQL("UPDATE POS_REGISTRY SET RVALUE = :RVALUE WHERE RNAME = :RNAME");
+  q.ParamByName("RNAME").SetString(std::string(key));
+  q.ParamByName("RVALUE").SetString(std::string(value));
+  return q.ExecSQL() > 0;
+}
+
 void UpsertRegistryBlob(TDbConnection& connection, std::string_view key, std::string_view bytes) {
   TDbQuery q(connection);
   q.SetSQL(UpsertSql);
@@ -120,6 +128,10 @@ bool GetRegistryFlag(std::string_view key) { return IsRegistryTrue(GetRegistryVa
 
 void UpsertRegistryValue(std::string_view key, std::string_view value, int type) {
   WithConnection([&](TDbConnection& c) { UpsertRegistryValue(c, key, value, type); });
+}
+
+bool UpdateRegistryValue(std::string_view key, std::string_view value) {
+  return WithConnection([&](TDbConnection& c) { return UpdateRegistryValue(c, key, value); });
 }
 
 void UpsertRegistryBlob(std::string_view key, std::istream* stream) {

@@ -34,6 +34,10 @@ bool IsRegistryTrue(std::string_view value);
 // One UPDATE OR INSERT matching on RNAME: RTYPE = type, RVALUE = value, RDATA = null, ROWVER = the
 // old ROWVER + 1, or 1 for a new row. A binary key is emptied with the empty text and rtBinary.
 void UpsertRegistryValue(std::string_view key, std::string_view value, int type);
+// A plain UPDATE of RVALUE matched on RNAME, for switches whose rows exist from the database's
+// creation: RTYPE, RDATA and ROWVER stay as they are, and a missing row is not created. False when
+// there is no row of that key.
+bool UpdateRegistryValue(std::string_view key, std::string_view value);
 // The same for binary data: RTYPE 10, RVALUE null, RDATA all bytes of the stream from its start
 // (it is rewound first). Throws std::invalid_argument "Stream cannot be nil" for no stream,
 // before touching the database.
@@ -56,4 +60,5 @@ void PublishRegistryConnection();
 std::string GetRegistryValue(TDbConnection& connection, std::string_view key);
 std::string GetRegistryBytes(TDbConnection& connection, std::string_view key);
 void UpsertRegistryValue(TDbConnection& connection, std::string_view key, std::string_view value, int type);
+bool UpdateRegistryValue(TDbConnection& connection, std::string_view key, std::string_view value);
 void UpsertRegistryBlob(TDbConnection& connection, std::string_view key, std::string_view bytes);

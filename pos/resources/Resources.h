@@ -1,17 +1,13 @@
 #pragma once
 
-#include <stdexcept>
+#include <ResourceError.h>
+
 #include <string_view>
 #include <vector>
 
 // The files built into the program (schema scripts, shortcut table, images), each found by its
 // name and type as listed in pos/resources/CMakeLists.txt. Names and types are compared without
 // regard to letter case: "vendra_script" finds a resource of type VENDRA_SCRIPT.
-
-class EResNotFound : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
 
 struct TResource {
   std::string_view Name;

@@ -1,6 +1,7 @@
 #include "DBVersion.Controller.h"
 
 #include <AppConfig.h>
+#include <DBTable.h>
 #include <DbConnection.h>
 #include <DbError.h>
 #include <DbQuery.h>
@@ -12,18 +13,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <regex>
-
-namespace {
-
-// The version of a table name: the 14 digits after its last "_", or "".
-std::string StampOf(const std::string& tableName) {
-  static const std::regex stamp("_(\\d{14})$");
-  std::smatch match;
-  return std::regex_search(tableName, match, stamp) ? match[1].str() : std::string();
-}
-
-}  // namespace
 
 std::vector<std::string> UserTableNames() {
   TDbQuery query(GetConnection());
@@ -59,7 +48,7 @@ void TDbVersionController::GetVersionFromDB(const std::string& dbPath) {
 
   std::map<std::string, int, std::greater<>> counts;  // newest first
   for (const std::string& name : UserTableNames())
-    if (const std::string stamp = StampOf(name); !stamp.empty()) ++counts[stamp];
+    if (const std::string stamp = TDBTable::StampOf(name); !stamp.empty()) ++counts[stamp];
   int most = 0;
   for (const auto& [stamp, count] : counts) most = std::max(most, count);
 
@@ -111,7 +100,7 @@ bool TDbVersionController::DeleteVersion() {
   const std::string stamp = FSelectedVersion;
   std::vector<std::string> tables;
   for (const std::string& name : UserTableNames())
-    if (StampOf(name) == stamp) tables.push_back(name);
+    if (TDBTable::StampOf(name) == stamp) tables.push_back(name);
 
   TDbConnection& connection = GetConnection();
   connection.StartTransaction();

@@ -145,7 +145,7 @@ TfrmTopSideBar& TKassoraStartup::Start() {
   s.CheckAccessRight = [](const std::string& right) { return CheckAccessRight(right); };
   s.HasRight = [](const std::string& right) { return TAccessRight::HasRight(right); };
   s.RequestAuthorization = [](const std::string& right) { return RequestAuthorization(right); };
-  s.CounterID = [] { return int(TAppSession::CounterID); };
+  s.CounterID = [] { return TAppSession::CounterID; };
   s.ScreenLayout = [] { return int(TAppSession::ScreenLayout); };
   s.FullScreenSetting = [] { return TAppSession::FullScreen; };
   s.UserName = [] { return TAppSession::UserName; };
@@ -219,7 +219,7 @@ void TKassoraStartup::RegisterShellModules() {
   menu.HasRight = [](const std::string& right) { return TAccessRight::HasRight(right); };
   menu.RequestAuthorization = [](const std::string& right) { return RequestAuthorization(right); };
   menu.IsCounterOpen = [] { return TAppSession::IsCounterOpen; };
-  menu.CounterID = [] { return int(TAppSession::CounterID); };
+  menu.CounterID = [] { return TAppSession::CounterID; };
   menu.OpenCounter = FHooks.OpenCounter;
   menu.ShowCounterOpened = FHooks.ShowCounterOpened;
   menu.SaveScreenLayout = [](int layout) {

@@ -16,7 +16,7 @@ bool Call(const std::function<bool(const std::string&)>& f, const char* right) {
 void TMainMenuController::UpdateCounterStatus() { FOpenBadge = FServices.IsCounterOpen && FServices.IsCounterOpen(); }
 
 void TMainMenuController::CheckOutClick() {
-  const int counterID = FServices.CounterID ? FServices.CounterID() : -1;
+  const std::int64_t counterID = FServices.CounterID ? FServices.CounterID() : -1;
   if (counterID != -1) {
     if (FOpenBadge) FMain.ShowCheckOut();
     return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@ struct TMainMenuServices {
   std::function<bool(const std::string& rightId)> HasRight;
   std::function<bool(const std::string& rightId)> RequestAuthorization;
   std::function<bool()> IsCounterOpen;
-  std::function<int()> CounterID;  // -1 when none
+  std::function<std::int64_t()> CounterID;  // -1 when none
   // The counter-opening window; true when a counter was opened, with the amount typed (0 when not
   // a number) and whether the opening report is to be printed.
   std::function<bool(double& amount, bool& print)> OpenCounter;

@@ -2,6 +2,7 @@
 
 #include <DateTime.h>
 
+#include <cstdint>
 #include <string>
 
 // What module windows may ask of the main window (UI thread only).
@@ -18,7 +19,7 @@ public:
                                TDateTime startDate = {}, TDateTime endDate = {}) = 0;
   virtual void ShowCounterManagement() = 0;
   // A positive counter id filters the posting window to that counter session.
-  virtual void ShowVendraPosting(int counterID = 0) = 0;
+  virtual void ShowVendraPosting(std::int64_t counterID = 0) = 0;
   virtual void ShowStockItem() = 0;
   virtual void ShowUserList() = 0;
   virtual void ShowPromotion() = 0;

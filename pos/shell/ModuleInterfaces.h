@@ -2,6 +2,7 @@
 
 #include <DateTime.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -21,7 +22,7 @@ public:
 class IPostingModule {
 public:
   virtual ~IPostingModule() = default;
-  virtual void FilterByCounter(int counterID) = 0;
+  virtual void FilterByCounter(std::int64_t counterID) = 0;
 };
 
 class ISettingsModule {

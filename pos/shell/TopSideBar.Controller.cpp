@@ -75,7 +75,7 @@ void TTopSideBarController::ShowCounterManagement() {
   ShowModule(TModuleForm::mfCounterManagement, TAppModule::amCounterManagement);
 }
 
-void TTopSideBarController::ShowVendraPosting(int counterID) {
+void TTopSideBarController::ShowVendraPosting(std::int64_t counterID) {
   ShowModule(TModuleForm::mfPosting, TAppModule::amVendraPosting);
   if (counterID > 0)
     if (IPostingModule* posting = FView.Posting()) posting->FilterByCounter(counterID);

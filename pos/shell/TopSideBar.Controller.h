@@ -77,7 +77,7 @@ struct TMainWindowServices {
   std::function<bool(const std::string& rightId)> CheckAccessRight;
   std::function<bool(const std::string& rightId)> HasRight;
   std::function<bool(const std::string& rightId)> RequestAuthorization;
-  std::function<int()> CounterID;          // -1 when no counter is open
+  std::function<std::int64_t()> CounterID;  // -1 when no counter is open
   std::function<int()> ScreenLayout;       // 0..4
   std::function<bool()> FullScreenSetting;
   std::function<std::string()> UserName;
@@ -114,7 +114,7 @@ public:
   void ShowTransaction(const std::string& counterNo = {}, const std::string& docNo = {}, TDateTime startDate = {},
                        TDateTime endDate = {}) override;
   void ShowCounterManagement() override;
-  void ShowVendraPosting(int counterID = 0) override;
+  void ShowVendraPosting(std::int64_t counterID = 0) override;
   void ShowStockItem() override;
   void ShowUserList() override;
   void ShowPromotion() override;

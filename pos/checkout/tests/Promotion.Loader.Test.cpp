@@ -1,17 +1,42 @@
 #include "Promotion.Loader.h"
 
+#include "CheckoutFixture.h"
 #include "Promotion.Debug.h"
 
+#include <DBTable.h>
 #include <DbConnection.h>
+#include <HelperFunction.h>
 #include <dmFirebird.h>
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
 namespace {
+
+// The statements below name the tables as a data package does; the database holds some of them
+// under their short stored names.
+std::string WithStoredNames(const std::string& sql) {
+  std::string out;
+  std::string word;
+  const auto flush = [&] {
+    out += TDBTable::StoredName(word);
+    word.clear();
+  };
+  for (char c : sql) {
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+      word += c;
+    } else {
+      flush();
+      out += c;
+    }
+  }
+  flush();
+  return out;
+}
 
 // A new database in a private folder, holding the promotion tables with the columns the loader
 // reads (the real ones arrive with synchronised data).
@@ -20,6 +45,7 @@ protected:
   void SetUp() override {
     std::string pattern = (std::filesystem::temp_directory_path() / "kassora-promo-XXXXXX").string();
     FFolder = ::mkdtemp(pattern.data());
+    TDBTable::Initialize("");
     ConnectDatabase((FFolder / "promo.fdb").string(), ctEmbedded);
     for (const char* ddl : {
              "CREATE TABLE POS_PROMOTION (AUTOKEY BIGINT, CODE VARCHAR(20), DESCRIPTION VARCHAR(100), ISACTIVE BOOLEAN)",
@@ -51,7 +77,7 @@ protected:
     std::filesystem::remove_all(FFolder, ec);
   }
 
-  static void Exec(const std::string& sql) { GetConnection().ExecSQL(sql); }
+  static void Exec(const std::string& sql) { GetConnection().ExecSQL(WithStoredNames(sql)); }
 
   std::filesystem::path FFolder;
 };
@@ -212,6 +238,53 @@ TEST_F(PromotionLoaderTest, InvalidRowsEndTheLoad) {
       EXPECT_STREQ(e.what(), c.Message);
     }
   }
+}
+
+// Two synchronised sets whose promotion tables have names too long for a suffix: each loads its
+// own promotions once TDBTable names it, and the newest set is the one the database offers.
+TEST(PromotionLoaderTableSets, EachStoredSetLoadsItsOwnPromotions) {
+  const std::string older = TCheckoutFixture::TableStamp;
+  const std::string newer = "20260301000000";
+  TCheckoutFixture fixture;
+  TCheckoutFixture::CreateTableSet(newer);
+  for (const std::string& stamp : {older, newer}) {
+    TDBTable::Initialize("_" + stamp);
+    const std::string item = "ITEM" + stamp.substr(4, 2);
+    for (const std::string& row : {
+             "INSERT INTO " + TDBTable::POS_PROMOTION + " VALUES (1, 'P" + stamp + "', 'Set', TRUE)",
+             "INSERT INTO " + TDBTable::POS_PROMO_LOCATION + " VALUES (1, 'SHOP')",
+             "INSERT INTO " + TDBTable::POS_PROMO_PRICETAG + " VALUES (1, 1, 'TAG" + stamp + "')",
+             "INSERT INTO " + TDBTable::POS_PROMO_SCHEDULE + " VALUES (1, 1, NULL, NULL, NULL, NULL, '1111111')",
+             "INSERT INTO " + TDBTable::POS_PROMO_BXDX + " (AUTOKEY, PROMOTIONKEY, CODE, DISCQTY, DISCVALUE, "
+                 "DISCITEMCODE, SEQ) VALUES (10, 1, 'B', 1, '10%', '" + item + "', 1)",
+             "INSERT INTO " + TDBTable::POS_PROMO_BXDX_DTL + " VALUES (100, 10, '" + item + "', NULL, NULL, 2)",
+             "INSERT INTO " + TDBTable::POS_PROMO_MINSPEND + " VALUES (20, 1, 'M', 50, '5%', NULL, 1)",
+             "INSERT INTO " + TDBTable::POS_PROMO_ITEMBASED + " VALUES (30, 1, '" + item + "', 'PCS', '1', 1)",
+             "INSERT INTO " + TDBTable::POS_PROMO_MNM + " (AUTOKEY, PROMOTIONKEY, CODE, QTY, DISCTYPE, DISCVALUE, SEQ) "
+                 "VALUES (40, 1, 'S', 2, 0, 30, 1)",
+             "INSERT INTO " + TDBTable::POS_PROMO_MNM_DTL + " VALUES (400, 40, '" + item + "', NULL, NULL)",
+         }) {
+      TCheckoutFixture::Exec(row);
+    }
+  }
+
+  for (const std::string& stamp : {older, newer}) {
+    SCOPED_TRACE(stamp);
+    TDBTable::Initialize("_" + stamp);
+    const std::string item = "ITEM" + stamp.substr(4, 2);
+    const std::vector<TPromotion> rules = GetPromotionInfo("SHOP");
+    ASSERT_EQ(rules.size(), 4u);
+    for (const TPromotion& rule : rules) {
+      EXPECT_EQ(rule.ParentPromotionCode, "P" + stamp);
+      EXPECT_EQ(rule.PriceTagCodes, std::vector<std::string>{"TAG" + stamp});
+      EXPECT_EQ(rule.Schedules.size(), 1u);
+    }
+    EXPECT_EQ(rules[0].BuyRequirements.at(0).ItemCode, item);
+    EXPECT_EQ(rules[1].MinOrderAmount, Currency(50));
+    EXPECT_EQ(rules[2].EligibleRequirements.at(0).ItemCode, item);
+    EXPECT_EQ(rules[3].EligibleRequirements.at(0).ItemCode, item);
+  }
+  EXPECT_EQ(GetLatestVersionFromDB(fixture.DatabasePath()), newer);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "HelperFunction.h"
 
 #include "Currency.h"
+#include "DBTable.h"
 #include "DbConnection.h"
 #include "DbQuery.h"
 #include "MemDataSet.h"
@@ -116,6 +117,23 @@ TEST(GetLatestVersionFromDB, FindsTheNewestStampedTableSetOfAnyFile) {
     db.ExecSQL("CREATE VIEW V_20991231120000 AS SELECT ID FROM SALES");
   }
   EXPECT_EQ(GetLatestVersionFromDB(other), "20240301120000");
+  DisconnectDatabase();
+}
+
+TEST(GetLatestVersionFromDB, SeesSetsWhoseTablesAreStoredUnderShortNames) {
+  TTempFolder folder;
+  const std::string path = folder.File("sets.fdb");
+  ConnectDatabase(path, ctEmbedded);
+  for (const char* stamp : {"_20260301000000", "_20260101000000"})
+    for (const TDBTable::TTableInfo& table : TDBTable::Tables())
+      if (table.Versioned)
+        GetConnection().ExecSQL("CREATE TABLE " + TDBTable::StoredName(table.BaseName + std::string(stamp)) +
+                                " (ID INTEGER)");
+  // Only the long-named tables carry the newest stamp.
+  for (const TDBTable::TShortName& name : TDBTable::ShortNames)
+    GetConnection().ExecSQL("CREATE TABLE " + TDBTable::StoredName(std::string(name.BaseName) + "_20260401000000") +
+                            " (ID INTEGER)");
+  EXPECT_EQ(GetLatestVersionFromDB(path), "20260401000000");
   DisconnectDatabase();
 }
 

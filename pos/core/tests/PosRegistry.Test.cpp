@@ -52,6 +52,26 @@ TEST_F(PosRegistryTest, UpsertsRaiseRowVersionAndReplaceTheOtherColumn) {
   EXPECT_EQ(GetRegistryValue("cd.rotateSec"), "7");
 }
 
+TEST_F(PosRegistryTest, PlainUpdateChangesOnlyTheValueOfAnExistingRow) {
+  UpsertRegistryValue("cd.enable", "0", rtBoolean);
+  UpsertRegistryValue("cd.enable", "0", rtBoolean);
+  ASSERT_EQ(RowVer("cd.enable"), 2);
+  EXPECT_TRUE(UpdateRegistryValue("cd.enable", "1"));
+  EXPECT_EQ(GetRegistryValue("cd.enable"), "1");
+  EXPECT_EQ(RowVer("cd.enable"), 2);
+  TDbQuery q(GetConnection());
+  q.SetSQL("SELECT RTYPE FROM POS_REGISTRY WHERE RNAME = 'cd.enable'");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("RTYPE").AsInt64(), rtBoolean);
+
+  EXPECT_FALSE(UpdateRegistryValue("no.such.key", "1"));
+  EXPECT_EQ(GetRegistryValue("no.such.key"), "");
+  TDbQuery count(GetConnection());
+  count.SetSQL("SELECT COUNT(*) FROM POS_REGISTRY WHERE RNAME = 'no.such.key'");
+  count.Open();
+  EXPECT_EQ(count.Fields(0).AsInt64(), 0);
+}
+
 TEST_F(PosRegistryTest, FlagsReadTrueTOrOneInAnyCase) {
   struct TCase { const char* Stored; bool Want; };
   const TCase cases[] = {{"TRUE", true}, {"true", true}, {"True", true}, {" t ", true}, {"1", true},

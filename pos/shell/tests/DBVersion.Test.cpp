@@ -4,6 +4,7 @@
 #include <WindowsTestSupport.h>
 
 #include <AppSession.h>
+#include <DBTable.h>
 
 #include <QLabel>
 #include <QListWidget>
@@ -26,8 +27,10 @@ protected:
     if (const char* old = std::getenv("TZ")) FOldTz = old;
     ::setenv("TZ", "XST-8", 1);
     ::tzset();
+    // Two of the tables of each set have names too long for a suffix and are stored short.
     for (const std::string& stamp : {A, C})
-      for (const char* table : {"ST_ITEM_", "SY_USER_", "TAX_"}) Create(table + stamp);
+      for (const char* table : {"ST_ITEM_", "SY_USER_", "TAX_", "POS_PROMO_ITEMBASED_", "POS_PROMO_SCHEDULE_"})
+        Create(TDBTable::StoredName(table + stamp));
     for (const char* table : {"ST_ITEM_", "TAX_"}) Create(table + B);
     // Names that a pattern "%_<stamp>" would also take: the version is the 14 digits right after "_".
     Create("ARCHIVEX" + C);
@@ -97,9 +100,10 @@ TEST_F(DbVersionTest, DeleteDropsExactlyTheTablesOfThatVersion) {
   EXPECT_TRUE(controller.DeleteVersion());
   EXPECT_EQ(Listed(controller), std::vector<std::string>{A + " latest current"});
   const std::vector<std::string> tables = UserTableNames();
-  for (const std::string& gone : {"ST_ITEM_" + C, "SY_USER_" + C, "TAX_" + C})
+  for (const std::string& gone : {"ST_ITEM_" + C, "SY_USER_" + C, "TAX_" + C, "POS_PROMO_ITEMB_" + C,
+                                  "POS_PROMO_SCHED_" + C})
     EXPECT_EQ(std::count(tables.begin(), tables.end(), gone), 0) << gone;
-  for (const std::string& kept : {"ARCHIVEX" + C, "LOG_9" + C, "ST_ITEM_" + A, "TAX_" + B})
+  for (const std::string& kept : {"ARCHIVEX" + C, "LOG_9" + C, "ST_ITEM_" + A, "TAX_" + B, "POS_PROMO_ITEMB_" + A})
     EXPECT_EQ(std::count(tables.begin(), tables.end(), kept), 1) << kept;
 }
 

@@ -16,7 +16,7 @@ struct TMain : IMainWindow {
   void ShowCheckOut() override {}
   void ShowTransaction(const std::string&, const std::string&, TDateTime, TDateTime) override {}
   void ShowCounterManagement() override {}
-  void ShowVendraPosting(int) override {}
+  void ShowVendraPosting(std::int64_t) override {}
   void ShowStockItem() override {}
   void ShowUserList() override {}
   void ShowPromotion() override {}

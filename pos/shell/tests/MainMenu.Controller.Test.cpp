@@ -17,7 +17,7 @@ struct TRecordingMain : IMainWindow {
   void ShowCheckOut() override { Calls.push_back("CheckOut"); }
   void ShowTransaction(const std::string&, const std::string&, TDateTime, TDateTime) override { Calls.push_back("Transaction"); }
   void ShowCounterManagement() override { Calls.push_back("CounterManagement"); }
-  void ShowVendraPosting(int) override { Calls.push_back("Posting"); }
+  void ShowVendraPosting(std::int64_t) override { Calls.push_back("Posting"); }
   void ShowStockItem() override { Calls.push_back("StockItem"); }
   void ShowUserList() override { Calls.push_back("UserList"); }
   void ShowPromotion() override { Calls.push_back("Promotion"); }
@@ -35,7 +35,7 @@ struct TMenu {
   TRecordingMain Main;
   std::set<std::string> Rights = {RightId::ViewTransaction, RightId::OpenCounter};
   std::vector<std::string> Asked;
-  int CounterID = -1;
+  std::int64_t CounterID = -1;
   bool OpenOk = true;
   std::vector<int> Saved;
   std::vector<double> Opened;
@@ -103,6 +103,12 @@ TEST(MainMenu, CheckoutOpensACounterFirst) {
   m.Menu.CheckOutClick();
   EXPECT_TRUE(m.Asked.empty());
   EXPECT_EQ(m.Main.Calls.size(), 2u);
+
+  // A counter id whose low 32 bits read as -1 is still an open counter.
+  m.CounterID = 0xFFFFFFFFLL;
+  m.Menu.CheckOutClick();
+  EXPECT_TRUE(m.Asked.empty());
+  EXPECT_EQ(m.Main.Calls.size(), 3u);
 }
 
 TEST(MainMenu, LayoutChangeAsksForSystemSettingsOnce) {

@@ -40,7 +40,7 @@ public:
 
 struct TWindowFixture {
   std::optional<TUtcTime> Network = UtcNow();
-  int Counter = 5;
+  std::int64_t Counter = 5;
   std::unique_ptr<TfrmTopSideBar> Window;
 
   TWindowFixture() {

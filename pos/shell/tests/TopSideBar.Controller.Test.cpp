@@ -43,7 +43,7 @@ public:
     USBVisible = visible; USBFound = found; USBHint = hint;
   }
   ITransactionListModule* TransactionList() override { return nullptr; }
-  IPostingModule* Posting() override { return nullptr; }
+  IPostingModule* Posting() override { return &PostingModule; }
   ISettingsModule* Settings() override { return &SettingsModule; }
   void ShowCompanyCaptions(const TCompanyCaptions& c) override { Captions = c; }
   void SetLastSyncText(const std::string& text) override { LastSync = text; }
@@ -55,6 +55,10 @@ public:
     void UI_UpdateDocNo() override { Calls.push_back("docno"); }
     void Cart_ReaddItemAfterSync() override { Calls.push_back("readd"); }
   } Checkout;
+  struct TPosting : IPostingModule {
+    std::vector<std::int64_t> Filters;
+    void FilterByCounter(std::int64_t counterID) override { Filters.push_back(counterID); }
+  } PostingModule;
   TCompanyCaptions Captions;
   void RunQueued() { for (; !Queued.empty(); Queued.pop_front()) Queued.front()(); }
 
@@ -62,7 +66,7 @@ public:
 };
 
 struct TFakeSession {
-  int CounterID = 7;
+  std::int64_t CounterID = 7;
   int Layout = 0;
   bool FullScreenSetting = false;
   std::set<std::string> Rights = {RightId::ViewTransaction, RightId::ViewCounterReport,
@@ -99,6 +103,17 @@ struct TShell {
   TTopSideBarController Main{View, Session.Services()};
   TShell() { Main.ShowLogin(); Main.ShowMainMenu(); }
 };
+
+// Counter ids are 64-bit all the way to the posting window; only a positive id filters it.
+TEST(TopSideBar, PostingIsFilteredByTheWholeCounterId) {
+  TShell shell;
+  const std::int64_t beyond32Bits = (std::int64_t(1) << 32) + 5;
+  shell.Main.ShowVendraPosting(beyond32Bits);
+  shell.Main.ShowVendraPosting(0);
+  shell.Main.ShowVendraPosting(-1);
+  EXPECT_EQ(shell.View.PostingModule.Filters, std::vector<std::int64_t>{beyond32Bits});
+  EXPECT_EQ(shell.Main.CurrentModule(), TAppModule::amVendraPosting);
+}
 
 // Which module windows survive side-bar navigation: the checkout layouts and the promotion list live
 // on, everything else is recreated.

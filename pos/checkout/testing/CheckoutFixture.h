@@ -14,7 +14,6 @@
 // and default rows of every new database, and the 35 versioned master tables under the table stamp
 // TableStamp with the columns the program reads (a real data package brings its own). The shared
 // connection points at it and TDBTable names the stamped tables until the fixture is destroyed.
-// Stamped names longer than the engine's 31 characters stay unstamped (TDBTable names them so).
 // Plain C++ so that benchmarks can use it too; throws the database layer's errors.
 class TCheckoutFixture {
 public:
@@ -26,6 +25,11 @@ public:
   TCheckoutFixture& operator=(const TCheckoutFixture&) = delete;
 
   const std::filesystem::path& Folder() const { return FFolder; }
+  std::string DatabasePath() const { return (FFolder / "Kassora-0001.FDB").string(); }
+
+  // Creates another complete set of the versioned tables under `stamp` (14 digits), as a later
+  // synchronisation would; TDBTable keeps naming the current set.
+  static void CreateTableSet(const std::string& stamp);
 
   // Runs a statement with the parameters :P1, :P2, ... bound in order (std::monostate is null).
   static void Exec(const std::string& sql, const std::vector<TDbValue>& params = {});

@@ -112,16 +112,7 @@ void Bind(TDbQuery& q, const std::vector<TDbValue>& params) {
 
 TDbValue TextOrNull(const std::string& text) { return text.empty() ? TDbValue() : TDbValue(text); }
 
-constexpr std::size_t MaxNameLength = 31;
-
 TDbValue DateOrNull(std::optional<TDate> day) { return day ? TDbValue(*day) : TDbValue(); }
-
-// Firebird 3 limits names to 31 characters, too few for some stamped names (POS_PROMO_ITEMBASED_ and
-// a stamp is 34). Those tables are created under their base name, and TDBTable is pointed there.
-std::string FixtureTableName(const char* baseName) {
-  std::string stamped = std::string(baseName) + "_" + TCheckoutFixture::TableStamp;
-  return stamped.size() <= MaxNameLength ? stamped : baseName;
-}
 
 }  // namespace
 
@@ -136,18 +127,20 @@ TCheckoutFixture::TCheckoutFixture() {
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("Cannot create a temporary folder");
   FFolder = pattern;
   // A missing file is created complete: local tables, unsuffixed placeholders and default rows.
-  ConnectDatabase((FFolder / "Kassora-0001.FDB").string(), ctEmbedded);
-  for (const TTableDdl& table : VersionedTables) {
-    GetConnection().ExecSQL("CREATE TABLE " + FixtureTableName(table.Name) + " (" + table.Columns + ")");
-  }
+  ConnectDatabase(DatabasePath(), ctEmbedded);
+  CreateTableSet(TableStamp);
+  TDBTable::Initialize(std::string("_") + TableStamp);
+}
+
+void TCheckoutFixture::CreateTableSet(const std::string& stamp) {
+  // Named as a data package names them, then mapped to the names the database holds.
+  const auto stored = [&](const char* baseName) { return TDBTable::StoredName(std::string(baseName) + "_" + stamp); };
+  for (const TTableDdl& table : VersionedTables)
+    GetConnection().ExecSQL("CREATE TABLE " + stored(table.Name) + " (" + table.Columns + ")");
   int number = 0;
   for (const TTableDdl& index : VersionedIndexes) {
-    GetConnection().ExecSQL("CREATE INDEX IX" + std::to_string(++number) + "_" + TableStamp + " ON " +
-                            FixtureTableName(index.Name) + " (" + index.Columns + ")");
-  }
-  TDBTable::Initialize(std::string("_") + TableStamp);
-  for (const TDBTable::TTableInfo& table : TDBTable::Tables()) {
-    if (table.Versioned) *table.Current = FixtureTableName(table.BaseName);
+    GetConnection().ExecSQL("CREATE INDEX IX" + std::to_string(++number) + "_" + stamp + " ON " + stored(index.Name) +
+                            " (" + index.Columns + ")");
   }
 }
 
@@ -157,7 +150,6 @@ TCheckoutFixture::~TCheckoutFixture() {
   std::error_code ec;
   std::filesystem::remove_all(FFolder, ec);
 }
-
 
 void TCheckoutFixture::Exec(const std::string& sql, const std::vector<TDbValue>& params) {
   TDbQuery q(GetConnection());
