@@ -46,33 +46,34 @@ struct TGridButton {
 
 // One column of a data grid. Name identifies it in the stored layout and must be unique in its
 // grid; FieldName binds it to a dataset field (matched ignoring ASCII case). An unbound column
-// (no FieldName) shows what its Value or DisplayText hook gives.
+// (no FieldName) shows what its Value or DisplayText hook gives. Every member has an initialiser,
+// so that a window describes a column with designated initialisers naming only what it needs.
 struct TGridColumn {
-  std::string Name;
-  std::string FieldName;
-  std::string Caption;
+  std::string Name{};
+  std::string FieldName{};
+  std::string Caption{};
   int Width = 100;
-  std::string DisplayFormat;  // number or date mask (GridFormat.h); empty: the field's own format
+  std::string DisplayFormat{};  // number or date mask (GridFormat.h); empty: the field's own format
   TGridAlign Align = TGridAlign::Auto;
   bool Visible = true;
   bool ReadOnly = false;  // editing also needs the grid's Editing option and a bound, writable field
   bool Filterable = true;
   TGridColumnKind Kind = TGridColumnKind::Text;
-  std::vector<TGridButton> Buttons;  // ButtonEdit: index = position in this list
+  std::vector<TGridButton> Buttons{};  // ButtonEdit: index = position in this list
 
   TGridSummary Footer = TGridSummary::None;
-  std::string FooterFormat;  // number mask of the footer value; empty: DisplayFormat
-  std::string FooterText;    // text of a footer without a summary ("TOTAL COLLECTED")
+  std::string FooterFormat{};  // number mask of the footer value; empty: DisplayFormat
+  std::string FooterText{};    // text of a footer without a summary ("TOTAL COLLECTED")
 
   // A computed value for an unbound column (also sorted, filtered and summed).
-  std::function<TFieldValue(const TGridCell&)> Value;
+  std::function<TFieldValue(const TGridCell&)> Value{};
   // The text to show instead of `text` (the value under the display format).
-  std::function<std::string(const TGridCell&, const std::string& text)> DisplayText;
+  std::function<std::string(const TGridCell&, const std::string& text)> DisplayText{};
   // Image columns: the picture resource for the cell, "" for none.
-  std::function<std::string(const TGridCell&)> Image;
+  std::function<std::string(const TGridCell&)> Image{};
   // An edited value before it is stored: may change `value`; false refuses it, and a non-empty
   // `error` is shown to the user. The row keeps its old value.
-  std::function<bool(const TGridCell&, std::string& value, std::string& error)> Validate;
+  std::function<bool(const TGridCell&, std::string& value, std::string& error)> Validate{};
   // A button of a ButtonEdit cell was pressed (index into Buttons).
-  std::function<void(const TGridCell&, int buttonIndex)> ButtonClick;
+  std::function<void(const TGridCell&, int buttonIndex)> ButtonClick{};
 };

@@ -3,7 +3,7 @@
 #include "GridDelegate.h"
 #include "GridFilter.h"
 #include "GridModel.h"
-#include "PosDialogs.h"
+#include "MessageRecorder.h"
 #include "TestApp.h"
 
 #include <MemDataSet.h>
@@ -24,10 +24,6 @@ class DataGridTest : public ::testing::Test {
 protected:
   void SetUp() override {
     TestApp();
-    SetPosMessageHook([this](const TPosMessage& m) {
-      Messages.push_back(m.Text);
-      return int(mrOk);
-    });
     Items.AddFieldDef("CODE", TFieldType::String, 20);
     Items.AddFieldDef("NAME", TFieldType::String, 50);
     Items.AddFieldDef("PRICE", TFieldType::Currency);
@@ -41,8 +37,6 @@ protected:
     Items.AppendRecord({std::string("E05"), std::string("Date"), Currency::Parse("-0.45"), std::int64_t(0), false});
     Items.First();
   }
-  void TearDown() override { SetPosMessageHook({}); }
-
   static std::vector<TGridColumn> Columns() {
     std::vector<TGridColumn> columns(5);
     columns[0] = {.Name = "CODE", .FieldName = "CODE", .Caption = "Code", .Width = 70, .Footer = TGridSummary::Count,
@@ -75,7 +69,7 @@ protected:
   static int CurrentRow(const TDataGrid& grid) { return grid.View()->currentIndex().row(); }
 
   TMemDataSet Items;
-  std::vector<std::string> Messages;
+  TMessageRecorder Messages;
 };
 
 TEST_F(DataGridTest, CurrentRowAndCursorFollowEachOther) {
@@ -126,7 +120,7 @@ TEST_F(DataGridTest, MoveRefusedByTheDatasetIsShownAndTheGridStays) {
   strict.FieldByName("CODE").Clear();  // cannot be posted: the field is required
 
   grid.View()->setCurrentIndex(grid.Rows().index(1, 0));
-  ASSERT_EQ(Messages.size(), 1u);
+  ASSERT_EQ(Messages.Messages.size(), 1u);
   EXPECT_EQ(strict.RecNo(), 1);
   EXPECT_EQ(CurrentRow(grid), 0);
   strict.Cancel();
@@ -247,7 +241,7 @@ TEST_F(DataGridTest, ValidateHookRefusesOrChangesAnEditedValue) {
   TGridModel& model = grid.Model();
 
   EXPECT_FALSE(model.setData(model.index(0, 3), "1x"));
-  EXPECT_EQ(Messages, std::vector<std::string>{"Quantity can contain only digits."});
+  EXPECT_EQ(Messages.Texts(), std::vector<std::string>{"Quantity can contain only digits."});
   EXPECT_EQ(Items.Row(0).AsLargeInt("QTY"), 4);
   EXPECT_EQ(Items.State(), TDataSetState::Browse);
 

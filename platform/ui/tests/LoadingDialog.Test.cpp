@@ -1,5 +1,5 @@
 #include "LoadingDialog.fm.h"
-#include "PosDialogs.h"
+#include "MessageRecorder.h"
 #include "TestApp.h"
 #include "TickTimers.h"
 
@@ -68,7 +68,7 @@ TEST(LoadingDialog, LargeCircleMovesEvery200Milliseconds) {
 
 TEST(LoadingDialog, WindowShowsTheMessageAsPlainTextAndPulses) {
   TestApp();
-  SetPosMessageHook([](const TPosMessage&) { return int(mrOk); });  // pictures may be absent here
+  TMessageRecorder messages;  // pictures may be absent here
   TFakeClock clock;
   TfrmLoading form(nullptr, "HOURGLASS", "<b>Closing Counter</b>", clock.TickSource());
   EXPECT_EQ(form.lblMessage->textFormat(), Qt::PlainText);
@@ -79,12 +79,11 @@ TEST(LoadingDialog, WindowShowsTheMessageAsPlainTextAndPulses) {
   clock.Advance(200ms);
   EXPECT_TRUE(QTest::qWaitFor([&] { return form.shpCircle1->width() == 15; }, 5000));
   EXPECT_EQ(form.shpCircle2->width(), 12);
-  SetPosMessageHook({});
 }
 
 TEST(LoadingDialog, OneBusyWindowInTheSlot) {
   TestApp();
-  SetPosMessageHook([](const TPosMessage&) { return int(mrOk); });
+  TMessageRecorder messages;
   EXPECT_EQ(frmLoading(), nullptr);
   QPointer<TfrmLoading> first = &ShowLoading(nullptr, "HOURGLASS", "Loading");
   EXPECT_EQ(frmLoading(), first.data());
@@ -101,7 +100,6 @@ TEST(LoadingDialog, OneBusyWindowInTheSlot) {
   ShowLoading(owner.get(), "HOURGLASS", "Loading");
   owner.reset();
   EXPECT_EQ(frmLoading(), nullptr);
-  SetPosMessageHook({});
 }
 
 }  // namespace
