@@ -158,11 +158,11 @@ void TDataGrid::MoveCursor(const QModelIndex& current) {
   FSyncing = true;
   try {
     dataSet->SetRecNo(recNo);
+    FSyncing = false;
   } catch (const std::exception& e) {
     FSyncing = false;
     PosMessageDlg(e.what(), mtError, mbOK);
   }
-  FSyncing = false;
   FollowCursor();
 }
 
@@ -184,11 +184,13 @@ void TDataGrid::RefreshFooter() {
   const int selected = int(FView->selectionModel()->selectedRows().size());
   FFooter = ComputeGridFooter(*FModel, FRows->SourceRows(), selected);
   std::vector<TGridFooterBar::TCell> cells;
+  FFooterTexts.clear();
   for (std::size_t c = 0; c < FFooter.size(); ++c) {
     std::string text = FFooter[c].Text;
     if (FooterText) text = FooterText(FFooter, int(c), text);
     cells.push_back({QString::fromStdString(text), FFooter[c].Summary,
                      FooterStyle ? FooterStyle(FFooter, int(c)) : TGridCellStyle{}});
+    FFooterTexts.push_back(std::move(text));
   }
   FFooterBar->SetCells(std::move(cells));
 }

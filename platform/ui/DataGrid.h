@@ -75,6 +75,8 @@ public:
 
   // The footer over the rows shown, as last computed (it follows every change).
   const TGridFooter& Footer() const { return FFooter; }
+  // The footer's texts as shown, after the FooterText hook.
+  const std::vector<std::string>& FooterTexts() const { return FFooterTexts; }
 
   TGridLayout Layout() const;
   // Arranges the columns as `layout` says (MergeGridLayout: unknown names ignored, missing
@@ -101,6 +103,7 @@ private:
   TGridFooterBar* FFooterBar = nullptr;
   TDataGridOptions FOptions;
   TGridFooter FFooter;
+  std::vector<std::string> FFooterTexts;
   std::vector<int> FWidths;  // last width of each column while shown, for the layout of hidden ones
   bool FSyncing = false;
   int FModelChanges = 0;  // rows being inserted, removed or reset: the view's moves are not the user's

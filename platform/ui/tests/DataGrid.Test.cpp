@@ -161,6 +161,7 @@ TEST_F(DataGridTest, FooterCountsAndSumsTheRowsShown) {
   };
   grid.SetFilterText("NAME", "date");
   EXPECT_EQ(grid.Footer()[2].Value, Currency::Parse("-0.45"));
+  EXPECT_EQ(grid.FooterTexts(), (std::vector<std::string>{"1 items", "TOTAL", "*****", "0", "0"}));
 }
 
 TEST_F(DataGridTest, FilterRowAndFindBoxLeaveTheDatasetWhole) {
