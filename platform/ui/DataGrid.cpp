@@ -112,7 +112,7 @@ void TDataGrid::Setup(std::vector<TGridColumn> columns, const TDataGridOptions& 
   FView->setSelectionMode(options.MultiSelect ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
   FView->setEditTriggers(options.Editing ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
   std::vector<bool> filterable;
-  for (const TGridColumn& spec : specs) filterable.push_back(spec.Filterable && spec.Kind != TGridColumnKind::Image);
+  for (const TGridColumn& spec : specs) filterable.push_back(HasFilterBox(spec));
   FFilterRow->SetColumns(filterable);
   FFindBox->setVisible(options.FindBox);
   FFilterRow->setVisible(options.FilterRow);

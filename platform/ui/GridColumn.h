@@ -71,9 +71,15 @@ struct TGridColumn {
   std::function<std::string(const TGridCell&, const std::string& text)> DisplayText{};
   // Image columns: the picture resource for the cell, "" for none.
   std::function<std::string(const TGridCell&)> Image{};
-  // An edited value before it is stored: may change `value`; false refuses it, and a non-empty
-  // `error` is shown to the user. The row keeps its old value.
+  // An edited value before it is stored: may change `value` (a check box's reads "True" or
+  // "False"); false refuses it, and a non-empty `error` is shown to the user. The row keeps its
+  // old value.
   std::function<bool(const TGridCell&, std::string& value, std::string& error)> Validate{};
   // A button of a ButtonEdit cell was pressed (index into Buttons).
   std::function<void(const TGridCell&, int buttonIndex)> ButtonClick{};
 };
+
+// Whether the filter row offers a box for the column: pictures and check boxes have no text.
+inline bool HasFilterBox(const TGridColumn& column) {
+  return column.Filterable && column.Kind != TGridColumnKind::Image && column.Kind != TGridColumnKind::CheckBox;
+}

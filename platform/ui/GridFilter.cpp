@@ -7,7 +7,7 @@ TGridFilterModel::TGridFilterModel(TGridModel& model, QObject* parent) : QSortFi
 }
 
 void TGridFilterModel::SetFilterText(int column, const QString& text) {
-  if (column < 0 || column >= int(FModel.Columns().size()) || !FModel.Columns()[std::size_t(column)].Filterable) return;
+  if (column < 0 || column >= int(FModel.Columns().size()) || !HasFilterBox(FModel.Columns()[std::size_t(column)])) return;
   if (FilterText(column) == text) return;
   if (text.isEmpty()) FFilters.erase(column);
   else FFilters[column] = text;

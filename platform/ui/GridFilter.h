@@ -14,7 +14,7 @@ public:
   explicit TGridFilterModel(TGridModel& model, QObject* parent = nullptr);
 
   // Keeps the rows whose text in `column` contains `text`, ignoring letter case; "" drops the
-  // column's filter. A column that is not Filterable ignores it.
+  // column's filter. A column without a filter box (HasFilterBox) ignores it.
   void SetFilterText(int column, const QString& text);
   QString FilterText(int column) const;
   void ClearFilters();

@@ -69,9 +69,11 @@ TfrmLoading::TfrmLoading(QWidget* owner, const std::string& image, const std::st
   tmrIndicator->start();
 
   DrawIndicator();
-  LoadImageResource(imgMain, image);
+  SetImage(image);
   SetMessage(message);
 }
+
+void TfrmLoading::SetImage(const std::string& image) { LoadImageResource(imgMain, image); }
 
 void TfrmLoading::SetMessage(const std::string& message) { lblMessage->setText(QString::fromStdString(message)); }
 

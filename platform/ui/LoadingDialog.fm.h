@@ -20,6 +20,8 @@ public:
   TfrmLoading(QWidget* owner, const std::string& image, const std::string& message, TTickSource ticks = SteadyTicks);
 
   void SetMessage(const std::string& message);
+  // Another picture of the image resources; a missing one is reported and the old one stays.
+  void SetImage(const std::string& image);
   // Shows the window centred on the main window (or its owner) without blocking, and lets it
   // paint before the caller's job goes on.
   void Show();

@@ -317,6 +317,13 @@ TEST_F(DataGridTest, DisplayTextRowStyleComputedColumnAndButtons) {
   QTest::mouseClick(grid.View()->viewport(), Qt::LeftButton, {}, buttons[0].center());
   QTest::mouseClick(grid.View()->viewport(), Qt::LeftButton, {}, buttons[1].center());
   EXPECT_EQ(pressed, (std::vector<std::pair<int, int>>{{4, 0}, {4, 1}}));
+
+  std::vector<std::string> headers;
+  grid.OnHeaderClick = [&](const std::string& name) { headers.push_back(name); };
+  QHeaderView* header = grid.View()->horizontalHeader();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(2) + 5, 5));
+  EXPECT_EQ(headers, std::vector<std::string>{"NAME"});
+  EXPECT_EQ(rows.index(0, 2).data().toString(), "Apple");  // and the click sorted by name
 }
 
 TEST_F(DataGridTest, DatasetDestroyedFirstLeavesAnEmptyGrid) {
