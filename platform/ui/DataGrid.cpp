@@ -87,9 +87,11 @@ TDataGrid::TDataGrid(QWidget* parent)
 }
 
 TDataGrid::~TDataGrid() {
-  // The view goes before the models and the delegate it uses.
+  // The bands follow the view and the view uses the models and the delegate: they go first, in
+  // that order.
+  delete FFilterRow;
+  delete FFooterBar;
   delete FView;
-  FView = nullptr;
 }
 
 void TDataGrid::Setup(std::vector<TGridColumn> columns, const TDataGridOptions& options) {
