@@ -44,7 +44,7 @@ void WriteMachineSecret(std::string_view key, std::string_view clearValue) {
 
 std::string GetBackOfficeApiHost() {
   const std::optional<std::string> host = ReadMachineValue(MachineKeys::BackOfficeApiHost);
-  return host && !TrimText(*host).empty() ? TrimText(*host) : std::string(DefaultBackOfficeApiHost);
+  return host ? TrimText(*host) : std::string();
 }
 
 void ApplyInstallationSettings() {

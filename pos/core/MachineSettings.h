@@ -9,7 +9,7 @@
 //
 // Keys:
 //   Dir.DB                  the data folder (see GetDataFolder)
-//   BackOfficeApiHost       host name of the back-office API (default DefaultBackOfficeApiHost)
+//   BackOfficeApiHost       host name of the back-office API (no default: unset, nothing is posted)
 //   DatabaseAdminPassword   password of the database administrator account (protected)
 //   DeveloperAccessSecret   key of the one-time codes that unlock developer functions (protected)
 //
@@ -21,8 +21,6 @@ inline constexpr std::string_view DatabaseAdminPassword = "DatabaseAdminPassword
 inline constexpr std::string_view DeveloperAccessSecret = "DeveloperAccessSecret";
 }  // namespace MachineKeys
 
-inline constexpr std::string_view DefaultBackOfficeApiHost = "api.vendraaccount.com";
-
 std::optional<std::string> ReadMachineValue(std::string_view key);
 void WriteMachineValue(std::string_view key, std::string_view value);
 
@@ -32,7 +30,8 @@ void WriteMachineValue(std::string_view key, std::string_view value);
 std::optional<std::string> ReadMachineSecret(std::string_view key);
 void WriteMachineSecret(std::string_view key, std::string_view clearValue);
 
-// The back-office API host: the machine setting when set and not blank, else the default.
+// The back-office API host: the machine setting, trimmed; empty when it is missing or blank, so
+// counter data never goes to a host nobody configured.
 std::string GetBackOfficeApiHost();
 
 // Hands the installation settings to the parts that use them: a stored, non-empty database

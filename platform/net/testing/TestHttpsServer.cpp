@@ -89,7 +89,10 @@ std::string TTestHttpRequest::Header(std::string_view name) const {
   return {};
 }
 
-TTestHttpsServer::TTestHttpsServer(ETestCertificate certificate) {
+TTestHttpsServer::TTestHttpsServer(ETestCertificate certificate)
+    : TTestHttpsServer(certificate, KASSORA_NET_TESTING_DIR "/https_test_server.py") {}
+
+TTestHttpsServer::TTestHttpsServer(ETestCertificate certificate, const std::string& script) {
   const std::string folder = FFolder.Path().string();
   MakeAuthority(folder, "ca", "Kassora Test CA");
   switch (certificate) {
@@ -115,7 +118,6 @@ TTestHttpsServer::TTestHttpsServer(ETestCertificate certificate) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-  const std::string script = KASSORA_NET_TESTING_DIR "/https_test_server.py";
   const std::string cert = folder + "/server.pem", key = folder + "/server.key";
   const char* argv[] = {"python3", script.c_str(), cert.c_str(), key.c_str(), nullptr};
   const int spawned = posix_spawnp(&FPid, "python3", &actions, nullptr, const_cast<char**>(argv), environ);

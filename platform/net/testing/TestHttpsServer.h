@@ -58,6 +58,9 @@ enum class ETestCertificate {
 class TTestHttpsServer {
 public:
   explicit TTestHttpsServer(ETestCertificate certificate = ETestCertificate::Trusted);
+  // Runs `script` (a Python server of the same command protocol, e.g. a fake of one service) in
+  // place of the scripted server; it is started as `python3 script CERT KEY`.
+  TTestHttpsServer(ETestCertificate certificate, const std::string& script);
   ~TTestHttpsServer();
   TTestHttpsServer(const TTestHttpsServer&) = delete;
   TTestHttpsServer& operator=(const TTestHttpsServer&) = delete;
@@ -78,8 +81,10 @@ public:
   std::vector<TTestHttpRequest> Requests();
   void ClearRequests();
 
-private:
+  // Sends one JSON command line and returns the server's reply line.
   std::string Command(const std::string& json);
+
+private:
   void Stop();
 
   TTempFolder FFolder{"kassora-https"};

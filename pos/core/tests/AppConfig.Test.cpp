@@ -97,7 +97,9 @@ TEST_F(AppConfigTest, MachineSecretsAreStoredProtectedAndHostHasADefault) {
   EXPECT_EQ(DatabaseAdminPassword(), "n0t-masterkey");
   SetDatabaseAdminPassword(before);
 
-  EXPECT_EQ(GetBackOfficeApiHost(), DefaultBackOfficeApiHost);
+  EXPECT_EQ(GetBackOfficeApiHost(), "");  // no built-in host
+  WriteMachineValue(MachineKeys::BackOfficeApiHost, "  ");
+  EXPECT_EQ(GetBackOfficeApiHost(), "");
   WriteMachineValue(MachineKeys::BackOfficeApiHost, " api.example.test ");
   EXPECT_EQ(GetBackOfficeApiHost(), "api.example.test");
 }
