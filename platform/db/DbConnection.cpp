@@ -63,7 +63,9 @@ void CreateOnEngine(const TDbConnectionParams& params) {
 
 std::string Fb::AttachName(const TDbConnectionParams& params) {
   if (!OnAServer(params)) return params.Database;
-  return params.Host + (params.Port > 0 ? "/" + std::to_string(params.Port) : std::string()) + ":" + params.Database;
+  std::string name = params.Host;
+  if (params.Port > 0) name.append("/").append(std::to_string(params.Port));
+  return name.append(":").append(params.Database);
 }
 
 void TDbConnection::TImpl::CheckThread() const {
