@@ -35,9 +35,10 @@ struct TDbTransactionOptions {
   enum TAccess { ReadWrite, ReadOnly };         // ReadOnly: every write fails with the engine's error
   TIsolation Isolation = ReadCommitted;
   TAccess Access = ReadWrite;
-  // false: a lock conflict fails at once (engine code isc_lock_conflict). true: wait for the other
-  // transaction; LockTimeoutSeconds > 0 limits the wait (then the same error), 0 waits as long as it
-  // takes.
+  // false: a row another transaction holds fails the statement at once (for a changed row the
+  // engine code is isc_deadlock, "update conflicts with concurrent update"). true: wait until the
+  // other transaction ends; LockTimeoutSeconds > 0 limits the wait (then the same error), 0 waits
+  // as long as it takes.
   bool Wait = true;
   int LockTimeoutSeconds = 10;
 };
@@ -70,7 +71,8 @@ public:
   static void CreateDatabase(const TDbConnectionParams& params);
 
   void Connect();
-  // Rolls back an open transaction, then detaches. Does nothing when not connected.
+  // Closes forward-only results, rolls back an open transaction, then detaches. Does nothing when
+  // not connected.
   void Disconnect();
   bool Connected() const;
 

@@ -475,7 +475,7 @@ void TDbQuery::Run(TRunMode mode) {
       for (unsigned i = 0; i < columns; ++i) FFields.emplace_back(names[i], &NullValue);
     });
     FRow = 0;
-    FForwardOnly = mode == rmForwardOnly;
+    FForwardOnly = FCursor != nullptr;
     FActive = mode != rmExec || !FFields.empty();
     FPeakRowsHeld = FRows.size();
     if (FCursor) FetchBuffer();

@@ -75,6 +75,7 @@ TEST_F(DbForwardOnlyTest, AnEmptyResultAndANonSelect) {
 
   q.SetSQL("INSERT INTO R (ID, TX) VALUES (1, 'x') RETURNING ID, TX");
   q.OpenForwardOnly();
+  EXPECT_FALSE(q.ForwardOnly());
   EXPECT_EQ(q.FieldByName("TX").AsString(), "x");
 }
 
