@@ -31,6 +31,8 @@ IXpbBuilder* MakeDpb(ThrowStatusWrapper* status, const TDbConnectionParams& p, b
   return dpb;
 }
 
+bool OnAServer(const TDbConnectionParams& p) { return p.ConnectionType == ctServer && !p.Host.empty(); }
+
 void MakeFolders(const std::filesystem::path& folder) {
   if (folder.empty() || std::filesystem::exists(folder)) return;
   MakeFolders(folder.parent_path());
@@ -40,7 +42,31 @@ void MakeFolders(const std::filesystem::path& folder) {
   ::chmod(folder.c_str(), 0700);
 }
 
+void CreateOnEngine(const TDbConnectionParams& params) {
+  Fb::Call([&](ThrowStatusWrapper* status) {
+    IXpbBuilder* dpb = MakeDpb(status, params, true);
+    struct TRelease { IXpbBuilder* B; ~TRelease() { B->dispose(); } } release{dpb};
+    IProvider* provider = Fb::Master()->getDispatcher();
+    struct TProvider { IProvider* P; ~TProvider() { P->release(); } } releaseProvider{provider};
+    IAttachment* attachment = provider->createDatabase(status, Fb::AttachName(params).c_str(),
+                                                       dpb->getBufferLength(status), dpb->getBuffer(status));
+    try {
+      attachment->detach(status);
+    } catch (...) {
+      attachment->release();
+      throw;
+    }
+  });
+}
+
 }  // namespace
+
+std::string Fb::AttachName(const TDbConnectionParams& params) {
+  if (!OnAServer(params)) return params.Database;
+  std::string name = params.Host;
+  if (params.Port > 0) name.append("/").append(std::to_string(params.Port));
+  return name.append(":").append(params.Database);
+}
 
 void TDbConnection::TImpl::CheckThread() const {
   if (Attachment && Owner != std::this_thread::get_id())
@@ -52,17 +78,27 @@ void TDbConnection::TImpl::CheckConnected() const {
   CheckThread();
 }
 
-// Read committed, newest committed version, waiting at most ten seconds for a locked row so a
-// clash with another connection neither fails at once nor hangs.
-ITransaction* TDbConnection::TImpl::StartTx(ThrowStatusWrapper* status) {
+ITransaction* TDbConnection::TImpl::StartTx(ThrowStatusWrapper* status, const TDbTransactionOptions& options) {
   IXpbBuilder* tpb = Fb::Util()->getXpbBuilder(status, IXpbBuilder::TPB, nullptr, 0);
   struct TRelease { IXpbBuilder* B; ~TRelease() { B->dispose(); } } release{tpb};
-  tpb->insertTag(status, isc_tpb_write);
-  tpb->insertTag(status, isc_tpb_read_committed);
-  tpb->insertTag(status, isc_tpb_rec_version);
-  tpb->insertTag(status, isc_tpb_wait);
-  tpb->insertInt(status, isc_tpb_lock_timeout, 10);
+  tpb->insertTag(status, options.Access == TDbTransactionOptions::ReadOnly ? isc_tpb_read : isc_tpb_write);
+  if (options.Isolation == TDbTransactionOptions::Snapshot) {
+    tpb->insertTag(status, isc_tpb_concurrency);
+  } else {
+    tpb->insertTag(status, isc_tpb_read_committed);
+    tpb->insertTag(status, isc_tpb_rec_version);  // read the newest committed version, never wait to read
+  }
+  if (options.Wait) {
+    tpb->insertTag(status, isc_tpb_wait);
+    if (options.LockTimeoutSeconds > 0) tpb->insertInt(status, isc_tpb_lock_timeout, options.LockTimeoutSeconds);
+  } else {
+    tpb->insertTag(status, isc_tpb_nowait);
+  }
   return Attachment->startTransaction(status, tpb->getBufferLength(status), tpb->getBuffer(status));
+}
+
+void TDbConnection::TImpl::CloseCursorsOf(ITransaction* transaction) {
+  for (TDbQuery* query : Queries) query->CloseCursorOf(transaction);
 }
 
 TDbConnection::TDbConnection() : F(std::make_unique<TImpl>()) {}
@@ -94,24 +130,15 @@ void TDbConnection::SetParams(TDbConnectionParams params) {
 }
 
 void TDbConnection::CreateDatabase(const TDbConnectionParams& params) {
+  if (OnAServer(params)) {
+    CreateOnEngine(params);
+    return;
+  }
   const std::filesystem::path file(params.Database);
   if (std::filesystem::exists(file)) throw EDatabaseError("Database file already exists: " + params.Database);
   MakeFolders(file.parent_path());
   try {
-    Fb::Call([&](ThrowStatusWrapper* status) {
-      IXpbBuilder* dpb = MakeDpb(status, params, true);
-      struct TRelease { IXpbBuilder* B; ~TRelease() { B->dispose(); } } release{dpb};
-      IProvider* provider = Fb::Master()->getDispatcher();
-      struct TProvider { IProvider* P; ~TProvider() { P->release(); } } releaseProvider{provider};
-      IAttachment* attachment = provider->createDatabase(status, params.Database.c_str(),
-                                                         dpb->getBufferLength(status), dpb->getBuffer(status));
-      try {
-        attachment->detach(status);
-      } catch (...) {
-        attachment->release();
-        throw;
-      }
-    });
+    CreateOnEngine(params);
   } catch (...) {
     std::error_code ec;
     std::filesystem::remove(file, ec);
@@ -128,7 +155,7 @@ void TDbConnection::Connect() {
     struct TRelease { IXpbBuilder* B; ~TRelease() { B->dispose(); } } release{dpb};
     IProvider* provider = Fb::Master()->getDispatcher();
     struct TProvider { IProvider* P; ~TProvider() { P->release(); } } releaseProvider{provider};
-    return provider->attachDatabase(status, F->Params.Database.c_str(), dpb->getBufferLength(status),
+    return provider->attachDatabase(status, Fb::AttachName(F->Params).c_str(), dpb->getBufferLength(status),
                                     dpb->getBuffer(status));
   });
   F->Owner = std::this_thread::get_id();
@@ -154,15 +181,16 @@ void TDbConnection::Disconnect() {
 
 bool TDbConnection::Connected() const { return F->Attachment != nullptr; }
 
-void TDbConnection::StartTransaction() {
+void TDbConnection::StartTransaction(const TDbTransactionOptions& options) {
   F->CheckConnected();
   if (F->Transaction) throw EDatabaseError("A transaction is already active.");
-  F->Transaction = Fb::Call([&](ThrowStatusWrapper* status) { return F->StartTx(status); });
+  F->Transaction = Fb::Call([&](ThrowStatusWrapper* status) { return F->StartTx(status, options); });
 }
 
 void TDbConnection::Commit() {
   F->CheckConnected();
   if (!F->Transaction) throw EDatabaseError("No transaction is active.");
+  F->CloseCursorsOf(F->Transaction);
   Fb::Call([&](ThrowStatusWrapper* status) { F->Transaction->commit(status); });
   F->Transaction = nullptr;
 }
@@ -170,6 +198,7 @@ void TDbConnection::Commit() {
 void TDbConnection::Rollback() {
   if (!F->Transaction) return;
   F->CheckThread();
+  F->CloseCursorsOf(F->Transaction);
   ITransaction* transaction = F->Transaction;
   F->Transaction = nullptr;
   Fb::Call([&](ThrowStatusWrapper* status) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 using namespace Firebird;
 using namespace std::chrono;
@@ -89,7 +90,59 @@ std::string ReadBlob(ThrowStatusWrapper* status, IAttachment* attachment, ITrans
   return bytes;
 }
 
+void QuietRollback(ITransaction* transaction) {
+  CheckStatusWrapper quiet(Fb::Master()->getStatus());
+  transaction->rollback(&quiet);
+  if (quiet.getState() & IStatus::STATE_ERRORS) transaction->release();
+  quiet.dispose();
+}
+
+// A transaction the query started for itself: rolled back unless committed or handed on.
+struct TOwnTransaction {
+  ITransaction* T = nullptr;
+  ~TOwnTransaction() {
+    if (T) QuietRollback(T);
+  }
+  void Commit(ThrowStatusWrapper* status) {
+    ITransaction* transaction = std::exchange(T, nullptr);
+    try {
+      transaction->commit(status);
+    } catch (...) {
+      QuietRollback(transaction);
+      throw;
+    }
+  }
+};
+
 }  // namespace
+
+// The open engine cursor of a forward-only result and the BLOBs of the held rows not read yet.
+struct TDbQuery::TCursor {
+  IAttachment* Attachment = nullptr;
+  ITransaction* Transaction = nullptr;
+  bool OwnTransaction = false;
+  IResultSet* ResultSet = nullptr;
+  IMessageMetadata* Out = nullptr;
+  std::vector<unsigned char> Message;
+  std::vector<std::vector<std::pair<unsigned, ISC_QUAD>>> Blobs;  // per held row: column, BLOB id
+  bool Ended = false;
+
+  // Never throws: runs in clean-up paths. Its own transaction only read, so ending it cannot lose work.
+  ~TCursor() {
+    CheckStatusWrapper quiet(Fb::Master()->getStatus());
+    if (ResultSet) {
+      ResultSet->close(&quiet);
+      if (quiet.getState() & IStatus::STATE_ERRORS) ResultSet->release();
+      quiet.init();
+    }
+    if (OwnTransaction) {
+      Transaction->commit(&quiet);
+      if (quiet.getState() & IStatus::STATE_ERRORS) QuietRollback(Transaction);
+    }
+    if (Out) Out->release();
+    quiet.dispose();
+  }
+};
 
 struct TDbQuery::TStatement {
   IStatement* Statement = nullptr;
@@ -110,15 +163,25 @@ TDbQuery::TDbQuery(TDbConnection& connection) : FConnection(&connection) {
 }
 
 TDbQuery::~TDbQuery() {
+  FCursor.reset();
   FStatement.reset();
   if (FConnection) FConnection->F->Queries.erase(this);
 }
 
-void TDbQuery::ReleaseStatement() { FStatement.reset(); }
+void TDbQuery::ReleaseStatement() {
+  if (FCursor) Close();
+  FStatement.reset();
+}
 
 void TDbQuery::ConnectionGone() {
-  FStatement.reset();
+  ReleaseStatement();
   FConnection = nullptr;
+}
+
+void TDbQuery::CloseCursor() { FCursor.reset(); }
+
+void TDbQuery::CloseCursorOf(const void* transaction) {
+  if (FCursor && FCursor->Transaction == transaction) Close();
 }
 
 void TDbQuery::SetSQL(std::string sql) {
@@ -158,33 +221,50 @@ const TDbField& TDbQuery::FieldByName(std::string_view name) const {
 }
 
 void TDbQuery::Close() {
+  CloseCursor();
   FActive = false;
+  FForwardOnly = false;
   FRows.clear();
   FFields.clear();
   FRow = 0;
+  FRowsBefore = 0;
 }
 
 void TDbQuery::Next() {
   if (FRow < FRows.size()) ++FRow;
+  if (FRow >= FRows.size() && FCursor) FetchBuffer();
   PointFieldsAtRow();
 }
 
 void TDbQuery::First() {
+  if (FForwardOnly && (FRow > 0 || FRowsBefore > 0))
+    throw EDatabaseError("A forward-only result cannot go back to its first row.");
   FRow = 0;
   PointFieldsAtRow();
 }
 
+std::size_t TDbQuery::RecordCount() const { return FRowsBefore + FRows.size(); }
+
 void TDbQuery::PointFieldsAtRow() {
-  for (std::size_t i = 0; i < FFields.size(); ++i)
+  for (std::size_t i = 0; i < FFields.size(); ++i) {
     FFields[i].FValue = FRow < FRows.size() ? &FRows[FRow][i] : &NullValue;
+    FFields[i].FPending = nullptr;
+    FFields[i].FIndex = unsigned(i);
+  }
+  if (FCursor && FRow < FCursor->Blobs.size())
+    for (const auto& [column, id] : FCursor->Blobs[FRow]) FFields[column].FPending = this;
 }
 
 std::uint64_t TDbQuery::ExecSQL() {
-  Run(false);
+  Run(rmExec);
   return FRowsAffected;
 }
 
-void TDbQuery::Open() { Run(true); }
+void TDbQuery::Open() { Run(rmBuffered); }
+
+void TDbQuery::OpenForwardOnly() { Run(rmForwardOnly); }
+
+void TDbField::Load() const { FPending->LoadBlob(*this); }
 
 namespace {
 
@@ -309,12 +389,13 @@ TDbValue ReadColumn(ThrowStatusWrapper* status, IMessageMetadata* meta, unsigned
 
 }  // namespace
 
-void TDbQuery::Run(bool wantRows) {
+void TDbQuery::Run(TRunMode mode) {
   if (!FConnection) throw EDatabaseError("The query's database connection no longer exists.");
   TDbConnection::TImpl& conn = *FConnection->F;
   conn.CheckConnected();
   Close();
   FRowsAffected = 0;
+  FPeakRowsHeld = 0;
 
   std::vector<const TDbParam*> values;
   for (const std::string& name : FPositions) {
@@ -323,11 +404,12 @@ void TDbQuery::Run(bool wantRows) {
     values.push_back(p);
   }
 
-  Fb::Call([&](ThrowStatusWrapper* status) {
-    IAttachment* attachment = conn.Attachment;
-    const bool autoCommit = conn.Transaction == nullptr;
-    ITransaction* transaction = autoCommit ? conn.StartTx(status) : conn.Transaction;
-    try {
+  try {
+    Fb::Call([&](ThrowStatusWrapper* status) {
+      IAttachment* attachment = conn.Attachment;
+      TOwnTransaction own;
+      if (!conn.Transaction) own.T = conn.StartTx(status);
+      ITransaction* transaction = conn.Transaction ? conn.Transaction : own.T;
       if (!FStatement || FStatement->Generation != conn.Generation) {
         FStatement.reset();
         auto prepared = std::make_unique<TStatement>();
@@ -337,6 +419,16 @@ void TDbQuery::Run(bool wantRows) {
         FStatement = std::move(prepared);
       }
       IStatement* statement = FStatement->Statement;
+      const unsigned kind = statement->getType(status);
+      const bool select = kind == isc_info_sql_stmt_select || kind == isc_info_sql_stmt_select_for_upd;
+      const bool forwardOnly = mode == rmForwardOnly && select;
+      if (forwardOnly && own.T) {
+        // A long read holds its transaction open; a read-only read-committed one keeps no old row
+        // versions from being cleaned up meanwhile.
+        own.Commit(status);
+        own.T = conn.StartTx(status, {TDbTransactionOptions::ReadCommitted, TDbTransactionOptions::ReadOnly});
+        transaction = own.T;
+      }
       TInput input;
       BuildInput(status, statement, attachment, transaction, values, input);
 
@@ -353,8 +445,18 @@ void TDbQuery::Run(bool wantRows) {
           values[i] = ReadColumn(status, out, i, row.data(), attachment, transaction);
         FRows.push_back(std::move(values));
       };
-      const unsigned kind = statement->getType(status);
-      if (kind == isc_info_sql_stmt_select || kind == isc_info_sql_stmt_select_for_upd) {
+      if (forwardOnly) {
+        auto cursor = std::make_unique<TCursor>();
+        cursor->Attachment = attachment;
+        cursor->Transaction = transaction;
+        cursor->ResultSet = statement->openCursor(status, transaction, input.Meta, input.Buffer.data(), out, 0);
+        cursor->OwnTransaction = own.T != nullptr;
+        own.T = nullptr;
+        out->addRef();
+        cursor->Out = out;
+        cursor->Message.resize(row.size());
+        FCursor = std::move(cursor);
+      } else if (select) {
         IResultSet* cursor = statement->openCursor(status, transaction, input.Meta, input.Buffer.data(), out, 0);
         try {
           while (cursor->fetchNext(status, row.data()) == IStatus::RESULT_OK) readRow();
@@ -369,20 +471,70 @@ void TDbQuery::Run(bool wantRows) {
         if (columns) readRow();
         FRowsAffected = statement->getAffectedRecords(status);
       }
-      if (autoCommit) transaction->commit(status);
+      if (own.T) own.Commit(status);
       for (unsigned i = 0; i < columns; ++i) FFields.emplace_back(names[i], &NullValue);
-    } catch (...) {
-      FRows.clear();
-      if (autoCommit) {
-        CheckStatusWrapper quiet(Fb::Master()->getStatus());
-        transaction->rollback(&quiet);
-        if (quiet.getState() & IStatus::STATE_ERRORS) transaction->release();
-        quiet.dispose();
-      }
-      throw;
-    }
-  });
-  FRow = 0;
-  FActive = wantRows || !FFields.empty();
+    });
+    FRow = 0;
+    FForwardOnly = FCursor != nullptr;
+    FActive = mode != rmExec || !FFields.empty();
+    FPeakRowsHeld = FRows.size();
+    if (FCursor) FetchBuffer();
+  } catch (...) {
+    Close();
+    throw;
+  }
   PointFieldsAtRow();
+}
+
+// Replaces the held rows with the next ones from the engine. A BLOB stays in the engine until its
+// field is read; the cursor and its transaction end once the reader has passed the last row.
+void TDbQuery::FetchBuffer() {
+  FConnection->F->CheckConnected();
+  FRowsBefore += FRows.size();
+  FRows.clear();
+  FCursor->Blobs.clear();
+  FRow = 0;
+  try {
+    Fb::Call([&](ThrowStatusWrapper* status) {
+      TCursor& c = *FCursor;
+      const unsigned columns = c.Out->getCount(status);
+      while (!c.Ended && FRows.size() < FFetchRows) {
+        if (c.ResultSet->fetchNext(status, c.Message.data()) != IStatus::RESULT_OK) {
+          c.Ended = true;
+          break;
+        }
+        std::vector<TDbValue> values(columns);
+        std::vector<std::pair<unsigned, ISC_QUAD>> blobs;
+        for (unsigned i = 0; i < columns; ++i) {
+          const bool blob = (c.Out->getType(status, i) & ~1u) == SQL_BLOB;
+          if (blob && Get<short>(c.Message.data(), c.Out->getNullOffset(status, i)) == 0)
+            blobs.emplace_back(i, Get<ISC_QUAD>(c.Message.data(), c.Out->getOffset(status, i)));
+          else
+            values[i] = ReadColumn(status, c.Out, i, c.Message.data(), c.Attachment, c.Transaction);
+        }
+        FRows.push_back(std::move(values));
+        c.Blobs.push_back(std::move(blobs));
+      }
+    });
+  } catch (...) {
+    Close();
+    throw;
+  }
+  FPeakRowsHeld = std::max(FPeakRowsHeld, FRows.size());
+  if (FRows.empty()) CloseCursor();
+}
+
+void TDbQuery::LoadBlob(const TDbField& field) {
+  FConnection->F->CheckConnected();
+  std::vector<std::pair<unsigned, ISC_QUAD>>& pending = FCursor->Blobs[FRow];
+  const auto at = std::find_if(pending.begin(), pending.end(), [&](const auto& b) { return b.first == field.FIndex; });
+  TDbValue& slot = FRows[FRow][field.FIndex];
+  Fb::Call([&](ThrowStatusWrapper* status) {
+    std::string bytes = ReadBlob(status, FCursor->Attachment, FCursor->Transaction, at->second);
+    if (FCursor->Out->getSubType(status, field.FIndex) == BlobSubTypeText) slot = std::move(bytes);
+    else slot = TDbBlob{std::move(bytes)};
+  });
+  pending.erase(at);
+  field.FValue = &slot;
+  field.FPending = nullptr;
 }

@@ -18,6 +18,9 @@ Firebird::IUtil* Util();
 // An EDatabaseError built from an engine status vector.
 EDatabaseError ToError(const Firebird::IStatus* status);
 
+// The name the client is given for the database: "host/port:path" for a server named by host.
+std::string AttachName(const TDbConnectionParams& params);
+
 // Runs `body` with a throwing status wrapper and turns the engine's exceptions into EDatabaseError.
 template <class F>
 decltype(auto) Call(F&& body) {
@@ -45,5 +48,7 @@ struct TDbConnection::TImpl {
 
   void CheckThread() const;
   void CheckConnected() const;
-  Firebird::ITransaction* StartTx(Firebird::ThrowStatusWrapper* status);
+  Firebird::ITransaction* StartTx(Firebird::ThrowStatusWrapper* status, const TDbTransactionOptions& options = {});
+  // Closes the forward-only results reading in `transaction` before it ends.
+  void CloseCursorsOf(Firebird::ITransaction* transaction);
 };

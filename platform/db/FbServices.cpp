@@ -51,8 +51,10 @@ void RunService(const TDbConnectionParams& params, const std::function<void(Thro
                            params.ConnectionType == ctEmbedded ? "Providers=Engine12" : "Providers=Remote,Loopback");
     IProvider* provider = Fb::Master()->getDispatcher();
     struct TProvider { IProvider* P; ~TProvider() { P->release(); } } releaseProvider{provider};
-    IService* service = provider->attachServiceManager(status, "service_mgr", attach.B->getBufferLength(status),
-                                                       attach.B->getBuffer(status));
+    TDbConnectionParams manager = params;
+    manager.Database = "service_mgr";
+    IService* service = provider->attachServiceManager(status, Fb::AttachName(manager).c_str(),
+                                                       attach.B->getBufferLength(status), attach.B->getBuffer(status));
     struct TService {
       IService* S;
       ~TService() {
