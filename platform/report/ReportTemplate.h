@@ -21,6 +21,8 @@ public:
   virtual ~TReportComponent() = default;
   virtual const char* ClassName() const = 0;
   std::string Name;
+  // The band of a view, the page of a band; null for pages and datasets. Not owned.
+  TReportComponent* Parent = nullptr;
 };
 
 // A dataset a template reads by its user name ([Main."DOCNO"]). Either one the program registers for

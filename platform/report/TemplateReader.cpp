@@ -79,6 +79,7 @@ private:
     while (FXml.readNextStartElement()) {
       if (FXml.name() != QLatin1String("Band")) Unexpected();
       page->Bands.push_back(ReadBand());
+      page->Bands.back()->Parent = page.get();
     }
     return page;
   }
@@ -112,7 +113,10 @@ private:
     if (band->Kind == TBandKind::GroupHeader && (band->DataBand.empty() || band->Condition.empty()))
       Fail("group header '" + band->Name + "' needs a data band and a condition");
     if (band->Kind == TBandKind::GroupFooter && band->GroupHeader.empty()) Fail("group footer '" + band->Name + "' names no group header");
-    while (FXml.readNextStartElement()) band->Views.push_back(ReadView());
+    while (FXml.readNextStartElement()) {
+      band->Views.push_back(ReadView());
+      band->Views.back()->Parent = band.get();
+    }
     return band;
   }
 

@@ -214,6 +214,8 @@ TEST_F(ReportTest, ObjectsAndDataSetsOfTheTemplate) {
   ASSERT_NE(report.FindObject("LabelBarcode"), nullptr);
   EXPECT_STREQ(report.FindObject("LabelBarcode")->ClassName(), "Barcode");
   EXPECT_STREQ(report.FindObject("Labels")->ClassName(), "Band");
+  EXPECT_EQ(report.FindObject("LabelBarcode")->Parent, report.FindObject("Labels"));
+  EXPECT_EQ(report.FindObject("Labels")->Parent, report.FindObject("Page1"));
   EXPECT_EQ(report.FindObject("labelbarcode"), nullptr);
   ASSERT_EQ(report.TemplateDataSets().size(), 1u);
   EXPECT_EQ(report.TemplateDataSets()[0]->FieldAliases, std::vector<std::string>{"Price=REFPRICE"});
