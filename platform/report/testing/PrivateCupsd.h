@@ -149,7 +149,9 @@ private:
     std::ofstream(FDir.filePath(name).toStdString()) << text;
   }
 
-  QTemporaryDir FDir;
+  // In /tmp whatever TMPDIR says: the scheduler's filters run as another user and must reach the
+  // spool folder, which a private test folder would hide.
+  QTemporaryDir FDir{"/tmp/kassora-cupsd-XXXXXX"};
   QProcess FProcess;
   int FPort = 0;
   bool FReady = false;
