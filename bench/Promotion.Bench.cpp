@@ -50,7 +50,9 @@ const std::vector<TCase>& CasesOf(int units, bool dense) {
       engine.TryGetOrderDiscount(c.Cart.Rules, total, "", bill, discount);
       return discount;
     };
-    const TIntegerOptimum ip = IntegerProgramOptimum(c.Cart.Rules, c.Cart.Units, orderDiscount);
+    // The dense carts' programs are much harder; where GLPK runs out of time the best whole
+    // allocation it found stands in for the optimum, and ip_unproven counts those carts.
+    const TIntegerOptimum ip = IntegerProgramOptimum(c.Cart.Rules, c.Cart.Units, orderDiscount, dense ? 2000 : 60000);
     c.Optimum = ip.Saving;
     c.Proven = ip.Proven;
     // The brute force takes seconds on a dense cart: a quarter of them check the program.

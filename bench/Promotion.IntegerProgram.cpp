@@ -167,7 +167,7 @@ struct TSolution {
   double Lines = 0;  // cents
 };
 
-TSolution SolveRegime(const TModelBuilder& m, double cartCents, const TRegime& regime) {
+TSolution SolveRegime(const TModelBuilder& m, double cartCents, const TRegime& regime, int timeLimitMilliseconds) {
   glp_prob* lp = glp_create_prob();
   glp_set_obj_dir(lp, GLP_MAX);
   std::vector<int> ia{0}, ja{0};
@@ -336,7 +336,11 @@ TSolution SolveRegime(const TModelBuilder& m, double cartCents, const TRegime& r
   glp_init_iocp(&parm);
   parm.presolve = GLP_ON;
   parm.msg_lev = GLP_MSG_OFF;
-  parm.tm_lim = 60000;
+  parm.tm_lim = timeLimitMilliseconds;
+  parm.mir_cuts = GLP_ON;
+  parm.gmi_cuts = GLP_ON;
+  parm.cov_cuts = GLP_ON;
+  parm.clq_cuts = GLP_ON;
   const int rc = glp_intopt(lp, &parm);
   TSolution s;
   const int status = glp_mip_status(lp);
@@ -355,7 +359,7 @@ TSolution SolveRegime(const TModelBuilder& m, double cartCents, const TRegime& r
 
 TIntegerOptimum IntegerProgramOptimum(const std::vector<TPromotion>& rules,
                                       const std::vector<TPromotionCartUnit>& units,
-                                      const std::function<Currency(Currency)>& orderDiscount) {
+                                      const std::function<Currency(Currency)>& orderDiscount, int timeLimitMilliseconds) {
   const TModelBuilder model(rules, units);
   Currency cart;
   for (const auto& u : units) cart += u.UnitPrice;
@@ -386,7 +390,7 @@ TIntegerOptimum IntegerProgramOptimum(const std::vector<TPromotion>& rules,
   best.Columns = int(model.Patterns.size());
   for (const TRegime& regime : regimes) {
     if (regime.Low > regime.High) continue;
-    const TSolution s = SolveRegime(model, cartCents, regime);
+    const TSolution s = SolveRegime(model, cartCents, regime, timeLimitMilliseconds);
     if (!s.Feasible) continue;
     best.Proven = best.Proven && s.Proven;
     const Currency lines = Currency::FromRaw(std::int64_t(s.Lines + (s.Lines >= 0 ? 0.5 : -0.5)) * 100);

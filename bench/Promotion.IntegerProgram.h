@@ -15,10 +15,11 @@
 
 struct TIntegerOptimum {
   Currency Saving;     // line savings plus the bill discount on what remains
-  bool Proven = true;  // false when GLPK stopped at its time limit
+  bool Proven = true;  // false when GLPK stopped at its time limit (per minimum-spend range)
   int Columns = 0;
 };
 
 TIntegerOptimum IntegerProgramOptimum(const std::vector<TPromotion>& rules,
                                       const std::vector<TPromotionCartUnit>& units,
-                                      const std::function<Currency(Currency)>& orderDiscount);
+                                      const std::function<Currency(Currency)>& orderDiscount,
+                                      int timeLimitMilliseconds = 60000);
