@@ -1,5 +1,5 @@
 // Promotion search on seeded carts of both families of Promotion.BenchCarts.h (the first at 10,
-// 40, 100 and 400 units, the dense one at 10, 25, 40, 100 and 400, a hundred carts each): solve
+// 40, 100 and 400 units, the dense one at 10, 25, 40, 100 and 400; up to a hundred carts each): solve
 // times (median, 95th percentile and longest), the share of searches that finished inside the
 // 350 ms budget, and the ratio of the saving found to the exact optimum (the integer program; at
 // 10 units the brute force where it runs, which also checks the program).
@@ -40,7 +40,8 @@ const std::vector<TCase>& CasesOf(int units, bool dense) {
   auto& cases = cache[{units, dense}];
   if (!cases.empty()) return cases;
   std::mt19937 random((dense ? 5000 : 1000) + units);
-  const int count = dense ? 100 : units <= 40 ? 50 : units <= 100 ? 30 : 20;
+  // Fewer large dense carts: their integer programs take seconds each.
+  const int count = units <= 40 ? (dense ? 100 : 50) : units <= 100 ? 30 : 20;
   const TPromotionEngine engine;
   for (int i = 0; i < count; ++i) {
     TCase c{dense ? MakeDenseBenchCart(random, units) : MakeBenchCart(random, units), {}};
