@@ -340,7 +340,6 @@ TSolution SolveRegime(const TModelBuilder& m, double cartCents, const TRegime& r
   parm.mir_cuts = GLP_ON;
   parm.gmi_cuts = GLP_ON;
   parm.cov_cuts = GLP_ON;
-  parm.clq_cuts = GLP_ON;
   const int rc = glp_intopt(lp, &parm);
   TSolution s;
   const int status = glp_mip_status(lp);
