@@ -1,6 +1,8 @@
-// Promotion search on seeded carts of 10, 40, 100 and 400 units: solve times (median and 95th
-// percentile), the share of searches that finished inside the 350 ms budget, and the ratio of the
-// saving found to the exact optimum (brute force up to 10 units, the integer program above).
+// Promotion search on seeded carts of both families of Promotion.BenchCarts.h (the first at 10,
+// 40, 100 and 400 units, the dense one at 10, 25, 40, 100 and 400; up to a hundred carts each): solve
+// times (median, 95th percentile and longest), the share of searches that finished inside the
+// 350 ms budget, and the ratio of the saving found to the exact optimum (the integer program; at
+// 10 units the brute force where it runs, which also checks the program).
 
 #include "Promotion.BenchCarts.h"
 #include "Promotion.BruteForce.h"
@@ -33,25 +35,29 @@ Currency FinalSaving(const TPromotionEngine& engine, const TBenchCart& cart, con
   return lines + discount;
 }
 
-const std::vector<TCase>& CasesOf(int units) {
-  static std::map<int, std::vector<TCase>> cache;
-  auto& cases = cache[units];
+const std::vector<TCase>& CasesOf(int units, bool dense) {
+  static std::map<std::pair<int, bool>, std::vector<TCase>> cache;
+  auto& cases = cache[{units, dense}];
   if (!cases.empty()) return cases;
-  std::mt19937 random(1000 + units);
-  const int count = units <= 40 ? 50 : units <= 100 ? 30 : 20;
+  std::mt19937 random((dense ? 5000 : 1000) + units);
+  // Fewer large dense carts: their integer programs take seconds each.
+  const int count = units <= 40 ? (dense ? 100 : 50) : units <= 100 ? 30 : 20;
   const TPromotionEngine engine;
   for (int i = 0; i < count; ++i) {
-    TCase c{MakeBenchCart(random, units), {}};
+    TCase c{dense ? MakeDenseBenchCart(random, units) : MakeBenchCart(random, units), {}};
     const auto orderDiscount = [&](Currency total) {
       TPromotion bill;
       Currency discount;
       engine.TryGetOrderDiscount(c.Cart.Rules, total, "", bill, discount);
       return discount;
     };
-    const TIntegerOptimum ip = IntegerProgramOptimum(c.Cart.Rules, c.Cart.Units, orderDiscount);
+    // The dense carts' programs are much harder; where GLPK runs out of time the best whole
+    // allocation it found stands in for the optimum, and ip_unproven counts those carts.
+    const TIntegerOptimum ip = IntegerProgramOptimum(c.Cart.Rules, c.Cart.Units, orderDiscount, dense ? 2000 : 60000);
     c.Optimum = ip.Saving;
     c.Proven = ip.Proven;
-    if (units <= 10) {
+    // The brute force takes seconds on a dense cart: a quarter of them check the program.
+    if (units <= 10 && (!dense || i % 4 == 0)) {
       std::vector<TPromotion> lineRules;
       for (const auto& r : c.Cart.Rules) if (r.Kind != TPromotionKind::pkOrderFixedOff) lineRules.push_back(r);
       c.Optimum = promotest::BruteForceBestSaving(lineRules, c.Cart.Units, orderDiscount);
@@ -68,9 +74,9 @@ double Percentile(std::vector<double> values, double p) {
   return values[at];
 }
 
-void BM_PromotionSearch(benchmark::State& state) {
+void RunSearches(benchmark::State& state, bool dense) {
   const int units = int(state.range(0));
-  const std::vector<TCase>& cases = CasesOf(units);
+  const std::vector<TCase>& cases = CasesOf(units, dense);
   std::vector<double> millis;
   int finished = 0, exact = 0, unproven = 0, mismatches = 0;
   double ratioSum = 0, worst = 1e9;
@@ -98,6 +104,7 @@ void BM_PromotionSearch(benchmark::State& state) {
   state.counters["carts"] = n;
   state.counters["median_ms"] = Percentile(millis, 0.5);
   state.counters["p95_ms"] = Percentile(millis, 0.95);
+  state.counters["max_ms"] = Percentile(millis, 1.0);
   state.counters["finished_pct"] = 100.0 * finished / n;
   state.counters["exact_pct"] = 100.0 * exact / n;
   state.counters["ratio_mean"] = ratioSum / n;
@@ -106,8 +113,12 @@ void BM_PromotionSearch(benchmark::State& state) {
   if (units <= 10) state.counters["ip_vs_brute_mismatch"] = mismatches;
 }
 
+void BM_PromotionSearch(benchmark::State& state) { RunSearches(state, false); }
+void BM_PromotionSearchDense(benchmark::State& state) { RunSearches(state, true); }
+
 }  // namespace
 
 BENCHMARK(BM_PromotionSearch)->ArgName("units")->Arg(10)->Arg(40)->Arg(100)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PromotionSearchDense)->ArgName("units")->Arg(10)->Arg(25)->Arg(40)->Arg(100)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

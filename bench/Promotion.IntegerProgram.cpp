@@ -25,6 +25,7 @@ struct TPattern {
 };
 
 struct TPoolModel {
+  int Rule = 0;  // pools of one rule never share a group
   int BuyQty = 0;
   int RewardQty = 0;
   std::vector<int> Groups;
@@ -111,10 +112,11 @@ private:
         if (!Matches(u, slots[0].first)) continue;
         const std::string key = rule.BXDXRequiresSameItemCode ? Up(u.ItemCode) + "|" + Up(u.Uom) : "";
         auto [it, added] = poolOf.emplace(key, int(Pools.size()));
-        if (added) Pools.push_back({slots[0].first.Qty, slots[1].first.Qty, {}, {}});
+        if (added) Pools.push_back({PoolRules, slots[0].first.Qty, slots[1].first.Qty, {}, {}});
         Pools[it->second].Groups.push_back(g);
         Pools[it->second].RewardCents.push_back(Cents(RewardDiscount(rule, u.UnitPrice)));
       }
+      ++PoolRules;
       return;
     }
     std::map<int, int> used;
@@ -148,6 +150,7 @@ private:
   }
 
   std::set<std::string> Seen;
+  int PoolRules = 0;
 };
 
 // One regime of the bill: the remaining total lies in [low, high] cents and the bill discount is
@@ -164,7 +167,7 @@ struct TSolution {
   double Lines = 0;  // cents
 };
 
-TSolution SolveRegime(const TModelBuilder& m, double cartCents, const TRegime& regime) {
+TSolution SolveRegime(const TModelBuilder& m, double cartCents, const TRegime& regime, int timeLimitMilliseconds) {
   glp_prob* lp = glp_create_prob();
   glp_set_obj_dir(lp, GLP_MAX);
   std::vector<int> ia{0}, ja{0};
@@ -199,6 +202,11 @@ TSolution SolveRegime(const TModelBuilder& m, double cartCents, const TRegime& r
     glp_set_obj_coef(lp, col, p.Discount);
     coef(linesRow, col, p.Discount);
   }
+  // Per pool, its columns by position in pool.Groups: rewards, buys, "has a reward there".
+  struct TPoolColumns {
+    std::vector<int> R, B, Y;
+  };
+  std::vector<TPoolColumns> poolColumns;
   for (const TPoolModel& pool : m.Pools) {
     const int apps = glp_add_cols(lp, 1);
     glp_set_col_kind(lp, apps, GLP_IV);
@@ -210,40 +218,99 @@ TSolution SolveRegime(const TModelBuilder& m, double cartCents, const TRegime& r
     coef(rewardRow, apps, -pool.RewardQty);
     coef(buyRow, apps, -pool.BuyQty);
     const int n = int(pool.Groups.size());
-    std::vector<int> r(n), y(n);
+    TPoolColumns& pc = poolColumns.emplace_back();
     for (int i = 0; i < n; ++i) {
       const int g = pool.Groups[i];
       const int size = m.Groups[g].Size;
-      r[i] = glp_add_cols(lp, 1);
+      const int r = glp_add_cols(lp, 1);
       const int b = glp_add_cols(lp, 1);
-      y[i] = glp_add_cols(lp, 1);
-      glp_set_col_kind(lp, r[i], GLP_IV);
-      glp_set_col_bnds(lp, r[i], GLP_DB, 0, size);
+      const int y = glp_add_cols(lp, 1);
+      pc.R.push_back(r);
+      pc.B.push_back(b);
+      pc.Y.push_back(y);
+      glp_set_col_kind(lp, r, GLP_IV);
+      glp_set_col_bnds(lp, r, GLP_DB, 0, size);
       glp_set_col_kind(lp, b, GLP_IV);
       glp_set_col_bnds(lp, b, GLP_DB, 0, size);
-      glp_set_col_kind(lp, y[i], GLP_BV);
-      coef(g + 1, r[i], 1);
+      glp_set_col_kind(lp, y, GLP_BV);
+      coef(g + 1, r, 1);
       coef(g + 1, b, 1);
-      coef(rewardRow, r[i], 1);
+      coef(rewardRow, r, 1);
       coef(buyRow, b, 1);
-      glp_set_obj_coef(lp, r[i], pool.RewardCents[i]);
-      coef(linesRow, r[i], pool.RewardCents[i]);
+      glp_set_obj_coef(lp, r, pool.RewardCents[i]);
+      coef(linesRow, r, pool.RewardCents[i]);
       const int link = glp_add_rows(lp, 1);  // a reward in g sets y_g
       glp_set_row_bnds(lp, link, GLP_UP, 0, 0);
-      coef(link, r[i], 1);
-      coef(link, y[i], -size);
+      coef(link, r, 1);
+      coef(link, y, -size);
     }
-    // A reward in g leaves no unit of a cheaper pool group h free: every unit of h is a reward or
-    // taken by another application.
-    for (int i = 0; i < n; ++i) {
-      for (int j = 0; j < n; ++j) {
-        const int g = pool.Groups[i], h = pool.Groups[j];
+  }
+  // Pools of different rules apply in some order: first[a][b] is 1 when pool a applies before
+  // pool b (a < b; the other way round is 1 - first[a][b]), and the order is a linear one.
+  const int pools = int(m.Pools.size());
+  std::vector<std::vector<int>> first(std::size_t(pools), std::vector<int>(std::size_t(pools), 0));
+  for (int a = 0; a < pools; ++a) {
+    for (int b = a + 1; b < pools; ++b) {
+      if (m.Pools[a].Rule == m.Pools[b].Rule) continue;
+      first[a][b] = glp_add_cols(lp, 1);
+      glp_set_col_kind(lp, first[a][b], GLP_BV);
+    }
+  }
+  for (int a = 0; a < pools; ++a) {
+    for (int b = a + 1; b < pools; ++b) {
+      for (int c = b + 1; c < pools; ++c) {
+        if (!first[a][b] || !first[b][c] || !first[a][c]) continue;
+        const int row = glp_add_rows(lp, 1);  // 0 <= ab + bc - ac <= 1
+        glp_set_row_bnds(lp, row, GLP_DB, 0, 1);
+        coef(row, first[a][b], 1);
+        coef(row, first[b][c], 1);
+        coef(row, first[a][c], -1);
+      }
+    }
+  }
+  // A reward of pool a in g leaves no unit of a cheaper group h of the pool free when a applies:
+  // every unit of h is a reward of a, or taken by a line application, or by a pool applied
+  // before a (counted by `before`, at most that pool's units in h and nothing when it comes after).
+  for (int a = 0; a < pools; ++a) {
+    const TPoolModel& pool = m.Pools[a];
+    const int n = int(pool.Groups.size());
+    for (int j = 0; j < n; ++j) {
+      const int h = pool.Groups[j];
+      const int size = m.Groups[h].Size;
+      std::vector<int> before;
+      for (int b = 0; b < pools; ++b) {
+        if (b == a || m.Pools[b].Rule == pool.Rule) continue;
+        const auto at = std::find(m.Pools[b].Groups.begin(), m.Pools[b].Groups.end(), h);
+        if (at == m.Pools[b].Groups.end()) continue;
+        const std::size_t k = std::size_t(at - m.Pools[b].Groups.begin());
+        const int t = glp_add_cols(lp, 1);
+        glp_set_col_bnds(lp, t, GLP_DB, 0, size);
+        before.push_back(t);
+        const int units = glp_add_rows(lp, 1);  // t <= b's units in h
+        glp_set_row_bnds(lp, units, GLP_UP, 0, 0);
+        coef(units, t, 1);
+        coef(units, poolColumns[b].R[k], -1);
+        coef(units, poolColumns[b].B[k], -1);
+        const int order = glp_add_rows(lp, 1);  // t <= size when b comes first
+        if (b < a) {
+          glp_set_row_bnds(lp, order, GLP_UP, 0, 0);
+          coef(order, t, 1);
+          coef(order, first[b][a], -size);
+        } else {
+          glp_set_row_bnds(lp, order, GLP_UP, 0, size);
+          coef(order, t, 1);
+          coef(order, first[a][b], size);
+        }
+      }
+      for (int i = 0; i < n; ++i) {
+        const int g = pool.Groups[i];
         if (!(m.Groups[h].Unit->UnitPrice < m.Groups[g].Unit->UnitPrice)) continue;
         const int row = glp_add_rows(lp, 1);
         glp_set_row_bnds(lp, row, GLP_LO, 0, 0);
         for (const auto& [c, k] : othersOn[h]) coef(row, c, k);
-        coef(row, r[j], 1);
-        coef(row, y[i], -m.Groups[h].Size);
+        coef(row, poolColumns[a].R[j], 1);
+        for (int t : before) coef(row, t, 1);
+        coef(row, poolColumns[a].Y[i], -size);
       }
     }
   }
@@ -269,7 +336,10 @@ TSolution SolveRegime(const TModelBuilder& m, double cartCents, const TRegime& r
   glp_init_iocp(&parm);
   parm.presolve = GLP_ON;
   parm.msg_lev = GLP_MSG_OFF;
-  parm.tm_lim = 60000;
+  parm.tm_lim = timeLimitMilliseconds;
+  parm.mir_cuts = GLP_ON;
+  parm.gmi_cuts = GLP_ON;
+  parm.cov_cuts = GLP_ON;
   const int rc = glp_intopt(lp, &parm);
   TSolution s;
   const int status = glp_mip_status(lp);
@@ -288,7 +358,7 @@ TSolution SolveRegime(const TModelBuilder& m, double cartCents, const TRegime& r
 
 TIntegerOptimum IntegerProgramOptimum(const std::vector<TPromotion>& rules,
                                       const std::vector<TPromotionCartUnit>& units,
-                                      const std::function<Currency(Currency)>& orderDiscount) {
+                                      const std::function<Currency(Currency)>& orderDiscount, int timeLimitMilliseconds) {
   const TModelBuilder model(rules, units);
   Currency cart;
   for (const auto& u : units) cart += u.UnitPrice;
@@ -319,7 +389,7 @@ TIntegerOptimum IntegerProgramOptimum(const std::vector<TPromotion>& rules,
   best.Columns = int(model.Patterns.size());
   for (const TRegime& regime : regimes) {
     if (regime.Low > regime.High) continue;
-    const TSolution s = SolveRegime(model, cartCents, regime);
+    const TSolution s = SolveRegime(model, cartCents, regime, timeLimitMilliseconds);
     if (!s.Feasible) continue;
     best.Proven = best.Proven && s.Proven;
     const Currency lines = Currency::FromRaw(std::int64_t(s.Lines + (s.Lines >= 0 ? 0.5 : -0.5)) * 100);

@@ -4,7 +4,9 @@
 // every application a rule can make on the cart's groups of identical units is a column, shared
 // pools are counts of rewards and buys with the till's cheapest-reward rule as constraints, and
 // the minimum-spend tiers are tried one at a time as ranges of the remaining total.
-// Written independently of the solver; handles one shared-pool rule per cart.
+// Written independently of the solver. Pools of several rules may share units: they apply in an
+// order the program chooses, each one's rewards on its cheapest units left by the pools before
+// it and by the line applications.
 
 #include "Promotion.Types.h"
 
@@ -13,10 +15,11 @@
 
 struct TIntegerOptimum {
   Currency Saving;     // line savings plus the bill discount on what remains
-  bool Proven = true;  // false when GLPK stopped at its time limit
+  bool Proven = true;  // false when GLPK stopped at its time limit (per minimum-spend range)
   int Columns = 0;
 };
 
 TIntegerOptimum IntegerProgramOptimum(const std::vector<TPromotion>& rules,
                                       const std::vector<TPromotionCartUnit>& units,
-                                      const std::function<Currency(Currency)>& orderDiscount);
+                                      const std::function<Currency(Currency)>& orderDiscount,
+                                      int timeLimitMilliseconds = 60000);

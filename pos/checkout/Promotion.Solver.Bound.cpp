@@ -32,7 +32,7 @@ public:
     const long limit = 20L * (long(FRows) + long(FColumns.size())) + 100;
     int degenerate = 0;
     for (long iteration = 0; iteration < limit; ++iteration) {
-      if ((iteration & 15) == 0 && stop && stop()) break;
+      if (stop && stop()) break;
       UpdatePrices();
       const int entering = Entering(degenerate > 50);
       if (entering < 0) break;

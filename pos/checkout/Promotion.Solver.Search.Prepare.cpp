@@ -44,13 +44,15 @@ void TPromotionSearch::PreparePrices() {
   PrepareCuts();
   SplitAmounts(relaxation.Amounts, FRelaxedRecipes, FRelaxedPools);
   for (const TRecipe* recipe : FSorted) FMoves.push_back(MoveOf(recipe));
-  std::stable_sort(FMoves.begin(), FMoves.end(), MoveBefore);
+  // Past the budget the search does not look at the moves: their order no longer matters.
+  if (!S.DeadlineReached(unsigned(2 * FMoves.size()))) std::stable_sort(FMoves.begin(), FMoves.end(), MoveBefore);
   FBound = 0;
   for (std::size_t g = 0; g < groups; ++g) FBound += S.Remaining[g] * FPrices[g];
   PrepareStateHash();
 }
 
 void TPromotionSearch::PrepareGroupBound(TPlanWeight reached) {
+  if (S.DeadlineHit()) return;
   FGroupBest = GroupBounds(S.Remaining, FPrices, FColumns, static_cast<long double>(FScoreScale) * 100,
                            ValueOf(reached), [this] { return S.DeadlineReached(); });
   FGroupBound = 0;
@@ -91,7 +93,8 @@ void TPromotionSearch::SplitAmounts(const std::vector<long double>& amounts, std
 void TPromotionSearch::SortRecipes() {
   if (!FSorted.empty()) return;
   for (const TRecipePtr& recipe : S.RecipeList) FSorted.push_back(recipe.get());
-  std::sort(FSorted.begin(), FSorted.end(), CandidateBefore);
+  // Past the budget only the fallback plans use the list, and any order gives them valid plans.
+  if (!S.DeadlineReached(unsigned(S.RecipeList.size()))) std::sort(FSorted.begin(), FSorted.end(), CandidateBefore);
 }
 
 TPlan TPromotionSearch::Extend(const TPlan& rest, const TRecipe* recipe) {
@@ -124,6 +127,7 @@ void TPromotionSearch::AddPoolColumns(const TSharedPool& pool, std::vector<TBoun
   const auto price = [&](int pos) { return S.Groups[std::size_t(pool.Groups[std::size_t(pos)])].Price(); };
   const auto reward = [&](int pos) { return TPromotionSolverState::RewardDiscountFor(rule, price(pos)); };
   bool tooMany = false;
+  TWorkCounter work(S);
   const auto emit = [&] {
     TBoundColumn column;
     Currency saving;
@@ -139,6 +143,7 @@ void TPromotionSearch::AddPoolColumns(const TSharedPool& pool, std::vector<TBoun
     tooMany = columns.size() > limit;
   };
   std::function<void(int, int, int)> placeBuys = [&](int pos, int left, int lowest) {
+    tooMany = tooMany || work.Step();
     if (tooMany) return;
     if (left == 0) return emit();
     if (pos < lowest) return;
@@ -150,6 +155,7 @@ void TPromotionSearch::AddPoolColumns(const TSharedPool& pool, std::vector<TBoun
     buys[std::size_t(pos)] = 0;
   };
   std::function<void(int, int, int)> placeRewards = [&](int pos, int left, int dearest) {
+    tooMany = tooMany || work.Step();
     if (tooMany) return;
     if (left == 0) {
       int lowest = dearest;  // buys cost at least as much as the dearest reward
@@ -165,7 +171,7 @@ void TPromotionSearch::AddPoolColumns(const TSharedPool& pool, std::vector<TBoun
     rewards[std::size_t(pos)] = 0;
   };
   placeRewards(0, pool.RewardQty, 0);
-  if (!tooMany) return;
+  if (!tooMany && !work.Done()) return;
 
   columns.resize(first);
   const int units = pool.BuyQty + pool.RewardQty;

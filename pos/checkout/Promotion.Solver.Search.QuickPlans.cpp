@@ -17,9 +17,12 @@ TPlan TPromotionSearch::Greedy(TGreedyRank rank, bool poolsLast) {
         pick = recipe;
       }
     };
+    TWorkCounter work(S);
     for (const TRecipe* recipe : FSorted) {
+      if (work.Step()) break;
       if (Fits(*recipe)) consider(recipe);
     }
+    if (work.Done()) break;
     for (std::size_t p = 0; p < S.Pools.size() && !(poolsLast && pick); ++p) {
       if (S.PoolUsed[p] != 0) continue;
       int available = 0;

@@ -90,10 +90,16 @@ const std::vector<TPromotionSearch::TMove>& TPromotionSearch::PoolMovesNow(int p
   if (auto it = FPoolMoves.find(key); it != FPoolMoves.end()) return it->second;
   std::vector<const TRecipe*> recipes;
   S.PoolRecipes(pool, recipes);
-  if (S.DeadlineReached(unsigned(recipes.size() / 64))) return FNoMoves;  // possibly cut short, and the search is over
+  if (S.DeadlineHit()) return FNoMoves;  // possibly cut short, and the search is over
   std::vector<TMove> moves;
-  for (const TRecipe* recipe : recipes) moves.push_back(MoveOf(recipe));
+  TWorkCounter work(S);
+  for (const TRecipe* recipe : recipes) {
+    if (work.Step()) return FNoMoves;
+    moves.push_back(MoveOf(recipe));
+  }
+  if (work.Done() || work.Sorting(moves.size())) return FNoMoves;
   std::stable_sort(moves.begin(), moves.end(), MoveBefore);
+  S.CountMemory(sizeof(TMove) * moves.size() + key.size() + 8 * sizeof(void*));
   return FPoolMoves.emplace(std::move(key), std::move(moves)).first->second;
 }
 
@@ -175,6 +181,7 @@ bool TPromotionSearch::IsCurrentState(std::string_view key, Currency savings) co
 
 TPromotionSearch::TStateValue* TPromotionSearch::AddState(Currency savings, TPlanWeight high) {
   if (FKeys.size() <= FDepth) FKeys.resize(FDepth + 1);
+  S.CountMemory(sizeof(TStateValue) + 2 * sizeof(std::uint64_t) + 4 * sizeof(void*) + FKeys[FDepth].size());
   return FMemo->Add(StateKey(savings, FKeys[FDepth]), {WeightOf(BasePlan(savings)), high, nullptr}, StateHash(FHash, savings));
 }
 
@@ -231,11 +238,13 @@ TPlanWeight TPromotionSearch::Search(Currency savings, TPlanWeight alpha, TPlanW
   TPlanWeight limit = Whole(std::max(alpha, best)) + FAppScale;
   std::vector<TMove>& moves = FMovesAt.size() > FDepth ? FMovesAt[FDepth] : FMovesAt.emplace_back();
   moves.clear();
+  TWorkCounter work(S);
   for (const TMove& move : FMoves) {
     if (bound - move.Slack < limit) {
       skipped = std::max(skipped, bound - move.Slack);
       break;
     }
+    if (work.Step()) return known->Low;
     if (Fits(*move.Recipe)) moves.push_back(move);
   }
   const std::size_t fromRecipes = moves.size();
@@ -246,11 +255,15 @@ TPlanWeight TPromotionSearch::Search(Currency savings, TPlanWeight alpha, TPlanW
         skipped = std::max(skipped, bound - move.Slack);
         break;
       }
+      if (work.Step()) return known->Low;
       moves.push_back(move);
     }
   }
-  if (moves.size() > fromRecipes) std::stable_sort(moves.begin(), moves.end(), MoveBefore);
-  if (S.DeadlineReached(unsigned(moves.size() / 64))) return known->Low;  // a long list takes its time
+  if (work.Done() || S.DeadlineHit()) return known->Low;
+  if (moves.size() > fromRecipes) {
+    if (work.Sorting(moves.size())) return known->Low;
+    std::stable_sort(moves.begin(), moves.end(), MoveBefore);
+  }
   for (const TMove& move : moves) {
     FMemo->Prefetch(StateHash(HashAfterApplying(*move.Recipe, +1), savings + move.Recipe->Discount));
   }
@@ -302,15 +315,19 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
     return true;
   }
   std::vector<TMove> moves;
+  TWorkCounter work(S);
   for (const TMove& move : FMoves) {
+    if (work.Step()) return false;
     if (Fits(*move.Recipe)) moves.push_back(move);
   }
   for (std::size_t p = 0; p < S.Pools.size(); ++p) {
     if (S.PoolUsed[p] == 0) {
       const std::vector<TMove>& pool = PoolMovesNow(int(p));
+      if (S.DeadlineHit()) return false;
       moves.insert(moves.end(), pool.begin(), pool.end());
     }
   }
+  if (work.Done() || work.Sorting(moves.size())) return false;
   std::stable_sort(moves.begin(), moves.end(), [](const TMove& a, const TMove& b) {
     if (a.Recipe->Key != b.Recipe->Key) return a.Recipe->Key < b.Recipe->Key;
     return a.Recipe->RuleIndex < b.Recipe->RuleIndex;
@@ -318,6 +335,7 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
   const TPlanWeight bill = BillBound(savings);
   std::optional<TPlan> chosen;
   for (const TMove& move : moves) {
+    if (work.Step()) return false;
     if (chosen && move.Recipe->Key != chosen->Recipes->Recipe->Key) break;
     if (Whole(std::min(FBound - move.Slack, move.Weight + GroupBoundAfter(*move.Recipe)) + bill) < target) continue;
     const TPlanWeight rest = target - move.Weight;

@@ -31,6 +31,14 @@ std::string RuleKeyText(const TPromotion& rule) {
 
 }  // namespace
 
+namespace {
+
+thread_local std::uint64_t WorkSteps = 0;
+
+}  // namespace
+
+std::uint64_t PromotionSolverWorkSteps() { return WorkSteps; }
+
 std::int64_t SteadyClockMicroseconds() {
   using namespace std::chrono;
   return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
@@ -91,6 +99,7 @@ TPromotionSolverState::TPromotionSolverState(const std::vector<TPromotion>& rule
 bool TPromotionSolverState::DeadlineReached(unsigned steps) {
   // The enumerations ask at every step, millions of times a second; reading the clock once per
   // 16 steps keeps the deadline within microseconds at a fraction of the cost.
+  WorkSteps += steps;
   if (FDeadlineHit) return true;
   FSteps += steps;
   if (FSteps >= 16) {
@@ -433,6 +442,8 @@ void TPromotionSolverState::PoolRecipes(int poolIndex, std::vector<const TRecipe
       TRecipe* recipe = new (FPoolArena.allocate(sizeof(TRecipe), alignof(TRecipe))) TRecipe(work, &FPoolArena);
       recipe->Discount = discount;
       Finish(*recipe);
+      CountMemory(sizeof(TRecipe) + 2 * sizeof(int) * recipe->Used.size() + 2 * recipe->Key.size() +
+                  sizeof(recipe->Takes[0]) * recipe->Takes.size());
       into.push_back(recipe);
       return;
     }

@@ -7,6 +7,7 @@
 #include "Promotion.Solver.h"
 #include "Promotion.Types.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <memory_resource>
@@ -75,6 +76,13 @@ public:
   // per 16 steps.
   bool DeadlineReached(unsigned steps = 1);
   bool DeadlineHit() const { return FDeadlineHit; }
+  // Memory the call keeps until it returns (recipes, remembered states). Past a fixed amount the
+  // budget counts as spent, so that a long budget cannot fill the memory of the till.
+  void CountMemory(std::size_t bytes) {
+    FMemory += bytes;
+    if (FMemory > MostMemory) FDeadlineHit = true;
+  }
+  std::size_t MemoryCounted() const { return FMemory; }
 
   std::string UnitSignature(const TPromotionCartUnit& unit) const;
   void BuildGroups(const std::vector<TPromotionCartUnit>& units);
@@ -115,4 +123,28 @@ private:
   std::int64_t FBudgetMicroseconds = 0;
   bool FDeadlineHit = false;
   unsigned FSteps = 0;
+  static constexpr std::size_t MostMemory = std::size_t(256) << 20;
+  std::size_t FMemory = 0;
+};
+
+// Counts the steps of one loop towards the budget in batches, so that a loop over thousands of
+// moves reads the clock every few dozen of them at a fraction of the cost of a call per step.
+class TWorkCounter {
+public:
+  explicit TWorkCounter(TPromotionSolverState& state) : FState(state) {}
+  // One step; true once the budget is spent.
+  bool Step() { return ++FPending >= Batch && Done(); }
+  // The steps not counted yet; true once the budget is spent.
+  bool Done() {
+    const unsigned pending = FPending;
+    FPending = 0;
+    return FState.DeadlineReached(pending);
+  }
+  // A sort of `count` items about to start (it cannot stop halfway): one step per item.
+  bool Sorting(std::size_t count) { return FState.DeadlineReached(unsigned(std::min<std::size_t>(count, 1u << 30))); }
+
+private:
+  static constexpr unsigned Batch = 64;
+  TPromotionSolverState& FState;
+  unsigned FPending = 0;
 };

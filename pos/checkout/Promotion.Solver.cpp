@@ -3,7 +3,10 @@
 #include "Promotion.Solver.Search.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -14,6 +17,23 @@ std::vector<const TRecipe*> RecipesOf(const TPlan& plan) {
   return recipes;
 }
 
+// What one call built: recipes, pool moves, remembered states.
+struct TSolverWork {
+  std::unique_ptr<TPromotionSolverState> State;
+  std::unique_ptr<TPromotionSearch> Search;
+};
+
+// Giving back tens of megabytes takes longer than the few milliseconds a call may run past its
+// budget: a large call's memory is released on a thread of its own, a small one's at once.
+void Release(TSolverWork work) {
+  if (work.State->MemoryCounted() < (std::size_t(4) << 20)) return;
+  try {
+    std::thread([dropped = std::move(work)] {}).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: released here after all.
+  }
+}
+
 }  // namespace
 
 std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& rules,
@@ -22,12 +42,14 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
                                                  const std::vector<Currency>& thresholds,
                                                  int budgetMilliseconds, bool& finished,
                                                  const TPromotionTicks& ticks) {
-  TPromotionSolverState state(rules, budgetMilliseconds, ticks);
+  TSolverWork work{std::make_unique<TPromotionSolverState>(rules, budgetMilliseconds, ticks), nullptr};
+  TPromotionSolverState& state = *work.State;
   state.BuildGroups(units);
   for (std::size_t i = 0; i < state.Rules.size(); ++i) {
     if (state.Rules[i].Kind == TPromotionKind::pkItemDiscount) state.PrepareRule(int(i));
   }
-  TPromotionSearch search(state, orderDiscount, thresholds);
+  work.Search = std::make_unique<TPromotionSearch>(state, orderDiscount, thresholds);
+  TPromotionSearch& search = *work.Search;
   TPlan incumbent = search.Incumbent();
   for (std::size_t i = 0; i < state.Rules.size(); ++i) {
     if (state.Rules[i].Kind == TPromotionKind::pkItemDiscount) continue;
@@ -52,10 +74,11 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   }
   keep(search.PoolLast());
   TPlan best = IsBetterPlan(incumbent, quick) ? incumbent : quick;
-  search.PrepareGroupBound(search.WeightOf(best));
-
-  if (std::optional<TPlan> found = search.Run(false, search.WeightOf(best) - 1)) {
-    if (IsBetterPlan(*found, best)) best = *found;
+  if (!state.DeadlineHit()) {
+    search.PrepareGroupBound(search.WeightOf(best));
+    if (std::optional<TPlan> found = search.Run(false, search.WeightOf(best) - 1)) {
+      if (IsBetterPlan(*found, best)) best = *found;
+    }
   }
 
   if (orderDiscount) {
@@ -77,5 +100,7 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   }
 
   finished = !state.DeadlineHit();
-  return state.Materialize(RecipesOf(best));
+  std::vector<TPromotionCandidate> result = state.Materialize(RecipesOf(best));
+  Release(std::move(work));
+  return result;
 }

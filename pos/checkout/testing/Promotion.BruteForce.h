@@ -3,8 +3,7 @@
 // An exact optimum of the promotion allocation, by trying every way to apply the rules to the
 // units: written independently of the solver, for tests and benchmarks of carts up to about ten
 // units. Shared pools follow the till's rule that the rewarded units of a pool are its cheapest
-// units still free when the pool is applied; carts may hold several pools only when their units
-// do not overlap (one same-item rule per item, for instance).
+// units still free when the pool is applied, pools applying in any order after the other rules.
 
 #include "Promotion.Types.h"
 
@@ -125,7 +124,9 @@ private:
   }
 
   void Add(TOption option) {
-    if (option.Discount > Currency()) Options.push_back(option);
+    if (option.Discount <= Currency()) return;
+    ByLowest[std::size_t(__builtin_ctz(option.Mask))].push_back(Options.size());
+    Options.push_back(option);
   }
 
   void AddBuyGet(const TPromotion& rule) {
@@ -231,18 +232,31 @@ private:
     }
   }
 
-  // A pool's rewards must be its cheapest units among those no other application took.
+  // Pools apply in some order, after the other applications: each one's rewards must be its
+  // cheapest units among those the others and the pools before it left.
   bool PoolsValid(const std::vector<const TOption*>& chosen) const {
-    for (const TOption* pool : chosen) {
-      if (pool->Pool < 0) continue;
-      std::uint32_t others = 0;
-      for (const TOption* o : chosen) if (o != pool) others |= o->Mask;
+    std::vector<const TOption*> pools;
+    std::uint32_t lines = 0;
+    for (const TOption* o : chosen) {
+      if (o->Pool >= 0) pools.push_back(o);
+      else lines |= o->Mask;
+    }
+    std::sort(pools.begin(), pools.end());
+    do {
+      if (PoolsValidInOrder(pools, lines)) return true;
+    } while (std::next_permutation(pools.begin(), pools.end()));
+    return false;
+  }
+
+  bool PoolsValidInOrder(const std::vector<const TOption*>& pools, std::uint32_t others) const {
+    for (const TOption* pool : pools) {
       Currency dearestReward;
       for (int i = 0; i < N(); ++i) if (pool->Rewards >> i & 1) dearestReward = std::max(dearestReward, U[i].UnitPrice);
       for (int i = 0; i < N(); ++i) {
         const bool freeMember = (pool->PoolMembers >> i & 1) && !(pool->Rewards >> i & 1) && !(others >> i & 1);
         if (freeMember && U[i].UnitPrice < dearestReward) return false;
       }
+      others |= pool->Mask;
     }
     return true;
   }
@@ -254,8 +268,9 @@ private:
       return;
     }
     Walk(i + 1, used, saving, chosen);
-    for (const TOption& o : Options) {
-      if (!(o.Mask >> i & 1) || (o.Mask & ((1u << i) - 1)) || (o.Mask & used)) continue;
+    for (const std::size_t k : ByLowest[std::size_t(i)]) {
+      const TOption& o = Options[k];
+      if (o.Mask & used) continue;
       bool poolTaken = false;
       for (const TOption* c : chosen) poolTaken = poolTaken || (o.Pool >= 0 && c->Pool == o.Pool);
       if (poolTaken) continue;
@@ -267,6 +282,7 @@ private:
 
   const std::vector<TPromotionCartUnit>& U;
   std::vector<TOption> Options;
+  std::vector<std::size_t> ByLowest[32];  // options by their first unit
   std::vector<std::vector<std::string>> Codes;
   int PoolCount = 0;
   std::set<Currency> Found;

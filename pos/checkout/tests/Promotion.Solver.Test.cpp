@@ -364,4 +364,67 @@ TEST(PromotionSolver, RandomSmallCartsMatchTheBruteForceOptimum) {
   EXPECT_GT(saved, 150);  // the carts are not trivially empty of savings
 }
 
+// Small carts where nearly every unit serves nearly every rule: four items in two or three of
+// three categories, each per unit and per box at its own price, category rules of every kind
+// with several shared pools over the same units, and tiers in a third of the carts.
+TEST(PromotionSolver, RandomDenseCartsMatchTheBruteForceOptimum) {
+  std::mt19937 random(20261218);
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  const char* items[] = {"A", "B", "C", "D"};
+  const std::vector<std::vector<std::string>> categories{{"C1", "C2"}, {"C2", "C3"}, {"C1", "C2", "C3"}, {"C1", "C3"}};
+  const char* cats[] = {"C1", "C2", "C3"};
+  const char* percents[] = {"10", "25", "50", "100"};
+  int saved = 0;
+  for (int cart = 0; cart < 200; ++cart) {
+    SCOPED_TRACE(cart);
+    Currency unitPrice[4], boxPrice[4];
+    for (int i = 0; i < 4; ++i) {
+      unitPrice[i] = Currency::FromRaw(std::int64_t(pick(2, 40)) * 2500);
+      boxPrice[i] = Currency::FromRaw(unitPrice[i].Raw() * pick(3, 5) - std::int64_t(pick(0, 4)) * 2500);
+    }
+    std::vector<TPromotionCartUnit> units;
+    const int size = pick(2, 7);
+    for (int u = 0; u < size; ++u) {
+      const int item = pick(0, 3);
+      const bool box = pick(0, 3) == 0;
+      units.push_back({"u" + std::to_string(10 + u), items[item], categories[std::size_t(item)], box ? "BOX" : "UNIT",
+                       box ? boxPrice[item] : unitPrice[item]});
+    }
+    std::vector<TPromotion> rules;
+    const int ruleCount = pick(2, 4);
+    for (int r = 0; r < ruleCount; ++r) {
+      const std::int64_t key = 10 + r;
+      const char* cat = cats[pick(0, 2)];
+      switch (pick(0, 2)) {
+        case 0:
+          rules.push_back(BuyGetRule(key, {Cat(cat, pick(1, 2))}, {Cat(cat, 1)}, percents[pick(0, 3)], pick(0, 1)));
+          break;
+        case 1:
+          rules.push_back(SetRule(key, {Cat(cat), Cat(cats[pick(0, 2)])}, pick(2, 3), percents[pick(0, 2)], pick(0, 1), pick(0, 2)));
+          break;
+        default:
+          rules.push_back(pick(0, 1) ? ItemRule(key, {Cat(cat)}, percents[pick(0, 2)], pick(0, 2))
+                                     : ItemAmountRule(key, {Item(items[pick(0, 3)], 0, pick(0, 1) ? "UNIT" : "BOX")}, "20"));
+          break;
+      }
+    }
+    TOrderDiscountFunction tiers;
+    std::vector<Currency> thresholds;
+    if (pick(0, 2) == 0) {
+      tiers = [](Currency total) { return total >= Currency(150) ? Currency(20) : total >= Currency(40) ? RoundToCents(total / Currency(20)) : Currency(); };
+      thresholds = {Currency(40), Currency(150)};
+    }
+    bool finished = false;
+    const auto result = SolvePromotions(rules, units, tiers, thresholds, 350, finished);
+    if (!finished) continue;
+    Currency total;
+    for (const auto& u : units) total += u.UnitPrice;
+    Currency saving = TotalSaving(result);
+    if (tiers) saving += tiers(total - saving);
+    EXPECT_EQ(saving, BruteForceBestSaving(rules, units, tiers));
+    saved += saving > Currency();
+  }
+  EXPECT_GT(saved, 100);
+}
+
 }  // namespace

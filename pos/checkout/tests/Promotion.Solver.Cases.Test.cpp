@@ -1,0 +1,88 @@
+// Recorded carts on which the search once fell short (the shared promotion cases).
+
+#include "Promotion.Solver.h"
+
+#include "Promotion.CaseFile.h"
+#include "Promotion.Solver.State.h"
+#include "Promotion.TestRules.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+using namespace promotest;
+
+namespace {
+
+// Every unit at most once, every application saving more than zero and at most its units' price.
+void ExpectValid(const std::vector<TPromotionCandidate>& result, const std::vector<TPromotionCartUnit>& units) {
+  std::set<std::string> seen;
+  for (const TPromotionCandidate& c : result) {
+    EXPECT_GT(c.DiscountAmount, Currency()) << c.Id;
+    Currency price;
+    for (const std::string& id : c.UsedUnitIds) {
+      EXPECT_TRUE(seen.insert(id).second) << id << " used twice";
+      const auto unit = std::find_if(units.begin(), units.end(), [&](const auto& u) { return u.UnitId == id; });
+      ASSERT_NE(unit, units.end()) << id;
+      price += unit->UnitPrice;
+    }
+    EXPECT_LE(c.DiscountAmount, price) << c.Id;
+  }
+}
+
+// Units in several categories each, a same-item buy-X-get-Y and a mix and match: the best plan
+// saves one cent more than the one a greedy allocation settles on.
+TEST(PromotionSolverCases, TwoRulesOn43UnitsFindTheOptimum) {
+  const TPromotionCase cart = LoadPromotionCase("two-rules-43-units.json");
+  ASSERT_EQ(cart.Units.size(), 43u);
+  bool finished = false;
+  const auto result = SolvePromotions(cart.Rules, cart.Units, {}, {}, 60'000, finished);
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(TotalSaving(result), Money("915.40"));
+  ExpectValid(result, cart.Units);
+}
+
+// A clock that advances only with the solver's counted work: a loop that runs on without
+// counting its work towards the clock and looking at it shows as work past the budget.
+struct TWorkClock {
+  std::uint64_t Start = PromotionSolverWorkSteps();
+  std::int64_t MicrosecondsPerStep = 1;
+  std::int64_t Now() const { return std::int64_t(PromotionSolverWorkSteps() - Start) * MicrosecondsPerStep; }
+};
+
+// Seven rules, two of them shared pools over most of 400 units: the search cannot finish, and
+// must stop within its budget (plus the 10 ms it may take to wrap up) whatever the budget.
+TEST(PromotionSolverCases, FourHundredUnitsStopOnTime) {
+  const TPromotionCase cart = LoadPromotionCase("deadline-400-units.json");
+  ASSERT_EQ(cart.Units.size(), 400u);
+  Currency itemDiscounts;  // the fallback: every unit with its best item discount
+  for (const TPromotionCartUnit& unit : cart.Units) {
+    Currency best;
+    for (const TPromotion& rule : cart.Rules) {
+      if (rule.Kind != TPromotionKind::pkItemDiscount || !IsUnitEligible(unit, rule)) continue;
+      const Currency raw = rule.DiscountPercent > Currency() ? unit.UnitPrice * rule.DiscountPercent / Currency(100)
+                                                             : rule.DiscountAmount;
+      best = std::max(best, std::min(RoundToCents(raw), unit.UnitPrice));
+    }
+    itemDiscounts += best;
+  }
+  struct TRun {
+    int BudgetMilliseconds;
+    std::int64_t MicrosecondsPerStep;
+  };
+  for (const TRun run : {TRun{350, 1}, TRun{350, 5}, TRun{20'000, 50}, TRun{20'000, 100}, TRun{5, 1}}) {
+    SCOPED_TRACE(testing::Message() << run.BudgetMilliseconds << " ms at " << run.MicrosecondsPerStep << " us per step");
+    TWorkClock clock{PromotionSolverWorkSteps(), run.MicrosecondsPerStep};
+    bool finished = true;
+    const auto result =
+        SolvePromotions(cart.Rules, cart.Units, {}, {}, run.BudgetMilliseconds, finished, [&clock] { return clock.Now(); });
+    EXPECT_FALSE(finished);
+    EXPECT_LE(clock.Now(), std::int64_t(run.BudgetMilliseconds + 10) * 1000);
+    EXPECT_GE(TotalSaving(result), itemDiscounts);
+    ExpectValid(result, cart.Units);
+  }
+}
+
+}  // namespace
