@@ -1,14 +1,23 @@
+#include <AppConfig.h>
 #include <AppSession.h>
 #include <CheckoutDataSource.Db.h>
 #include <CheckoutState.h>
+#include <DeveloperLog.h>
 #include <Kassora.Startup.h>
 #include <ShellWindows.h>
 #include <dmShare.h>
 
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 
 // Wires the subsystems that build on the shell into it, then runs the program.
 int main(int argc, char** argv) {
+  try {
+    SetDeveloperLogSink(DeveloperLogFileSink(std::filesystem::path(GetAppDataFolder()) / "Logs"));
+  } catch (const std::exception&) {
+    // No user folder, so no log; start-up reports that folder's problem when it reads the settings.
+  }
   TCheckoutState::SetDataSource(std::make_shared<TDbCheckoutDataSource>());
   TStartupHooks hooks;
   hooks.ReleaseCheckoutState = [] { TCheckoutState::ReleaseInstance(); };

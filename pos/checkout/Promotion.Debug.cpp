@@ -1,20 +1,7 @@
 #include "Promotion.Debug.h"
 
-#include <utility>
+#include <DeveloperLog.h>
 
-namespace {
-TPromotionDebugSink& Sink() {
-  static TPromotionDebugSink sink;
-  return sink;
-}
-}  // namespace
+bool PromotionDebugEnabled() { return DeveloperLogEnabled(); }
 
-TPromotionDebugSink SetPromotionDebugSink(TPromotionDebugSink sink) {
-  return std::exchange(Sink(), std::move(sink));
-}
-
-bool PromotionDebugEnabled() { return static_cast<bool>(Sink()); }
-
-void PromotionDebug(const std::string& message) {
-  if (TPromotionDebugSink& sink = Sink()) sink("[Promotion] " + message);
-}
+void PromotionDebug(const std::string& message) { DeveloperLog(TLogCategory::Promotion, message); }

@@ -1,15 +1,9 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
-// Diagnostic lines of the promotion loader and engine. Each line is "[Promotion] " and the
-// message; it goes to the one installed sink. With no sink installed nothing is written, and
-// callers test PromotionDebugEnabled() first so that they do not even format the message.
-using TPromotionDebugSink = std::function<void(const std::string& line)>;
-
-// Installs a sink (an empty one removes it) and returns the one it replaces. Not thread-safe:
-// install sinks at start-up or in tests, on the UI thread that writes the lines.
-TPromotionDebugSink SetPromotionDebugSink(TPromotionDebugSink sink);
+// Diagnostic lines of the promotion loader and engine: each message goes to the developer log in
+// the category Promotion, so its line reads "[Promotion] " and the message. Callers test
+// PromotionDebugEnabled() first so that they do not even format a message nobody reads.
 bool PromotionDebugEnabled();
 void PromotionDebug(const std::string& message);

@@ -7,6 +7,7 @@
 #include "MachineSettings.h"
 #include "PosRegistry.h"
 #include "Tax.h"
+#include "TimeHelpers.h"
 #include "dmFirebird.h"
 
 #include <AsciiText.h>
@@ -42,16 +43,6 @@ std::optional<int> ReadInteger(std::string_view text) {
 int IntegerOr(std::string_view text, int fallback) { return ReadInteger(text).value_or(fallback); }
 
 bool IsTrueText(std::string_view text) { return SameTextAscii(text, "True"); }
-
-std::string LocalTimeText(TDateTime local) {
-  const auto day = std::chrono::floor<std::chrono::days>(local);
-  const std::chrono::year_month_day ymd{day};
-  const std::chrono::hh_mm_ss<std::chrono::seconds> time{std::chrono::floor<std::chrono::seconds>(local - day)};
-  char text[32];
-  std::snprintf(text, sizeof text, "%02u/%02u/%04d %02d:%02d:%02d", unsigned(ymd.day()), unsigned(ymd.month()),
-                int(ymd.year()), int(time.hours().count()), int(time.minutes().count()), int(time.seconds().count()));
-  return text;
-}
 
 std::unique_ptr<TDbQuery> OpenQuery(const std::string& sql) {
   std::unique_ptr<TDbQuery> q = NewQuery();
@@ -251,7 +242,7 @@ void TAppSession::SetCounterOpen(std::int64_t counterID, TDateTimeOffset openAt)
   CounterID = counterID;
   IsCounterOpen = true;
   CounterOpenAtValue = openAt;
-  CounterOpenAt = LocalTimeText(UtcToLocal(openAt.Utc));
+  CounterOpenAt = FormatDateTime(GetLocalTimeFormat(), UtcToLocal(openAt.Utc));
 }
 
 void TAppSession::SetCounterClosed() {
@@ -363,6 +354,8 @@ void TAppSession::OnUSBRemoved(std::string_view driveLetter) {
 bool TAppSession::IsZeroPriceDisallowed(Currency price) {
   return ZeroPriceBehavior == TZeroPriceBehavior::zpbDisallow && price.IsZero();
 }
+
+std::string TAppSession::GetLocalTimeFormat() { return ShortDateFormat() + " " + LongTimeFormat(); }
 
 std::string TAppSession::BuildDocNoFormat(TDocNoFormat format) {
   std::string prefix;

@@ -80,9 +80,9 @@ public:
   // --- Counter session ---
   static inline std::int64_t CounterID = -1;  // -1 when none is open
   static inline bool IsCounterOpen = false;
-  // Opening moment of the last counter session loaded, as a moment and as the text shown
-  // (local time, "dd/mm/yyyy hh:nn:ss"). Both keep their values when no counter is open; rules
-  // that need the opening day read CounterDate(), never the text.
+  // Opening moment of the last counter session loaded, as a moment and as the text shown (local
+  // time in GetLocalTimeFormat). Both keep their values when no counter is open; rules that need
+  // the opening day read CounterDate(), never the text.
   static inline std::optional<TDateTimeOffset> CounterOpenAtValue;
   static inline std::string CounterOpenAt;
 
@@ -187,6 +187,10 @@ public:
   static const std::string& GetAPIAccessKey() { return APICredentials.AccessKey(); }
   static const std::string& GetAPISecretKey() { return APICredentials.SecretKey(); }
   static bool IsZeroPriceDisallowed(Currency price);
+
+  // The format of stored times on screen: the computer's short date format, a blank and its long
+  // time format, as a Qt date-time pattern for FormatDateTime ("dd/MM/yyyy HH:mm:ss").
+  static std::string GetLocalTimeFormat();
 
   // Document-number pattern of a format: "{@yymmdd}/" (daily), "{@yymm}/" (monthly), "{@yyyy}/"
   // (yearly), "{@yyyymmddhhnnss}/" (full date and time) or nothing (simple), then "%." and

@@ -6,6 +6,7 @@
 #include "DbQuery.h"
 #include "MemDataSet.h"
 #include "Resources.h"
+#include "RichText.h"
 #include "dmFirebird.h"
 
 #include <algorithm>
@@ -114,4 +115,8 @@ TDateTime TimestampToDateTime(std::string_view timestamp) {
   if (year < 1 || !date.ok() || hour > 23 || minute > 59 || second > 59)
     throw EConvertError("'" + std::string(timestamp) + "' is not a valid date and time");
   return MakeDateTime(year, unsigned(month), unsigned(day), unsigned(hour), unsigned(minute), unsigned(second));
+}
+
+std::string RichTextToPlainText(const TDbField& field) {
+  return field.IsNull() ? std::string() : RichTextToPlainText(field.AsBlob());
 }

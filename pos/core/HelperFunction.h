@@ -30,6 +30,9 @@ std::string LoadResourceText(std::string_view name, std::string_view type);
 // its own connection with the shared connection's parameters. Engine errors propagate.
 std::string GetLatestVersionFromDB(const std::string& dbPath);
 
+// The plain text of a field holding rich text (RichTextToPlainText); "" when the field is null.
+std::string RichTextToPlainText(const TDbField& field);
+
 // "yyyymmddhhnnss" as a date and time (milliseconds 0). Throws EConvertError for a text that is
 // not such a moment.
 TDateTime TimestampToDateTime(std::string_view timestamp);

@@ -3,10 +3,13 @@
 #include "Promotion.Debug.h"
 #include "Promotion.TestRules.h"
 
+#include <DeveloperLog.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 using namespace promotest;
 using namespace std::chrono;
@@ -294,8 +297,7 @@ TEST(PromotionEngine, MinimumSpendIsWeighedButNeverALineApplication) {
 }
 
 TEST(PromotionEngine, DeadlineAndDiagnostics) {
-  std::vector<std::string> lines;
-  const TPromotionDebugSink previous = SetPromotionDebugSink([&](const std::string& line) { lines.push_back(line); });
+  std::optional<TDeveloperLogCapture> log(std::in_place);
   std::int64_t now = 0;
   TPromotionEngine engine([] { return Today; }, [&] { return now += 5000; });  // 5 ms per reading
   engine.SetSearchBudgetMilliseconds(0);
@@ -304,6 +306,7 @@ TEST(PromotionEngine, DeadlineAndDiagnostics) {
   std::vector<TPromotion> rules = ChairRules();
   rules.push_back(MinSpendRule(1, "50", "5"));
   const auto result = engine.ChooseBest(rules, units, "");
+  const std::vector<std::string> lines = log->Lines(TLogCategory::Promotion);
   EXPECT_FALSE(engine.LastSearchOptimal());
   EXPECT_GE(TotalSaving(result), Money("42.5"));
   ASSERT_FALSE(lines.empty());
@@ -320,11 +323,8 @@ TEST(PromotionEngine, DeadlineAndDiagnostics) {
   EXPECT_EQ(lines.back(), "[Promotion] Selected rule=" + last.PromotionCode + " used=[" + used + "] discounted=[" +
                               discounted + "] amount=" + last.DiscountAmount.ToString(2) + ".");
 
-  SetPromotionDebugSink(previous);
-  lines.clear();
-  engine.SetSearchBudgetMilliseconds(350);
-  engine.ChooseBest(rules, units, "");
-  EXPECT_TRUE(lines.empty());
+  log.reset();
+  EXPECT_FALSE(PromotionDebugEnabled());  // nobody listens: the engine formats no line
 }
 
 }  // namespace

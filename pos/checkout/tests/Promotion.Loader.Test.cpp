@@ -1,10 +1,10 @@
 #include "Promotion.Loader.h"
 
 #include "CheckoutFixture.h"
-#include "Promotion.Debug.h"
 
 #include <DBTable.h>
 #include <DbConnection.h>
+#include <DeveloperLog.h>
 #include <HelperFunction.h>
 #include <dmFirebird.h>
 
@@ -118,10 +118,9 @@ TEST_F(PromotionLoaderTest, ReadsEveryKindForTheLocation) {
        }) {
     Exec(row);
   }
-  std::vector<std::string> lines;
-  const TPromotionDebugSink previous = SetPromotionDebugSink([&](const std::string& line) { lines.push_back(line); });
+  const TDeveloperLogCapture log;
   const std::vector<TPromotion> rules = GetPromotionInfo("SHOP");
-  SetPromotionDebugSink(previous);
+  const std::vector<std::string> lines = log.Lines(TLogCategory::Promotion);
 
   ASSERT_EQ(rules.size(), 8u);
   // Buy X discount Y alternatives, in detail order, sharing the rule's key and reward.

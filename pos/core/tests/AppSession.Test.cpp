@@ -4,6 +4,7 @@
 #include "MachineSettings.h"
 #include "SessionTestSupport.h"
 #include "Tax.h"
+#include "TimeHelpers.h"
 
 #include <DbError.h>
 
@@ -169,13 +170,15 @@ TEST_F(AppSessionTest, CounterSessionKeepsItsOpeningMomentTypedAndAsText) {
   EXPECT_TRUE(TAppSession::IsCounterOpen);
   ASSERT_TRUE(TAppSession::CounterOpenAtValue);
   EXPECT_EQ(TAppSession::CounterOpenAtValue->Utc, openAt);
-  EXPECT_EQ(TAppSession::CounterOpenAt, "02/05/2024 01:30:00");
+  // Shown in the computer's formats, which the test cannot choose; the moment is the local one.
+  const std::string shown = FormatDateTime(TAppSession::GetLocalTimeFormat(), MakeDateTime(2024, 5, 2, 1, 30));
+  EXPECT_EQ(TAppSession::CounterOpenAt, shown);
   EXPECT_EQ(TAppSession::CounterDate(), TDate{2024y / 5 / 2});
 
   TAppSession::EndSession();
   EXPECT_EQ(TAppSession::CounterID, -1);
   EXPECT_FALSE(TAppSession::IsCounterOpen);
-  EXPECT_EQ(TAppSession::CounterOpenAt, "02/05/2024 01:30:00");
+  EXPECT_EQ(TAppSession::CounterOpenAt, shown);
   TAppSession::LoadCounterSession();
   EXPECT_EQ(TAppSession::CounterID, 1);
   EXPECT_TRUE(TAppSession::IsCounterOpen);

@@ -42,6 +42,15 @@ TEST(SetParamFromField, MissingOrNullFieldsGiveNullOtherwiseTheTypedValue) {
   EXPECT_EQ(p.Value(), amount);
 }
 
+TEST(RichTextToPlainText, ANullFieldIsEmptyAndABlobIsReadAsRichText) {
+  const TDbValue null;
+  const TDbValue blob = TDbBlob{"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Oak\\par table\\par}"};
+  const TDbValue text = std::string("{\\rtf1 caf\\'e9}");  // a text BLOB arrives as text
+  EXPECT_EQ(RichTextToPlainText(TDbField("DESCRIPTION3", &null)), "");
+  EXPECT_EQ(RichTextToPlainText(TDbField("DESCRIPTION3", &blob)), "Oak\ntable");
+  EXPECT_EQ(RichTextToPlainText(TDbField("DESCRIPTION3", &text)), "caf\u00e9");
+}
+
 TEST(SetParamFromField, TakesDatasetFieldsWithTheirTypes) {
   TMemDataSet cart;
   cart.AddFieldDef("NAME", TFieldType::String, 20);

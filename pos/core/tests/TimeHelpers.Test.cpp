@@ -70,4 +70,28 @@ TEST(TimeHelpers, LocalToUtcJudgesDaylightSavingForTheMomentNotForNow) {
   EXPECT_EQ(LocalToUTCByTimeZone(MakeDateTime(2026, 7, 15, 12)), TUtcTime{sys_days{2026y / 7 / 15} + 10h});
 }
 
+TEST(TimeHelpers, FormatDateTimeWritesTheWallClockAsItStands) {
+  struct TCase { const char* Name; const char* Format; TDateTime Value; const char* Want; };
+  const TCase cases[] = {
+      {"day first", "dd/MM/yyyy HH:mm:ss", MakeDateTime(2024, 5, 2, 1, 30), "02/05/2024 01:30:00"},
+      {"short fields and milliseconds", "d.M.yy H:mm:ss.zzz", MakeDateTime(2024, 5, 2, 1, 30, 7, 45),
+       "2.5.24 1:30:07.045"},
+      {"a time the clocks skip", "yyyy-MM-dd HH:mm", MakeDateTime(2026, 3, 29, 2, 30), "2026-03-29 02:30"},
+  };
+  const TZoneScope scope("Europe/Berlin");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(FormatDateTime(c.Format, c.Value), c.Want);
+  }
+}
+
+TEST(TimeHelpers, TheLongTimeFormatHasSecondsAndNoZone) {
+  const std::string time = LongTimeFormat();
+  EXPECT_NE(time.find("ss"), std::string::npos) << time;
+  EXPECT_EQ(time.find('t'), std::string::npos) << time;
+  const std::string date = ShortDateFormat();
+  for (const char field : {'d', 'M', 'y'}) EXPECT_NE(date.find(field), std::string::npos) << date;
+  EXPECT_NE(FormatDateTime(time, MakeDateTime(2024, 5, 2, 13, 4, 5)).find("04:05"), std::string::npos);
+}
+
 }  // namespace
