@@ -1,0 +1,15 @@
+#include "PaymentProviderFactory.h"
+
+const TPaymentProviderMakers& BuiltInPaymentProviders() {
+  static const TPaymentProviderMakers makers;
+  return makers;
+}
+
+TTerminalPaymentProviderPtr CreatePaymentProvider(const TPayment& payment,
+                                                  const TPaymentProviderMakers& makers) {
+  const auto maker = makers.find(payment.Provider);
+  if (maker == makers.end() || !maker->second) return nullptr;
+  TTerminalPaymentProviderPtr provider = maker->second();
+  if (!provider || !provider->Supports(payment)) return nullptr;
+  return provider;
+}
