@@ -109,11 +109,10 @@ void TPaymentProcessingController::PressProceed() {
 void TPaymentProcessingController::EnableManualResolution(const std::string& providerName,
                                                           const std::string& error) {
   FProviderName = providerName;
-  // After a Cancel nothing opens again: the tender is ending.
-  if (!Ended()) {
-    FCancel.Caption = "Cancel";
-    FCancel.Enabled = true;
-  }
+  // After Cancel or Completed the tender is ending: nothing opens again.
+  if (Ended()) return;
+  FCancel.Caption = "Cancel";
+  FCancel.Enabled = true;
   FQuery.Visible = true;
   ApplyQueryRule();
   FProceed.Visible = true;
