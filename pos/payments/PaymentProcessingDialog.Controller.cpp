@@ -18,24 +18,19 @@ bool IsBlank(const std::string& text) {
 }  // namespace
 
 TPaymentProcessingController::TPaymentProcessingController(TPaymentProcessingServices services)
-    : FServices(std::move(services)) {}
+    : FServices(std::move(services)), FCooldown(FServices.Ticks) {}
 
 bool TPaymentProcessingController::IsAdaptis() const { return SameTextAscii(FProviderName, "Adaptis"); }
 
-int TPaymentProcessingController::CooldownRemaining() const {
-  const std::int64_t left = FCooldownUntilMs - FServices.NowMs();
-  return left > 0 ? static_cast<int>((left + 999) / 1000) : 0;
-}
-
 void TPaymentProcessingController::StartCooldown(int seconds) {
-  FCooldownUntilMs = FServices.NowMs() + seconds * 1000LL;
+  FCooldown.Start(seconds);
   FCooldownRunning = true;
 }
 
 void TPaymentProcessingController::StopCooldown() { FCooldownRunning = false; }
 
 void TPaymentProcessingController::ApplyQueryRule() {
-  const int remaining = CooldownRemaining();
+  const int remaining = FCooldown.RemainingSeconds();
   if (remaining > 0) {
     FQuery.Caption = "Get Status (" + std::to_string(remaining) + ")";
     FQuery.Enabled = false;
@@ -132,7 +127,7 @@ void TPaymentProcessingController::CompleteStatusQuery(bool success, const std::
   if (answered) FHasAnswer = true;
   if (FCancelEvent->IsSet()) return;
   if (success) {
-    FCooldownUntilMs = 0;
+    FCooldown.Stop();
     FQuery.Caption = "Get Status";
     FProceedEvent->Set();
     LockAll();

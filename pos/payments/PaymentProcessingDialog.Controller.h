@@ -1,6 +1,7 @@
 #pragma once
 
 #include <SyncEvent.h>
+#include <TickTimers.h>
 
 #include <cstdint>
 #include <functional>
@@ -11,8 +12,8 @@ struct TPaymentProcessingServices {
   // The access right "Manually Complete Terminal Payments": held by the user, or a supervisor
   // signs in on the spot. False: the Completed press is ignored.
   std::function<bool()> AuthorizeManualCompletion;
-  // A monotonic clock in milliseconds; the Get Status cool-down runs on it.
-  std::function<std::int64_t()> NowMs;
+  // The Get Status cool-down runs on it.
+  TTickSource Ticks = SteadyTicks;
 };
 
 // The wait dialog of a terminal tender, without widgets. The cashier steers the tender through
@@ -69,7 +70,6 @@ public:
 private:
   bool IsAdaptis() const;
   bool Ended() const { return FCancelEvent->IsSet() || FProceedEvent->IsSet(); }
-  int CooldownRemaining() const;
   void StartCooldown(int seconds);
   void StopCooldown();
   void ApplyQueryRule();
@@ -82,7 +82,7 @@ private:
   TEventPtr FProceedEvent = MakeManualResetEvent();
   TEventPtr FQueryEvent = MakeManualResetEvent();
   std::string FProviderName;
-  std::int64_t FCooldownUntilMs = 0;
+  TTickCountdown FCooldown;
   bool FCooldownRunning = false;
   bool FQueryFinished = true;
   bool FHasAnswer = false;  // a status query has been answered by the terminal

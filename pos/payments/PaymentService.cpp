@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <chrono>
 
 bool TPaymentService::IsTerminalPayment(const TPayment& payment, const TPaymentProviderMakers& providers) {
   return CreatePaymentProvider(payment, providers) != nullptr;
@@ -27,10 +26,6 @@ bool TPaymentService::ExecuteTerminalPayment(QWidget* owner, const TPayment& pay
   services.CreateDialog = [&]() -> std::unique_ptr<ITerminalPaymentWaitDialog> {
     TPaymentProcessingServices dialogServices;
     dialogServices.AuthorizeManualCompletion = [] { return CheckAccessRight(RightId::ManuallyCompleteTerminalPayments); };
-    dialogServices.NowMs = [] {
-      return std::chrono::duration_cast<std::chrono::milliseconds>(
-                 std::chrono::steady_clock::now().time_since_epoch()).count();
-    };
     auto dialog = std::make_unique<TfrmPaymentProcessing>(std::move(dialogServices), ownerForm.data());
     if (ownerForm) ownerForm->setEnabled(false);
     return dialog;

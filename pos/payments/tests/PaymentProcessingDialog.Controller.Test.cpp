@@ -1,22 +1,24 @@
 #include "PaymentProcessingDialog.Controller.h"
 
+#include <FakeClock.h>
+
 #include <gtest/gtest.h>
 
 namespace {
 
 struct TDialog {
-  std::int64_t NowMs = 0;
+  TFakeClock Clock;
   bool RightGranted = true;
   int Authorisations = 0;
   TPaymentProcessingController C{{[this] {
                                     ++Authorisations;
                                     return RightGranted;
                                   },
-                                  [this] { return NowMs; }}};
+                                  Clock.TickSource()}};
 
   // One tick of the dialog's one-second timer.
   void Second() {
-    NowMs += 1000;
+    Clock.Advance(std::chrono::seconds(1));
     C.CooldownTick();
   }
   bool NothingPressable() const {

@@ -3,6 +3,7 @@
 
 #include "FakeTerminalProvider.h"
 
+#include <FakeClock.h>
 #include <Screenshot.h>
 #include <TestApp.h>
 
@@ -20,8 +21,8 @@ using enum TPOSPaymentGatewayProvider;
 
 struct TView {
   QApplication& App = TestApp();
-  std::int64_t NowMs = 0;
-  TfrmPaymentProcessing Form{{[] { return true; }, [this] { return NowMs; }}};
+  TFakeClock Clock;
+  TfrmPaymentProcessing Form{{[] { return true; }, Clock.TickSource()}};
 };
 
 TfrmPaymentProcessing* OpenWaitDialog() {

@@ -3,6 +3,8 @@
 #include "FakeTerminalProvider.h"
 #include "PaymentProcessingDialog.Controller.h"
 
+#include <FakeClock.h>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -37,8 +39,8 @@ private:
 struct TTenderRun {
   std::shared_ptr<TFakeTerminalProvider> Provider = std::make_shared<TFakeTerminalProvider>("Fiuu", pgpFiuu);
   std::function<void(TPaymentProcessingController&)> Cashier = [](TPaymentProcessingController&) {};
-  std::int64_t NowMs = 0;
-  TPaymentProcessingController Dialog{{[] { return true; }, [this] { return NowMs; }}};
+  TFakeClock Clock;
+  TPaymentProcessingController Dialog{{[] { return true; }, Clock.TickSource()}};
   std::vector<std::string> Messages;  // every message the dialog showed, in order
   bool DialogMade = false;
   TTerminalPaymentResult Result;
@@ -54,7 +56,7 @@ struct TTenderRun {
       return std::make_unique<TWindowlessWaitDialog>(Dialog);
     };
     services.ProcessMessages = [this] {
-      NowMs += 1000;
+      Clock.Advance(1s);
       Dialog.CooldownTick();
       if (Messages.empty() || Messages.back() != Dialog.Message()) Messages.push_back(Dialog.Message());
       Cashier(Dialog);
