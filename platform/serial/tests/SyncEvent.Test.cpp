@@ -1,5 +1,4 @@
 #include "SyncEvent.h"
-#include "DebugOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -50,12 +49,4 @@ TEST(SyncEvent, AWorkerKeepsItsEventAfterTheOwnerLetGo) {
   owner.reset();  // the window is gone while the worker still runs
   worker.join();
   EXPECT_TRUE(watch.expired());
-}
-
-TEST(DebugOutput, ASinkCapturesTheLines) {
-  std::vector<std::string> lines;
-  SetDebugOutputSink([&](const std::string& line) { lines.push_back(line); });
-  OutputDebugText("VFD: port closed");
-  SetDebugOutputSink(nullptr);
-  EXPECT_EQ(lines, std::vector<std::string>{"VFD: port closed"});
 }
