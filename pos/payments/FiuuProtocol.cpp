@@ -1,0 +1,196 @@
+#include "FiuuProtocol.h"
+
+#include <DeveloperLog.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+std::string Format(const char* format, auto... args) {
+  char buffer[256];
+  std::snprintf(buffer, sizeof buffer, format, args...);
+  return buffer;
+}
+
+std::string Trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+void ParseCustomData(std::string_view data, TFiuuTerminalResult& result) {
+  std::size_t at = 0;
+  while (at < data.size()) {
+    if (data.size() - at < 3) throw EFiuuProtocolError("Truncated terminal custom data header.");
+    const unsigned tag = (static_cast<std::uint8_t>(data[at]) << 8) | static_cast<std::uint8_t>(data[at + 1]);
+    const std::size_t length = static_cast<std::uint8_t>(data[at + 2]);
+    at += 3;
+    if (length > data.size() - at)
+      throw EFiuuProtocolError(Format("Terminal custom data tag %.4X exceeds its field length.", tag));
+    const std::string_view value = data.substr(at, length);
+    if (tag == 0xB903) result.ExtendedInvoiceNumber = Trim(value);
+    if (tag == 0xB905) result.WalletReferenceId = Trim(value);
+    at += length;
+  }
+}
+
+void StoreField(std::string_view type, std::string_view value, TFiuuTerminalResult& result) {
+  if (type == "02") result.ResponseText = CleanFiuuResponseText(value);
+  else if (type == "66") result.TransactionId = value;
+  else if (type == "65") result.InvoiceNumber = Trim(value);
+  else if (type == "67") result.ExtendedInvoiceNumber = Trim(value);
+  else if (type == "68") result.HostTransactionId = Trim(value);
+  else if (type == "06") result.RetrievalReferenceNo = value;
+  else if (type == "N5") {
+    result.BillNumber = Trim(value);
+    if (result.ExtendedInvoiceNumber.empty()) result.ExtendedInvoiceNumber = Trim(value);
+  } else if (type == "N7") result.TransactionReferenceNumber = Trim(value);
+  else if (type == "N9") {
+    result.QRId = value;
+    if (result.ExtendedInvoiceNumber.empty()) result.ExtendedInvoiceNumber = Trim(value);
+  } else if (type == "99") ParseCustomData(value, result);
+}
+
+}  // namespace
+
+bool TFiuuTerminalResult::IsApproved() const {
+  DeveloperLog(TLogCategory::Payment, "Fiuu response " + ResponseCode + " " + ResponseText);
+  return EqualsIgnoringCase(ResponseCode, "00") || EqualsIgnoringCase(ResponseCode, "CP");
+}
+
+std::string EncodeFiuuBcd(int value) {
+  if (value < 0 || value > 9999) throw EFiuuProtocolError(Format("BCD length out of range: %d", value));
+  const auto pair = [](int twoDigits) { return static_cast<char>(((twoDigits / 10) << 4) | (twoDigits % 10)); };
+  return {pair(value / 100), pair(value % 100)};
+}
+
+int DecodeFiuuBcd(std::string_view bytes) {
+  if (bytes.size() != 2) throw EFiuuProtocolError("BCD value must be 2 bytes.");
+  int value = 0;
+  for (const char byte : bytes)
+    for (const int nibble : {(static_cast<std::uint8_t>(byte) >> 4), static_cast<std::uint8_t>(byte) & 0x0F}) {
+      if (nibble > 9) throw EConvertError("'" + FiuuHex(bytes) + "' is not a valid integer value");
+      value = value * 10 + nibble;
+    }
+  return value;
+}
+
+std::uint8_t FiuuLrc(std::string_view bytes) {
+  std::uint8_t lrc = 0;
+  for (const char byte : bytes) lrc ^= static_cast<std::uint8_t>(byte);
+  return lrc;
+}
+
+std::string FiuuAmount(Currency amount) {
+  // Four decimals to cents: divide the raw value by 100, halves to even.
+  const std::int64_t raw = amount.Raw();
+  std::int64_t cents = raw / 100;
+  const std::int64_t rest = raw % 100;
+  if (rest > 50 || (rest == 50 && cents % 2 != 0)) ++cents;
+  if (rest < -50 || (rest == -50 && cents % 2 != 0)) --cents;
+  if (cents < 0 || cents > 999999999999LL) throw EFiuuProtocolError("Amount is out of supported range.");
+  return Format("%012lld", static_cast<long long>(cents));
+}
+
+std::string FiuuNewTransactionId(std::int64_t terminalKey) {
+  if (terminalKey < 1 || terminalKey > 999)
+    throw EFiuuProtocolError("POS terminal ID must be between 1 and 999 to generate a card terminal transaction ID.");
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm local{};
+  ::localtime_r(&seconds, &local);
+  return Format("%04d%02d%02d%02d%02d%02d%03d%03d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(millis), static_cast<int>(terminalKey));
+}
+
+std::string BuildFiuuFrame(std::string_view transactionCode, const TFiuuFields& fields) {
+  std::string payload = "600000000010";
+  payload += transactionCode;
+  payload += "000";
+  payload += fiuu::FS;
+  for (const auto& [type, value] : fields) {
+    if (value.empty()) continue;
+    payload += type;
+    payload += EncodeFiuuBcd(static_cast<int>(value.size()));
+    payload += value;
+    payload += fiuu::FS;
+  }
+  std::string body = EncodeFiuuBcd(static_cast<int>(payload.size())) + payload + fiuu::ETX;
+  const char lrc = static_cast<char>(FiuuLrc(body));
+  return fiuu::STX + body + lrc;
+}
+
+void ParseFiuuResponse(std::string_view frame, TFiuuTerminalResult& result) {
+  result = {};
+  result.RawOutput = FiuuHex(frame);
+  if (frame.size() < 15) throw EFiuuProtocolError("Terminal frame is too short.");
+  if (frame.front() != fiuu::STX) throw EFiuuProtocolError("Missing STX in terminal response.");
+  if (frame[frame.size() - 2] != fiuu::ETX) throw EFiuuProtocolError("Missing ETX in terminal response.");
+  const std::uint8_t lrc = FiuuLrc(frame.substr(1, frame.size() - 2));
+  const std::uint8_t received = static_cast<std::uint8_t>(frame.back());
+  if (lrc != received) throw EFiuuProtocolError(Format("Bad LRC: expected %.2X, got %.2X.", lrc, received));
+  const std::string_view payload = frame.substr(3, frame.size() - 5);
+  const int declared = DecodeFiuuBcd(frame.substr(1, 2));
+  if (declared != static_cast<int>(payload.size()))
+    throw EFiuuProtocolError(
+        Format("Bad message length: expected %d, got %d.", declared, static_cast<int>(payload.size())));
+  // The header runs to offset 18; a shorter payload has no room for the codes it must carry.
+  if (payload.size() < 18) throw EFiuuProtocolError("Terminal frame is too short.");
+  result.TransactionCode = payload.substr(12, 2);
+  result.ResponseCode = payload.substr(14, 2);
+  std::size_t at = 18;
+  while (at < payload.size()) {
+    if (payload.size() - at < 5) throw EFiuuProtocolError("Truncated terminal response field.");
+    const std::string type(payload.substr(at, 2));
+    const std::size_t length = static_cast<std::size_t>(DecodeFiuuBcd(payload.substr(at + 2, 2)));
+    if (at + length + 4 >= payload.size()) throw EFiuuProtocolError("Field " + type + " exceeds payload length.");
+    if (payload[at + 4 + length] != fiuu::FS) throw EFiuuProtocolError("Field " + type + " separator missing.");
+    StoreField(type, payload.substr(at + 4, length), result);
+    at += length + 5;
+  }
+}
+
+std::string CleanFiuuResponseText(std::string_view text) {
+  std::string kept;
+  for (const char c : text) {
+    if (c == '\t' || c == '\n' || c == '\r') kept += ' ';
+    else if (c >= 32 && c <= 126) kept += c;
+  }
+  std::string cleaned;
+  for (const char c : Trim(kept))
+    if (!(c == ' ' && !cleaned.empty() && cleaned.back() == ' ')) cleaned += c;
+  return cleaned;
+}
+
+std::string NormaliseFiuuPort(std::string_view setting) {
+  std::string port = Trim(setting);
+  if (port.empty() || port == "0") return {};
+  if (port.starts_with("/dev/")) return port;
+  if (port.size() >= 3 && EqualsIgnoringCase(port.substr(0, 3), "COM")) {
+    for (char& c : port) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return port;
+  }
+  return "COM" + port;
+}
+
+std::string FiuuHex(std::string_view bytes) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (const char byte : bytes) {
+    hex += Digits[static_cast<std::uint8_t>(byte) >> 4];
+    hex += Digits[static_cast<std::uint8_t>(byte) & 0x0F];
+  }
+  return hex;
+}
