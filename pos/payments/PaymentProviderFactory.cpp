@@ -1,7 +1,11 @@
 #include "PaymentProviderFactory.h"
 
+#include "FiuuPaymentProvider.h"
+
 const TPaymentProviderMakers& BuiltInPaymentProviders() {
-  static const TPaymentProviderMakers makers;
+  static const TPaymentProviderMakers makers{
+      {TPOSPaymentGatewayProvider::pgpFiuu, [] { return std::make_shared<TFiuuPaymentProvider>(); }},
+  };
   return makers;
 }
 
