@@ -111,6 +111,15 @@ std::string GKashAmountText(Currency amount) {
   return text;
 }
 
+THttpOptions GKashHttpOptions(bool refund) {
+  THttpOptions options;
+  options.ConnectTimeoutMs = refund ? 15000 : 10000;
+  options.TotalTimeoutMs = options.ConnectTimeoutMs + (refund ? 60000 : 30000);
+  options.MaxResponseBytes = MaxAnswerBytes;
+  options.FollowRedirects = false;
+  return options;
+}
+
 std::string GKashSha512Hex(std::string_view text, bool upperCase) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
@@ -141,15 +150,11 @@ std::string TGKashService::Address(std::string_view path) const {
   return base + std::string(path);
 }
 
-TGKashService::TAnswer TGKashService::Post(const std::string& url, const std::string& body, ETimeouts timeouts,
+TGKashService::TAnswer TGKashService::Post(const std::string& url, const std::string& body, bool refund,
                                            const char* invalidAnswer) const {
   THttpRequest request{.Method = EHttpMethod::Post, .Url = url,
-                       .Headers = {{"Content-Type", "application/json"}}, .Body = body};
-  const bool refund = timeouts == ETimeouts::Refund;
-  request.Options.ConnectTimeoutMs = refund ? 15000 : 10000;
-  request.Options.TotalTimeoutMs = request.Options.ConnectTimeoutMs + (refund ? 60000 : 30000);
-  request.Options.MaxResponseBytes = MaxAnswerBytes;
-  request.Options.FollowRedirects = false;
+                       .Headers = {{"Content-Type", "application/json"}}, .Body = body,
+                       .Options = GKashHttpOptions(refund)};
   request.Options.CaFile = FCaFile;
   const THttpResponse response = HttpRequest(request);
   if (!response.Ok) {
@@ -180,7 +185,7 @@ bool TGKashService::DoRemotePay(std::string_view terminalIdText, std::string_vie
   body["TerminalId"] = terminalId;
   body["PaymentType"] = paymentType;
   body["signature"] = GKashSha512Hex(Joined({key, AmountDigits(amountText), Currency_, reference, terminalId}), true);
-  const TAnswer answer = Post(url, body.dump(), ETimeouts::Default, "Gkash returned an invalid payment response.");
+  const TAnswer answer = Post(url, body.dump(), false, "Gkash returned an invalid payment response.");
   response.RawResponse = answer.Body;
   const TJson parsed = Parsed(answer.Body);
   response.Message = MemberText(parsed, "message");
@@ -200,7 +205,7 @@ bool TGKashService::DoRemoteCancel(std::string_view terminalIdText, std::string_
   body["TerminalId"] = terminalId;
   body["signature"] = GKashSha512Hex(Joined({key, terminalId}), true);
   const TAnswer answer =
-      Post(url, body.dump(), ETimeouts::Default, "Gkash returned an invalid cancellation response.");
+      Post(url, body.dump(), false, "Gkash returned an invalid cancellation response.");
   response.RawResponse = answer.Body;
   response.Message = MemberText(Parsed(answer.Body), "message");
   if (answer.Status != 200)
@@ -228,7 +233,7 @@ bool TGKashService::DoQueryPayment(Currency amount, std::string_view referenceTe
   body["amount"] = amountText;
   body["signature"] =
       GKashSha512Hex(Upper(Joined({key, merchantId, reference, AmountDigits(amountText), Currency_})), false);
-  const TAnswer answer = Post(url, body.dump(), ETimeouts::Default, "Gkash returned an invalid status response.");
+  const TAnswer answer = Post(url, body.dump(), false, "Gkash returned an invalid status response.");
   response.RawResponse = answer.Body;
   if (answer.Status != 200) throw std::runtime_error(Formatted("Gkash status query failed (HTTP %ld).", answer.Status));
   const TJson parsed = Parsed(answer.Body);
@@ -260,7 +265,7 @@ bool TGKashService::DoRefund(Currency amount, std::string_view cartIdText, TGKas
   body["amount"] = amountText;
   body["signature"] =
       GKashSha512Hex(Upper(Joined({key, merchantId, cartId, AmountDigits(amountText), Currency_})), false);
-  const TAnswer answer = Post(url, body.dump(), ETimeouts::Refund, RefundInvalidAnswer);
+  const TAnswer answer = Post(url, body.dump(), true, RefundInvalidAnswer);
   response.RawResponse = answer.Body;
   if (answer.Status != 200)
     throw std::runtime_error(

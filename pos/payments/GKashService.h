@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Currency.h>
+#include <HttpClient.h>
 
 #include <atomic>
 #include <functional>
@@ -44,6 +45,9 @@ void StoreGKashSignatureKey(std::string_view clearKey);
 // Throws std::invalid_argument "Gkash payment amount must be greater than zero." for amounts of
 // zero or less.
 std::string GKashAmountText(Currency amount);
+// The HTTP options of a call: 10 s to connect and 30 s for the answer, a refund 15 s and 60 s;
+// never a redirect, and an answer over 1 MiB refused.
+THttpOptions GKashHttpOptions(bool refund);
 // SHA-512 of the text as 128 hexadecimal digits.
 std::string GKashSha512Hex(std::string_view text, bool upperCase);
 
@@ -77,11 +81,10 @@ private:
     long Status = 0;
     std::string Body;
   };
-  enum class ETimeouts { Default, Refund };
   std::string Setting(std::string_view key) const;
   std::string SignatureKey() const;
   std::string Address(std::string_view path) const;
-  TAnswer Post(const std::string& url, const std::string& body, ETimeouts timeouts, const char* invalidAnswer) const;
+  TAnswer Post(const std::string& url, const std::string& body, bool refund, const char* invalidAnswer) const;
   bool DoRemotePay(std::string_view terminalId, std::string_view signatureKey, Currency amount,
                    std::string_view reference, int paymentType, TGKashTerminalResponse& response) const;
   bool DoRemoteCancel(std::string_view terminalId, std::string_view signatureKey,

@@ -122,6 +122,18 @@ TEST(GKashAmountText, TwoDecimalsHalvesToEven) {
   }
 }
 
+TEST(GKashHttpOptions, RefundWaitsLongerAndNoCallFollowsRedirects) {
+  const THttpOptions call = GKashHttpOptions(false), refund = GKashHttpOptions(true);
+  EXPECT_EQ(call.ConnectTimeoutMs, 10000);
+  EXPECT_EQ(call.TotalTimeoutMs, 40000);
+  EXPECT_EQ(refund.ConnectTimeoutMs, 15000);
+  EXPECT_EQ(refund.TotalTimeoutMs, 75000);
+  for (const THttpOptions& options : {call, refund}) {
+    EXPECT_FALSE(options.FollowRedirects);
+    EXPECT_EQ(options.MaxResponseBytes, 1024u * 1024u);
+  }
+}
+
 TEST_F(GKashServiceTest, RemotePayAndCancelAnswers) {
   struct TCase {
     TTestHttpAnswer Answer;
