@@ -9,10 +9,8 @@
 #include <openssl/rand.h>
 
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <stdexcept>
-#include <thread>
 
 namespace {
 
@@ -341,7 +339,7 @@ bool TGKashService::GKashRefund(Currency amount, std::string_view cartId, TGKash
 }
 
 bool TGKashService::GKashTestConnection(std::string_view terminalId, std::string_view signatureKey,
-                                   const std::atomic<bool>* cancel, TGKashTerminalResponse& response,
+                                   const TEventPtr& cancel, TGKashTerminalResponse& response,
                                    std::string& error) const {
   std::string reference;
   if (!Guarded(response, error, [&] {
@@ -354,7 +352,9 @@ bool TGKashService::GKashTestConnection(std::string_view terminalId, std::string
     error = "A cancellation event is required for the Gkash connection test.";
     return false;
   }
-  while (!cancel->load()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  while (!cancel->WaitFor(100)) {
+    // the user ends the test once the terminal shows the request; there is no time limit
+  }
   if (GKashRemoteCancel(terminalId, signatureKey, response, error)) return true;
   error = "DuitNow QR request was accepted, but cancellation failed. " + error;
   return false;

@@ -2,8 +2,8 @@
 
 #include <Currency.h>
 #include <HttpClient.h>
+#include <SyncEvent.h>
 
-#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -71,9 +71,9 @@ public:
                     std::string& error) const;
   // cartId: the merchant reference of the original payment.
   bool GKashRefund(Currency amount, std::string_view cartId, TGKashTerminalResponse& response, std::string& error) const;
-  // A DuitNow QR request of 0.10 on the terminal, withdrawn once `cancel` turns true (the user ends
+  // A DuitNow QR request of 0.10 on the terminal, withdrawn once `cancel` is signalled (the user ends
   // the test when the terminal shows it); no time limit.
-  bool GKashTestConnection(std::string_view terminalId, std::string_view signatureKey, const std::atomic<bool>* cancel,
+  bool GKashTestConnection(std::string_view terminalId, std::string_view signatureKey, const TEventPtr& cancel,
                       TGKashTerminalResponse& response, std::string& error) const;
 
 private:

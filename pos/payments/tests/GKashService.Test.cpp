@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -343,9 +342,10 @@ TEST_F(GKashServiceTest, TheKeyIsInNoLogErrorOrBody) {
   Server.Answer("POST", "/api/payment/refund", Json(200, R"({"status":"09","description":"x"})"));
   record(service.GKashRefund(Currency(1), "R", Response, Error));
   Server.Answer("POST", "/apim/merchant/RemoteCancel", Json(500, ""));
-  std::atomic<bool> cancelled{true};
+  const TEventPtr cancelled = std::make_shared<TEvent>();
+  cancelled->Set();
   Server.Answer("POST", "/apim/merchant/RemotePay", Json(200, R"({"message":"Request successful"})"));
-  record(service.GKashTestConnection("T", Key, &cancelled, Response, Error));
+  record(service.GKashTestConnection("T", Key, cancelled, Response, Error));
   Settings["gkash.baseUrl"] = "https://127.0.0.1:1";
   record(service.GKashRemoteCancel(Response, Error));
 
@@ -368,12 +368,12 @@ TEST_F(GKashServiceTest, ConnectionTestPaysTenCentsByDuitNowAndCancelsOnceAsked)
   EXPECT_FALSE(service.GKashTestConnection("T-01", Key, nullptr, Response, Error));
   EXPECT_EQ(Error, "A cancellation event is required for the Gkash connection test.");
 
-  std::atomic<bool> cancelled{false};
+  const TEventPtr cancelled = std::make_shared<TEvent>();
   std::thread user([&] {
     while (Server.Requests().size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    cancelled = true;
+    cancelled->Set();
   });
-  const bool ok = service.GKashTestConnection("T-01", Key, &cancelled, Response, Error);
+  const bool ok = service.GKashTestConnection("T-01", Key, cancelled, Response, Error);
   user.join();
   EXPECT_TRUE(ok) << Error;
   const std::vector<TTestHttpRequest> requests = Server.Requests();
