@@ -16,7 +16,7 @@ namespace {
 
 using TJson = nlohmann::ordered_json;
 
-constexpr const char* Currency_ = "MYR";
+constexpr const char* Myr = "MYR";
 constexpr std::size_t MaxAnswerBytes = 1024 * 1024;
 constexpr const char* RefundInvalidAnswer =
     "Gkash returned an invalid refund response. Check the merchant portal before retrying.";
@@ -178,11 +178,11 @@ bool TGKashService::DoRemotePay(std::string_view terminalIdText, std::string_vie
   const std::string url = Address("/apim/merchant/RemotePay");
   TJson body;
   body["Amount"] = amountText;
-  body["Currency"] = Currency_;
+  body["Currency"] = Myr;
   body["ReferenceNo"] = reference;
   body["TerminalId"] = terminalId;
   body["PaymentType"] = paymentType;
-  body["signature"] = GKashSha512Hex(Joined({key, AmountDigits(amountText), Currency_, reference, terminalId}), true);
+  body["signature"] = GKashSha512Hex(Joined({key, AmountDigits(amountText), Myr, reference, terminalId}), true);
   const TAnswer answer = Post(url, body.dump(), false, "Gkash returned an invalid payment response.");
   response.RawResponse = answer.Body;
   const TJson parsed = Parsed(answer.Body);
@@ -227,10 +227,10 @@ bool TGKashService::DoQueryPayment(Currency amount, std::string_view referenceTe
   body["version"] = "1.3.0";
   body["CID"] = merchantId;
   body["cartid"] = reference;
-  body["currency"] = Currency_;
+  body["currency"] = Myr;
   body["amount"] = amountText;
   body["signature"] =
-      GKashSha512Hex(Upper(Joined({key, merchantId, reference, AmountDigits(amountText), Currency_})), false);
+      GKashSha512Hex(Upper(Joined({key, merchantId, reference, AmountDigits(amountText), Myr})), false);
   const TAnswer answer = Post(url, body.dump(), false, "Gkash returned an invalid status response.");
   response.RawResponse = answer.Body;
   if (answer.Status != 200) throw std::runtime_error(Formatted("Gkash status query failed (HTTP %ld).", answer.Status));
@@ -259,10 +259,10 @@ bool TGKashService::DoRefund(Currency amount, std::string_view cartIdText, TGKas
   body["version"] = "1.3.1";
   body["CID"] = merchantId;
   body["cartid"] = cartId;
-  body["currency"] = Currency_;
+  body["currency"] = Myr;
   body["amount"] = amountText;
   body["signature"] =
-      GKashSha512Hex(Upper(Joined({key, merchantId, cartId, AmountDigits(amountText), Currency_})), false);
+      GKashSha512Hex(Upper(Joined({key, merchantId, cartId, AmountDigits(amountText), Myr})), false);
   const TAnswer answer = Post(url, body.dump(), true, RefundInvalidAnswer);
   response.RawResponse = answer.Body;
   if (answer.Status != 200)
@@ -276,7 +276,7 @@ bool TGKashService::DoRefund(Currency amount, std::string_view cartIdText, TGKas
   response.ReferenceNo = MemberText(parsed, "cartid");
   // The answer must echo exactly what was sent, or the refund cannot be matched to this request.
   const bool echoed = MemberText(parsed, "CID") == merchantId && response.ReferenceNo == cartId &&
-                      MemberText(parsed, "currency") == Currency_ && MemberText(parsed, "amount") == amountText &&
+                      MemberText(parsed, "currency") == Myr && MemberText(parsed, "amount") == amountText &&
                       !Trimmed(response.TransactionId).empty();
   if (!echoed) throw std::runtime_error(RefundInvalidAnswer);
   const std::string status = Trimmed(response.Status);
