@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Client of the GKash remote-payment service: signed JSON POSTs that show a payment request on the
 // merchant's GKash terminal, withdraw it, query a payment's outcome and refund one. Every call
