@@ -1,10 +1,12 @@
 #include "PaymentProviderFactory.h"
 
 #include "FiuuPaymentProvider.h"
+#include "GKashPaymentProvider.h"
 
 const TPaymentProviderMakers& BuiltInPaymentProviders() {
   static const TPaymentProviderMakers makers{
       {TPOSPaymentGatewayProvider::pgpFiuu, [] { return std::make_shared<TFiuuPaymentProvider>(); }},
+      {TPOSPaymentGatewayProvider::pgpGKash, [] { return std::make_shared<TGKashPaymentProvider>(); }},
   };
   return makers;
 }
