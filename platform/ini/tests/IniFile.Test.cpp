@@ -1,6 +1,8 @@
 #include "IniFile.h"
 #include "SettingsFolders.h"
 
+#include <TestSupport.h>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -16,7 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path TempFolder(const char* name) {
-  const fs::path dir = fs::temp_directory_path() / ("kassora-ini-" + std::to_string(::getpid())) / name;
+  static const TTempFolder folder("kassora-ini");
+  const fs::path dir = folder.Path() / name;
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;

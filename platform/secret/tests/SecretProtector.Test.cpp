@@ -1,5 +1,7 @@
 #include "SecretProtector.h"
 
+#include <TestSupport.h>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -14,7 +16,8 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path KeyPath(const char* name) {
-  const fs::path dir = fs::temp_directory_path() / ("kassora-secret-" + std::to_string(::getpid())) / name;
+  static const TTempFolder folder("kassora-secret");
+  const fs::path dir = folder.Path() / name;
   fs::remove_all(dir);
   return dir / "Machine.key";
 }

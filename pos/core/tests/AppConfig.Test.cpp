@@ -5,6 +5,7 @@
 #include <IniFile.h>
 #include <SecretProtector.h>
 #include <SettingsFolders.h>
+#include <TestSupport.h>
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,11 @@ namespace {
 class AppConfigTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    FRoot = fs::temp_directory_path() / ("kassora-appconfig-" + std::to_string(::getpid())) /
-            ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(FRoot);
     ::setenv("LOCALAPPDATA", (FRoot / "local").c_str(), 1);
     ::setenv("ALLUSERSPROFILE", (FRoot / "shared").c_str(), 1);
   }
-  fs::path FRoot;
+  TTempFolder FFolder{"kassora-appconfig"};
+  fs::path FRoot = FFolder.Path();
 };
 
 TEST_F(AppConfigTest, ConfigValuesAreSeenByTheNextReadAndEmptyIsNotMissing) {

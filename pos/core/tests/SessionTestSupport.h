@@ -6,6 +6,7 @@
 
 #include <DbConnection.h>
 #include <DbQuery.h>
+#include <TestSupport.h>
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,6 @@ protected:
   static constexpr const char* TableStamp = "20260101000000";
 
   void SetUp() override {
-    Root = std::filesystem::temp_directory_path() / ("kassora-core-" + std::to_string(::getpid())) /
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(Root);
     ::setenv("LOCALAPPDATA", (Root / "local").c_str(), 1);
     ::setenv("ALLUSERSPROFILE", (Root / "shared").c_str(), 1);
 
@@ -80,5 +78,6 @@ protected:
 
   std::string Table(const char* base) const { return std::string(base) + "_" + TableStamp; }
 
-  std::filesystem::path Root;
+  TTempFolder Folder{"kassora-core"};
+  std::filesystem::path Root = Folder.Path();
 };
