@@ -244,7 +244,9 @@ void TTopSideBarController::HomeClick() {
       FServices.MessageDlg("There are unsaved changes. Discard changes and exit?", mtWarning, mbYes | mbNo) != mrYes)
     return;
   auto visible = [this](TModuleForm f) { return FView.ModuleExists(f) && FView.ModuleVisible(f); };
-  if (visible(TModuleForm::mfLockCounter) || visible(TModuleForm::mfLogin) || visible(TModuleForm::mfMainMenu)) return;
+  // Only a real lock screen holds on to Home; its "not installed" stand-in is left like any other.
+  const bool locked = visible(TModuleForm::mfLockCounter) && !FView.ModuleIsPlaceholder(TModuleForm::mfLockCounter);
+  if (locked || visible(TModuleForm::mfLogin) || visible(TModuleForm::mfMainMenu)) return;
   // Queued: the click or key event that got here must finish before its window is freed.
   FView.Queue([this] {
     FreeModuleForms();

@@ -42,6 +42,8 @@ public:
   virtual ~IMainWindowView() = default;
   virtual bool ModuleExists(TModuleForm form) const = 0;
   virtual bool ModuleVisible(TModuleForm form) const = 0;
+  // True when the module's subsystem is not in this build and a "not installed" window stands in.
+  virtual bool ModuleIsPlaceholder(TModuleForm form) const = 0;
   // Creates the module window (registered factory or placeholder) and embeds it, hidden.
   virtual void CreateModule(TModuleForm form) = 0;
   virtual void ShowModuleForm(TModuleForm form) = 0;  // shows and raises it

@@ -305,6 +305,10 @@ bool TfrmTopSideBar::ModuleVisible(TModuleForm form) const {
   return ModuleExists(form) && FModules[int(form)]->isVisible();
 }
 
+bool TfrmTopSideBar::ModuleIsPlaceholder(TModuleForm form) const {
+  return dynamic_cast<TfrmModulePlaceholder*>(FModules[int(form)].data()) != nullptr;
+}
+
 void TfrmTopSideBar::CreateModule(TModuleForm form) {
   TModuleFactory factory = ModuleFactory(form);
   TBaseForm* window = factory ? factory(pnlMain, FController) : new TfrmModulePlaceholder(pnlMain, ModuleFormCaption(form));

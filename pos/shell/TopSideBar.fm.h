@@ -56,6 +56,7 @@ public:
   // IMainWindowView
   bool ModuleExists(TModuleForm form) const override;
   bool ModuleVisible(TModuleForm form) const override;
+  bool ModuleIsPlaceholder(TModuleForm form) const override;
   void CreateModule(TModuleForm form) override;
   void ShowModuleForm(TModuleForm form) override;
   void HideModuleForm(TModuleForm form) override;

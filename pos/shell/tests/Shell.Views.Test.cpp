@@ -93,6 +93,26 @@ TEST(ShellViews, MainWindowKeepsCheckoutAcrossNavigationAndHomeKeyFromEditBox) {
   EXPECT_FALSE(checkout->isVisible());
 }
 
+TEST(ShellViews, HomeKeyLeavesNotInstalledLockScreen) {
+  TWindowFixture f;
+  TfrmTopSideBar& w = *f.Window;
+  w.show();
+  w.MainWindow().ShowMainMenu();
+  w.Controller().SidebarClick(8);
+  ASSERT_TRUE(w.Module(TModuleForm::mfLockCounter));
+  ASSERT_TRUE(w.ModuleIsPlaceholder(TModuleForm::mfLockCounter));
+  EXPECT_TRUE(w.Module(TModuleForm::mfLockCounter)->isVisible());
+
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  QWidget* focus = QApplication::focusWidget();
+  QTest::keyClick(focus ? focus : &w, Qt::Key_Home);
+  QApplication::processEvents();
+  ASSERT_TRUE(w.Module(TModuleForm::mfMainMenu));
+  EXPECT_TRUE(w.Module(TModuleForm::mfMainMenu)->isVisible());
+  EXPECT_FALSE(w.ModuleVisible(TModuleForm::mfLockCounter));
+}
+
 TEST(ShellViews, BottomBarShowsClockAndOnlineState) {
   TWindowFixture f;
   f.Network.reset();

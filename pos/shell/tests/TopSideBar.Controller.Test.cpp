@@ -17,7 +17,7 @@ using F = TModuleForm;
 
 class TFakeView : public IMainWindowView {
 public:
-  std::set<F> Existing, Visible;
+  std::set<F> Existing, Visible, Placeholders;
   std::vector<F> Created;
   std::deque<std::function<void()>> Queued;
   bool LoginTopBar = false, FullScreen = false, SideBarOpen = true;
@@ -27,6 +27,7 @@ public:
 
   bool ModuleExists(F f) const override { return Existing.count(f); }
   bool ModuleVisible(F f) const override { return Visible.count(f); }
+  bool ModuleIsPlaceholder(F f) const override { return Placeholders.count(f); }
   void CreateModule(F f) override { Existing.insert(f); Created.push_back(f); }
   void ShowModuleForm(F f) override { Visible.insert(f); }
   void HideModuleForm(F f) override { Visible.erase(f); }
@@ -180,7 +181,7 @@ TEST(TopSideBar, RefusedRightsKeepTheModule) {
   EXPECT_EQ(shell.Main.CurrentModule(), TAppModule::amStockITem);
 }
 
-TEST(TopSideBar, HomeDoesNothingOnSignInMainMenuAndLock) {
+TEST(TopSideBar, HomeDoesNothingOnSignInMainMenuAndRealLockScreen) {
   struct TCase { const char* Name; std::function<void(TTopSideBarController&)> Where; bool Goes; };
   const TCase cases[] = {
       {"sign-in", [](TTopSideBarController& m) { m.ShowLogin(); }, false},
@@ -188,10 +189,12 @@ TEST(TopSideBar, HomeDoesNothingOnSignInMainMenuAndLock) {
       {"lock", [](TTopSideBarController& m) { m.ShowCheckOut(); m.ShowLockCounter(); }, false},
       {"checkout", [](TTopSideBarController& m) { m.ShowCheckOut(); }, true},
       {"promotion", [](TTopSideBarController& m) { m.ShowPromotion(); }, true},
+      {"lock not installed", [](TTopSideBarController& m) { m.ShowCheckOut(); m.ShowLockCounter(); }, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TShell shell;
+    if (std::string(c.Name) == "lock not installed") shell.View.Placeholders.insert(F::mfLockCounter);
     c.Where(shell.Main);
     const TAppModule before = shell.Main.CurrentModule();
     shell.Main.KeyDown(Qt::Key_Home);
