@@ -15,6 +15,7 @@
 #include <AsciiText.h>
 #include <DBTable.h>
 #include <DatabaseUpgrade.h>
+#include <DbError.h>
 #include <DbQuery.h>
 #include <GeneralHelpers.h>
 #include <HelperFunction.h>
@@ -39,6 +40,21 @@
 #include <sys/stat.h>
 
 namespace {
+
+// Before the first synchronisation there are no users to sign in nor settings to run with; the
+// cashier is told to finish the setup rather than shown a database error or a wrong PIN.
+void RequireSynchronisedSettings() {
+  TAppSession::LoadDBTables();
+  try {
+    const auto query = NewQuery();
+    query->SetSQL("SELECT FIRST 1 1 FROM " + TDBTable::POS_SETTINGS);
+    query->Open();
+    if (!query->Eof()) return;
+  } catch (const EDatabaseError& e) {
+    if (e.SqlCode() != -204) throw;  // only "table unknown" means the data was never synchronised
+  }
+  throw std::runtime_error("No POS settings found. Please complete the POS setup and sync the data.");
+}
 
 std::optional<TCompanyInfo> ReadCompanyInfo() {
   auto q = NewQuery();
@@ -95,6 +111,7 @@ bool CustomerDisplayEnabled(const std::string& value) {
 TKassoraStartup::TKassoraStartup(TStartupHooks hooks) : FHooks(std::move(hooks)) {
   if (!FHooks.AuthenticateUser)
     FHooks.AuthenticateUser = [](const std::string& staffID, const std::string& pin) -> std::optional<TLoginUser> {
+      RequireSynchronisedSettings();
       TUser user;
       if (!AuthenticateUser(staffID, pin, user)) return std::nullopt;
       return TLoginUser{user.ID, user.Name, user.Code, user.Passwd};

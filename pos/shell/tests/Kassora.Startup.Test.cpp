@@ -153,6 +153,22 @@ TEST(Startup, FirstStartCreatesDatabaseAndSignsInToMainMenu) {
   SetPosMessageHook({});
 }
 
+TEST(Startup, SignInBeforeTheFirstSynchronisationAsksForTheSetup) {
+  TestApp();
+  TFreshFolders folders;
+  std::vector<std::string> messages;
+  SetPosMessageHook([&](const TPosMessage& m) { messages.push_back(m.Text); return int(mrOk); });
+  TKassoraStartup startup;
+  TfrmTopSideBar& main = startup.Start();
+  main.show();
+
+  SignIn(main, "ADMIN", "1234");
+  EXPECT_EQ(messages,
+            std::vector<std::string>{"No POS settings found. Please complete the POS setup and sync the data."});
+  EXPECT_EQ(main.Controller().CurrentModule(), TAppModule::amLogin);
+  SetPosMessageHook({});
+}
+
 TEST(Startup, ExistingPathIsOpenedAndKept) {
   TestApp();
   TFreshFolders folders;
