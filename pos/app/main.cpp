@@ -5,6 +5,7 @@
 #include <DeveloperLog.h>
 #include <Kassora.Startup.h>
 #include <ShellWindows.h>
+#include <TerminationSignals.h>
 #include <dmShare.h>
 
 #include <filesystem>
@@ -13,6 +14,9 @@
 
 // Wires the subsystems that build on the shell into it, then runs the program.
 int main(int argc, char** argv) {
+  // Before any thread exists, so that all of them, the database engine's included, leave these
+  // signals to the main window's orderly close.
+  BlockTerminationSignals();
   try {
     SetDeveloperLogSink(DeveloperLogFileSink(std::filesystem::path(GetAppDataFolder()) / "Logs"));
   } catch (const std::exception&) {

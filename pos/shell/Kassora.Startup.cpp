@@ -194,6 +194,10 @@ TfrmTopSideBar& TKassoraStartup::Start() {
   FMainWindow = std::make_unique<TfrmTopSideBar>(std::move(o));
   if (FHooks.SetEInvoiceStatusHandler)
     FHooks.SetEInvoiceStatusHandler([main = FMainWindow.get()] { main->MainWindow().RefreshUnsyncStatus(); });
+  FTerminationSignals = std::make_unique<TTerminationSignals>([main = FMainWindow.get()] {
+    main->Controller().AcceptClose();
+    main->close();
+  });
   OpenCustomerDisplay();
   return *FMainWindow;
 }

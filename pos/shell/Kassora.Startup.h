@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Login.Controller.h"
+#include "TerminationSignals.h"
 
 #include <functional>
 #include <memory>
@@ -56,7 +57,9 @@ public:
 
   // Opens or creates the database, writes the path and table stamp when they were absent, creates
   // the main window on the sign-in module (not shown yet) and opens the customer display when it
-  // is enabled and a second monitor is attached. Throws when the database cannot be opened.
+  // is enabled and a second monitor is attached. SIGTERM and SIGINT, when blocked beforehand with
+  // BlockTerminationSignals, close the main window without asking. Throws when the database
+  // cannot be opened.
   TfrmTopSideBar& Start();
   TfrmTopSideBar* MainWindow() const { return FMainWindow.get(); }
 
@@ -66,6 +69,7 @@ private:
 
   TStartupHooks FHooks;
   std::unique_ptr<TfrmTopSideBar> FMainWindow;
+  std::unique_ptr<TTerminationSignals> FTerminationSignals;
 };
 
 // `cd.enable` as the start-up reads it: a number is true when not zero, "True"/"False" in any

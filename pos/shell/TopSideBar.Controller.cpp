@@ -309,7 +309,9 @@ void TTopSideBarController::SyncClick() {
   }
 }
 
-bool TTopSideBarController::CloseQuery() { return FServices.ConfirmClose && FServices.ConfirmClose(); }
+bool TTopSideBarController::CloseQuery() {
+  return FCloseAccepted || (FServices.ConfirmClose && FServices.ConfirmClose());
+}
 
 void TTopSideBarController::EnterFullScreen() {
   FView.EnterFullScreen();

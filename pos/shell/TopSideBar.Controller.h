@@ -138,8 +138,10 @@ public:
   void SyncClick();
   // Home and F11 (Qt key codes); other keys are ignored. Never consumes the key.
   void KeyDown(int key);
-  // Whether the window may close (asks the user).
+  // Whether the window may close (asks the user, unless AcceptClose came first).
   bool CloseQuery();
+  // The next close goes ahead without asking, as after a Yes to the close confirmation.
+  void AcceptClose() { FCloseAccepted = true; }
 
   static TCompanyCaptions CaptionsOf(const TCompanyInfo& info);
   // "17 Dec 2026 09:05:03", as the last synchronisation is shown and stored.
@@ -170,6 +172,7 @@ private:
 
   IMainWindowView& FView;
   TMainWindowServices FServices;
+  bool FCloseAccepted = false;
   TAppModule FCurrentModule = TAppModule::amLogin;
   TAppModule FPreviousModule = TAppModule::amLogin;
   std::optional<TModuleForm> FCheckoutForm;

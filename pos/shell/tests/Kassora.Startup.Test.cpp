@@ -5,6 +5,7 @@
 
 #include "Login.fm.h"
 #include "ModuleRegistry.h"
+#include "TerminationSignals.h"
 #include "TopSideBar.fm.h"
 
 #include <AppConfig.h>
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <tuple>
 #include <unistd.h>
@@ -167,6 +169,32 @@ TEST(Startup, SignInBeforeTheFirstSynchronisationAsksForTheSetup) {
             std::vector<std::string>{"No POS settings found. Please complete the POS setup and sync the data."});
   EXPECT_EQ(main.Controller().CurrentModule(), TAppModule::amLogin);
   SetPosMessageHook({});
+}
+
+// Each test runs in a process of its own, so blocking the signals here touches no other test.
+TEST(Startup, TerminationSignalsCloseWithoutAskingAndTheDatabaseOpensCleanly) {
+  TestApp();
+  TFreshFolders folders;
+  BlockTerminationSignals();
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    std::vector<std::string> messages;
+    SetPosMessageHook([&](const TPosMessage& m) { messages.push_back(m.Text); return int(mrNo); });
+    {
+      TKassoraStartup startup;
+      TfrmTopSideBar& main = startup.Start();
+      main.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+      ASSERT_EQ(::raise(signal), 0);
+      QTRY_VERIFY_WITH_TIMEOUT(!main.isVisible(), 5000);
+      EXPECT_TRUE(messages.empty()) << messages.front();
+      DisconnectDatabase();
+    }
+    SetPosMessageHook({});
+    ConnectDatabase(ReadConfig("Database", "DBPath", ""), ctEmbedded);
+    EXPECT_NO_THROW(GetConnection().ExecSQL("SELECT 1 FROM RDB$DATABASE"));
+    DisconnectDatabase();
+  }
 }
 
 TEST(Startup, ExistingPathIsOpenedAndKept) {
