@@ -277,7 +277,14 @@ TEST(DataStoreCreationDeathTest, AFailedCreationLeavesNoFile) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   TTempFolder folder;
   const std::string path = folder.File("DB/Kassora-0001.FDB");
-  EXPECT_EXIT(std::exit(CreateUnderAFileSizeLimit(path)), ::testing::ExitedWithCode(0), "creation failed");
+  // The child runs this body again and leaves through std::exit, past the folder's destructor.
+  EXPECT_EXIT(
+      {
+        const int code = CreateUnderAFileSizeLimit(path);
+        std::filesystem::remove_all(folder.Path());
+        std::exit(code);
+      },
+      ::testing::ExitedWithCode(0), "creation failed");
 }
 
 }  // namespace
