@@ -110,6 +110,8 @@ TEST(SerialPortNames, ComNamesResolveThroughTheMachineSettings) {
 }
 
 TEST(SerialPort, RoundTripsThroughAScriptedDeviceAndLeavesTheLineRaw) {
+  // Machine settings of its own: the other cases register their ports at the same time.
+  TIsolatedFolders folders;
   for (const int baud : {9600, 115200}) {
     SCOPED_TRACE(baud);
     TPtyPair pty;
@@ -217,6 +219,7 @@ TEST(SerialPort, PurgeDropsWhatWaits) {
 }
 
 TEST(SerialPort, ASecondOpenFailsBusyHereAndInAnotherProcess) {
+  TIsolatedFolders folders;
   TPtyPair pty;
   pty.RegisterAs("COM9");
   TSerialPort first;
