@@ -1,5 +1,6 @@
 #include "FiuuProtocol.h"
 
+#include <AsciiText.h>
 #include <DeveloperLog.h>
 
 #include <algorithm>
@@ -23,11 +24,6 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
 
 void ParseCustomData(std::string_view data, TFiuuTerminalResult& result) {
   std::size_t at = 0;
@@ -66,7 +62,7 @@ void StoreField(std::string_view type, std::string_view value, TFiuuTerminalResu
 
 bool TFiuuTerminalResult::IsApproved() const {
   DeveloperLog(TLogCategory::Payment, "Fiuu response " + ResponseCode + " " + ResponseText);
-  return EqualsIgnoringCase(ResponseCode, "00") || EqualsIgnoringCase(ResponseCode, "CP");
+  return SameTextAscii(ResponseCode, "00") || SameTextAscii(ResponseCode, "CP");
 }
 
 std::string EncodeFiuuBcd(int value) {
@@ -178,7 +174,7 @@ std::string NormaliseFiuuPort(std::string_view setting) {
   std::string port = Trim(setting);
   if (port.empty() || port == "0") return {};
   if (port.starts_with("/dev/")) return port;
-  if (port.size() >= 3 && EqualsIgnoringCase(port.substr(0, 3), "COM")) {
+  if (port.size() >= 3 && SameTextAscii(port.substr(0, 3), "COM")) {
     for (char& c : port) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return port;
   }

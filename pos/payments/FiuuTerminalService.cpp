@@ -1,5 +1,6 @@
 #include "FiuuTerminalService.h"
 
+#include <AsciiText.h>
 #include <AppSession.h>
 #include <DeveloperLog.h>
 #include <PosRegistry.h>
@@ -28,11 +29,6 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
 
 bool IsSet(const TEventPtr& event) { return event && event->IsSet(); }
 
@@ -40,7 +36,7 @@ int ByteOf(const std::string& bytes) { return static_cast<std::uint8_t>(bytes.fr
 
 // Response codes that end a cancellation: done, or the sale was already over.
 bool EndsCancellation(const std::string& code) {
-  return SameText(code, "00") || SameText(code, "CP") || SameText(code, "UA") || SameText(code, "17");
+  return SameTextAscii(code, "00") || SameTextAscii(code, "CP") || SameTextAscii(code, "UA") || SameTextAscii(code, "17");
 }
 
 // The open port of one exchange; closed when it goes out of scope, also on an exception.
@@ -182,7 +178,7 @@ bool Cancel(TFiuuLink& link, const std::string& transactionId, TFiuuTerminalResu
                             : Format("Terminal sale ended before cancellation (%s).", result.ResponseCode.c_str());
       return false;
     }
-    if (cancelReply || SameText(result.ResponseCode, "UA") || SameText(result.ResponseCode, "17")) {
+    if (cancelReply || SameTextAscii(result.ResponseCode, "UA") || SameTextAscii(result.ResponseCode, "17")) {
       result.Cancelled = true;
       error = FiuuCancelledText;
       return false;
@@ -273,7 +269,7 @@ bool TFiuuTerminalService::FiuuExecuteTransaction(const std::string& portName, c
     error = "Transaction ID must be exactly 20 characters.";
     return false;
   }
-  const bool leadingZeros = !fields.empty() && SameText(fields.front().first, "00");
+  const bool leadingZeros = !fields.empty() && SameTextAscii(fields.front().first, "00");
   fields.insert(fields.begin() + (leadingZeros ? 1 : 0), {"66", id});
   DeveloperLog(TLogCategory::Payment, "Fiuu request " + transactionCode + " " + id);
   return Exchange(link, BuildFiuuFrame(transactionCode, fields), id, cancellation, completion, result, error);
@@ -294,7 +290,7 @@ bool TFiuuTerminalService::Sale(TFiuuFields fields, const char* failedText, cons
       Trim(transactionId).empty() && !IsSet(completion) ? NewTransactionId() : Trim(transactionId);
   bool approved = FiuuExecuteTransaction(port, "20", std::move(fields), id, cancellation, completion, result, error);
   const std::string replyId = Trim(result.TransactionId);
-  if (!result.Cancelled && !result.ManuallyCompleted && !replyId.empty() && !SameText(replyId, id)) {
+  if (!result.Cancelled && !result.ManuallyCompleted && !replyId.empty() && !SameTextAscii(replyId, id)) {
     error = FiuuIdMismatchText;
     return false;
   }
@@ -407,7 +403,7 @@ bool TFiuuTerminalService::FiuuVoid(const std::string& invoiceNumber, const std:
   const std::string id = NewTransactionId();
   bool approved = FiuuExecuteTransaction(port, "40", std::move(fields), id, nullptr, nullptr, result, error);
   const std::string replyId = Trim(result.TransactionId);
-  if (approved && !replyId.empty() && !SameText(replyId, id)) {
+  if (approved && !replyId.empty() && !SameTextAscii(replyId, id)) {
     error = "The terminal void response transaction ID does not match the request.";
     return false;
   }
