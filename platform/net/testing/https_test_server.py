@@ -22,10 +22,10 @@ A request nothing was scripted for gets 404. The server exits when its input end
 import http.server
 import json
 import os
-import socketserver
-import ssl
 import sys
 import threading
+
+import tls_test_server
 
 METHODS = ("GET", "HEAD", "POST", "PUT", "DELETE", "PATCH", "OPTIONS")
 CHUNK = 64 * 1024
@@ -111,39 +111,8 @@ for method in METHODS:
     setattr(Handler, "do_" + method, Handler.serve)
 
 
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-
-    def __init__(self, context):
-        super().__init__(("127.0.0.1", 0), Handler)
-        self.context = context
-
-    # The handshake runs in the connection's own thread, so a client that never completes it does
-    # not hold up the others.
-    def finish_request(self, request, client_address):
-        request.settimeout(30)
-        try:
-            tls = self.context.wrap_socket(request, server_side=True)
-        except OSError:
-            return
-        try:
-            self.RequestHandlerClass(tls, client_address, self)
-        except OSError:
-            pass
-        finally:
-            tls.close()
-
-    def handle_error(self, request, client_address):
-        pass
-
-
 def main():
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.minimum_version = ssl.TLSVersion.TLSv1_2
-    context.load_cert_chain(sys.argv[1], sys.argv[2])
-    server = Server(context)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    print(server.server_address[1], flush=True)
+    tls_test_server.start(Handler, sys.argv[1], sys.argv[2])
     for line in sys.stdin:
         command = json.loads(line)
         reply = {}

@@ -24,8 +24,6 @@ import hmac
 import http.server
 import json
 import re
-import socketserver
-import ssl
 import sys
 import threading
 import os
@@ -34,6 +32,10 @@ from urllib.parse import unquote
 from botocore.auth import SigV4Auth
 from botocore.awsrequest import AWSRequest
 from botocore.credentials import Credentials
+
+# The shared HTTPS listener of the test servers.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "platform", "net", "testing"))
+import tls_test_server  # noqa: E402
 
 lock = threading.Lock()
 stopping = threading.Event()
@@ -131,37 +133,8 @@ for method in ("GET", "POST", "PUT", "DELETE"):
     setattr(Handler, "do_" + method, Handler.serve)
 
 
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-
-    def __init__(self, context):
-        super().__init__(("127.0.0.1", 0), Handler)
-        self.context = context
-
-    def finish_request(self, request, client_address):
-        request.settimeout(30)
-        try:
-            tls = self.context.wrap_socket(request, server_side=True)
-        except OSError:
-            return
-        try:
-            self.RequestHandlerClass(tls, client_address, self)
-        except OSError:
-            pass
-        finally:
-            tls.close()
-
-    def handle_error(self, request, client_address):
-        pass
-
-
 def main():
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.minimum_version = ssl.TLSVersion.TLSv1_2
-    context.load_cert_chain(sys.argv[1], sys.argv[2])
-    server = Server(context)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    print(server.server_address[1], flush=True)
+    tls_test_server.start(Handler, sys.argv[1], sys.argv[2])
     for line in sys.stdin:
         command = json.loads(line)
         reply = {}
