@@ -3,6 +3,7 @@
 #include "TerminalTender.h"
 
 #include "FakeTerminalProvider.h"
+#include "WindowlessWaitDialog.h"
 #include "FiuuTerminalSimulator.h"
 
 #include <FakeClock.h>
@@ -16,25 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 using TSim = TFiuuTerminalSimulator;
 using enum TPOSPaymentGatewayProvider;
-
-class TWindowlessWaitDialog : public ITerminalPaymentWaitDialog {
-public:
-  explicit TWindowlessWaitDialog(TPaymentProcessingController& controller) : FController(controller) {}
-  void SetConfirmationMode(const std::string& name) override { FController.SetConfirmationMode(name); }
-  void EnableManualResolution(const std::string& name, const std::string& error) override {
-    FController.EnableManualResolution(name, error);
-  }
-  void CompleteStatusQuery(bool success, const std::string& message, bool answered) override {
-    FController.CompleteStatusQuery(success, message, answered);
-  }
-  TEventPtr CancelEvent() const override { return FController.CancelEvent(); }
-  TEventPtr ProceedEvent() const override { return FController.ProceedEvent(); }
-  TEventPtr QueryEvent() const override { return FController.QueryEvent(); }
-  void ShowIfHidden() override {}
-
-private:
-  TPaymentProcessingController& FController;
-};
 
 // One tender of 25.00 with the real Fiuu provider against the simulated terminal; the cashier
 // presses Cancel once the dialog waits for the payment, when `cancel` says so.

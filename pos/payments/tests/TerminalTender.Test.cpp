@@ -1,6 +1,7 @@
 #include "TerminalTender.h"
 
 #include "FakeTerminalProvider.h"
+#include "WindowlessWaitDialog.h"
 #include "PaymentProcessingDialog.Controller.h"
 
 #include <FakeClock.h>
@@ -13,26 +14,6 @@ namespace {
 
 using enum TPOSPaymentGatewayProvider;
 using namespace std::chrono_literals;
-
-// The wait dialog without widgets: the real controller behind the runner's interface.
-class TWindowlessWaitDialog : public ITerminalPaymentWaitDialog {
-public:
-  explicit TWindowlessWaitDialog(TPaymentProcessingController& controller) : FController(controller) {}
-  void SetConfirmationMode(const std::string& name) override { FController.SetConfirmationMode(name); }
-  void EnableManualResolution(const std::string& name, const std::string& error) override {
-    FController.EnableManualResolution(name, error);
-  }
-  void CompleteStatusQuery(bool success, const std::string& message, bool answered) override {
-    FController.CompleteStatusQuery(success, message, answered);
-  }
-  TEventPtr CancelEvent() const override { return FController.CancelEvent(); }
-  TEventPtr ProceedEvent() const override { return FController.ProceedEvent(); }
-  TEventPtr QueryEvent() const override { return FController.QueryEvent(); }
-  void ShowIfHidden() override {}
-
-private:
-  TPaymentProcessingController& FController;
-};
 
 // One tender against a scripted provider; the cashier is a script called on every pass of the
 // runner's message pump, and the dialog's clock moves a second per pass.
