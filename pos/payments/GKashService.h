@@ -58,6 +58,7 @@ public:
 
   // Trusted certificates (PEM) in place of the system's store; for tests.
   void SetCaFile(std::string caFile) { FCaFile = std::move(caFile); }
+  const TGKashSettingsReader& Settings() const { return FSettings; }
 
   bool GKashRemotePay(std::string_view terminalId, std::string_view signatureKey, Currency amount,
                  std::string_view reference, int paymentType, TGKashTerminalResponse& response,
