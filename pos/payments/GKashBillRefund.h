@@ -29,9 +29,11 @@ public:
   // Prepares the refund of -amount (amount is negative) from the bill `docNo` to the method
   // `pmCode`; nothing when that method is no GKash method. The amount may not exceed what is left
   // of the bill's payment with that method after the refund documents already made for it.
-  // `manual`: the refund was typed in without the original bill.
+  // `manual`: the refund was typed in without the original bill. Throws std::runtime_error with a
+  // text for the user when the refund cannot go through GKash; database errors pass through.
   void PrepareRefund(const std::string& docNo, const std::string& pmCode, Currency amount, bool manual);
-  // Sends the refunds in order and stops at the first one GKash does not confirm.
+  // Sends the refunds in order and stops at the first one GKash does not confirm, throwing its error
+  // and the advice to check GKash before retrying.
   void Execute() override;
   std::string ReconciliationWarning() const override;
 

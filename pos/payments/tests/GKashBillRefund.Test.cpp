@@ -1,8 +1,8 @@
 #include "GKashBillRefund.h"
 
 #include "BillPaymentsTestDb.h"
+#include "GKashSimulator.h"
 
-#include <TestHttpsServer.h>
 #include <dmFirebird.h>
 
 #include <gtest/gtest.h>
@@ -60,7 +60,7 @@ protected:
     return sent;
   }
 
-  TTestHttpsServer Server;
+  TGKashSimulator Server{"T-01", "M-77", "key"};
   std::map<std::string, std::string> Settings{
       {"gkash.baseUrl", Server.Url("")}, {"gkash.merchantId", "M-77"}, {"gkash.signatureKey", "key"}};
   int SettingsRead = 0;

@@ -1,7 +1,8 @@
 #include "GKashPaymentProvider.h"
 #include "GKashService.h"
 
-#include <TestHttpsServer.h>
+#include "GKashSimulator.h"
+
 #include <TestSupport.h>
 
 #include <gtest/gtest.h>
@@ -24,7 +25,6 @@ TTestHttpAnswer Json(const std::string& body) {
 class GKashSimulatorTest : public ::testing::Test {
 protected:
   GKashSimulatorTest() {
-    Server.Command(R"({"op":"account","terminal":"T-01","merchant":"M-77","key":"sEcReT"})");
     Server.Answer("POST", PayPath, Json(R"({"message":"Request successful","referenceNo":"C1"})"));
     Server.Answer("POST", CancelPath, Json(R"({"message":"Request successful"})"));
     Server.Answer("POST", RefundPath,
@@ -45,7 +45,7 @@ protected:
                        ShellQuote(Server.Url(path)) + " 2>/dev/null");
   }
 
-  TTestHttpsServer Server{ETestCertificate::Trusted, KASSORA_PAYMENTS_TESTS_DIR "/gkash_simulator.py"};
+  TGKashSimulator Server{"T-01", "M-77", "sEcReT"};
   std::map<std::string, std::string> Settings{{"gkash.baseUrl", Server.Url("")},
                                               {"gkash.terminalId", "T-01"},
                                               {"gkash.merchantId", "M-77"},

@@ -3,10 +3,10 @@
 #include "TerminalTender.h"
 
 #include "FakeTerminalProvider.h"
+#include "GKashSimulator.h"
 #include "WindowlessWaitDialog.h"
 
 #include <FakeClock.h>
-#include <TestHttpsServer.h>
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ const TTestHttpAnswer Paid = Json(200, R"({"status":"88 - Transferred","descript
 // One DuitNow QR tender of 25.00 with the real GKash provider against the test server; the cashier
 // presses Cancel once the provider has asked for the status, after `beforeCancel` ran.
 struct TGKashTender {
-  TTestHttpsServer Server;
+  TGKashSimulator Server{"T-01", "M-77", "key"};
   std::map<std::string, std::string> Settings{{"gkash.baseUrl", Server.Url("")},
                                               {"gkash.terminalId", "T-01"},
                                               {"gkash.merchantId", "M-77"},
