@@ -21,7 +21,8 @@ bool IsTransactionIdDigits(const std::string& text) {
 
 // The line's checks, the first failing one raising its text.
 void CheckLine(const TFiuuVoidPayment& payment) {
-  if (payment.Amount <= Currency()) throw std::runtime_error("The original Fiuu payment document number or amount is invalid.");
+  if (payment.Amount <= Currency())
+    throw std::runtime_error("The original Fiuu payment document number or amount is invalid.");
   const std::size_t length = payment.PaymentDocNo.size();
   switch (payment.PaymentType) {
     case 1:

@@ -60,7 +60,8 @@ void TGKashBillRefund::PrepareRefund(const std::string& docNo, const std::string
   const TDbField& provider = method->FieldByName("PROVIDER");
   if (provider.IsNull() || PaymentProviderFromNumber(provider.AsInt64()) != TPOSPaymentGatewayProvider::pgpGKash)
     return;
-  if (manual) throw std::runtime_error("Gkash refunds require the original local bill. Open it from the transaction list.");
+  if (manual)
+    throw std::runtime_error("Gkash refunds require the original local bill. Open it from the transaction list.");
   if (amount >= Currency()) throw std::runtime_error("The refund amount must be negative.");
 
   auto bill = NewQuery();
@@ -102,7 +103,8 @@ void TGKashBillRefund::Collect(std::int64_t salesId, const std::string& docNo, c
     }
     FPayments.push_back(std::move(payment));
   }
-  if (pmCode && FPayments.empty()) throw std::runtime_error("The original bill has no payment using this Gkash method.");
+  if (pmCode && FPayments.empty())
+    throw std::runtime_error("The original bill has no payment using this Gkash method.");
   if (pmCode && FPayments.size() > 1)
     throw std::runtime_error(
         "This bill has multiple payments using this Gkash method. Refund them individually through the merchant "

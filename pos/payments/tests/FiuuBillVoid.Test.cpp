@@ -31,8 +31,8 @@ protected:
   }
 
   static TFiuuBillVoid Handler(const TSim& terminal) {
-    return TFiuuBillVoid(TFiuuTerminalService([port = terminal.Port()] { return port; }, [] { return 7; },
-                                              {.ControlByteMs = 150, .ReplyMs = 400, .InquiryReplyMs = 300, .PollMs = 5}));
+    const TFiuuWaits waits{.ControlByteMs = 150, .ReplyMs = 400, .InquiryReplyMs = 300, .PollMs = 5};
+    return TFiuuBillVoid(TFiuuTerminalService([port = terminal.Port()] { return port; }, [] { return 7; }, waits));
   }
 };
 
@@ -99,7 +99,9 @@ TEST_F(FiuuBillVoidTest, AFailedLookupVoidsNothingAndLeavesTheHandlerNotStarted)
   };
   const TCase cases[] = {
       {"CARD",
-       [](const TFiuuSimRequest&, int) { return TSim::Ack() + TSim::Reply("15", "00", {{"66", "20261215100000999007"}, {"65", "000777"}}); },
+       [](const TFiuuSimRequest&, int) {
+         return TSim::Ack() + TSim::Reply("15", "00", {{"66", "20261215100000999007"}, {"65", "000777"}});
+       },
        "The Fiuu inquiry response does not match the original payment transaction ID."},
       {"CARD", [](const TFiuuSimRequest& r, int) { return Approve(r); },
        "The Fiuu inquiry did not return the original invoice number."},

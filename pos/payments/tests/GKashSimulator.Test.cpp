@@ -101,7 +101,8 @@ TEST_F(GKashSimulatorTest, CurlGetsTheScriptedAnswerOnlyForAProperlySignedReques
                                 R"("signature":")" + digest + "\"}";
   Server.Answer("POST", QueryPath, Json(R"({"status":"88"})"));
   EXPECT_EQ(Curl(QueryPath, signedBody), R"({"status":"88"}|200)");
-  EXPECT_EQ(Curl(QueryPath, reordered), R"({"message": "Simulator: the members are not the service's in its order"}|400)");
+  EXPECT_EQ(Curl(QueryPath, reordered),
+            R"({"message": "Simulator: the members are not the service's in its order"}|400)");
   EXPECT_EQ(Curl(QueryPath, R"({"version":"1.3.0","CID":"M-77","cartid":"C1","currency":"MYR","amount":"12.51",)"
                             R"("signature":")" + digest + "\"}"),
             R"({"message": "Simulator: bad signature"}|400)");

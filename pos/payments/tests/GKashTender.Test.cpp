@@ -91,7 +91,8 @@ TEST(GKashTender, ARefusedRemoteCancelIsReportedNotTakenAsCancelled) {
   tender.Server.Answer("POST", QueryPath, Pending);
   EXPECT_FALSE(tender.Run());
   EXPECT_EQ(tender.Result.Status, tpsFailed);
-  EXPECT_EQ(tender.Error, "Unable to cancel the pending Gkash payment.\nGkash cancellation failed (HTTP 403). No request");
+  EXPECT_EQ(tender.Error,
+            "Unable to cancel the pending Gkash payment.\nGkash cancellation failed (HTTP 403). No request");
   EXPECT_EQ(tender.Count(CancelPath), 1u);
 }
 
