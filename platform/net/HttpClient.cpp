@@ -88,6 +88,11 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     transfer.Response.Headers.clear();
     transfer.Response.Body.clear();
     transfer.Received = 0;
+    // "HTTP/1.1 503 Service Unavailable": the reason phrase follows the version and the code.
+    const auto version = line.find(' ');
+    const auto code = version == std::string_view::npos ? version : line.find(' ', version + 1);
+    transfer.Response.StatusText = code == std::string_view::npos ? std::string() : Trim(line.substr(code + 1));
+    return size * count;
   }
   const auto colon = line.find(':');
   if (colon != std::string_view::npos)

@@ -60,6 +60,9 @@ struct THttpResponse {
   // cancelled); Error says why. True for any status, 404 and 500 included.
   bool Ok = false;
   long Status = 0;
+  // The reason phrase of the status line ("Service Unavailable"); empty when the server sent none
+  // (always so over HTTP/2).
+  std::string StatusText;
   std::string Error;
   THttpHeaders Headers;  // of the last answer, as received, names as sent
   std::string Body;

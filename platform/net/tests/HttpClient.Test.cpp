@@ -143,14 +143,17 @@ TEST_F(HttpClient, BinaryBodyRoundTrip) {
 }
 
 TEST_F(HttpClient, AnyStatusIsAnAnswer) {
-  struct TCase { int Status; bool Succeeded; };
-  for (const TCase c : {TCase{200, true}, {201, true}, {204, true}, {400, false}, {404, false}, {500, false}, {503, false}}) {
+  struct TCase { int Status; bool Succeeded; const char* Reason; };
+  for (const TCase c : {TCase{200, true, "OK"}, {201, true, "Created"}, {204, true, "No Content"},
+                        {400, false, "Bad Request"}, {404, false, "Not Found"}, {500, false, "Internal Server Error"},
+                        {503, false, "Service Unavailable"}}) {
     SCOPED_TRACE(c.Status);
     const std::string body = c.Status == 204 ? "" : "status " + std::to_string(c.Status);
     Server.Answer("GET", "/s", {.Status = c.Status, .Body = body});
     const THttpResponse r = HttpRequest(Request(EHttpMethod::Get, "/s"));
     EXPECT_TRUE(r.Ok) << r.Error;
     EXPECT_EQ(r.Status, c.Status);
+    EXPECT_EQ(r.StatusText, c.Reason);
     EXPECT_EQ(r.Succeeded(), c.Succeeded);
     EXPECT_EQ(r.Body, body);
   }
