@@ -22,11 +22,3 @@ inline bool SameTextAscii(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
 }
-
-// The text without the blanks and control characters (bytes up to 0x20) at either end.
-inline std::string TrimAscii(std::string_view text) {
-  const auto kept = [](char c) { return static_cast<unsigned char>(c) > ' '; };
-  const auto first = std::find_if(text.begin(), text.end(), kept);
-  const auto last = std::find_if(text.rbegin(), text.rend(), kept).base();
-  return first < last ? std::string(first, last) : std::string();
-}

@@ -1,6 +1,6 @@
 #include "dmPosting.h"
 
-#include <AsciiText.h>
+#include <GeneralHelpers.h>
 #include <MemDataSet.h>
 
 #include <algorithm>
@@ -34,20 +34,20 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
 // "SCHEME:NUMBER" splits at the first colon; a text without one is a number of no scheme.
 TID IdentificationOf(const std::string& text) {
   const std::size_t colon = text.find(':');
-  if (colon == std::string::npos) return {"", TrimAscii(text)};
-  return {TrimAscii(text.substr(0, colon)), TrimAscii(text.substr(colon + 1))};
+  if (colon == std::string::npos) return {"", TrimText(text)};
+  return {TrimText(text.substr(0, colon)), TrimText(text.substr(colon + 1))};
 }
 
 std::vector<std::string> AddressLinesOf(const TMemDataSet& supplier) {
   std::vector<std::string> lines;
   const auto offer = [&lines](const std::string& candidate) {
-    std::string line = TrimAscii(candidate);
+    std::string line = TrimText(candidate);
     if (line.empty()) return;
     if (line.back() == ',') line.pop_back();
     lines.push_back(line);
   };
   offer(Text(supplier, "ADDRESS1"));
-  const std::string postcode = TrimAscii(Text(supplier, "POSTCODE"));
+  const std::string postcode = TrimText(Text(supplier, "POSTCODE"));
   for (const char* column : {"ADDRESS2", "ADDRESS3", "ADDRESS4"}) {
     const std::string line = Text(supplier, column);
     const std::size_t at = postcode.empty() ? std::string::npos : line.find(postcode);
