@@ -1,5 +1,6 @@
 #include <AppConfig.h>
 #include <AppSession.h>
+#include <BackOffice.h>
 #include <CheckoutDataSource.Db.h>
 #include <CheckoutState.h>
 #include <DeveloperLog.h>
@@ -28,5 +29,6 @@ int main(int argc, char** argv) {
   hooks.RefreshCheckoutState = [] { TCheckoutState::Instance().RefreshAllData(); };
   hooks.UserStillExists = [] { return TdmShare::CheckUserIsExist(TAppSession::UserID, TAppSession::UserCode); };
   InstallShellWindows(hooks);
+  InstallBackOffice(hooks);
   return RunKassora(argc, argv, std::move(hooks));
 }
