@@ -185,7 +185,10 @@ TfrmExportFieldConfig::TfrmExportFieldConfig(QWidget* owner, std::vector<TExport
   btnSave->setDefault(true);
 
   auto* topBar = new QHBoxLayout;
-  for (QPushButton* button : {btnMoveUp, btnMoveDown, btnAppend, btnDelete}) topBar->addWidget(button);
+  for (QPushButton* button : {btnMoveUp, btnMoveDown, btnAppend, btnDelete}) {
+    button->setFixedWidth(48);
+    topBar->addWidget(button);
+  }
   topBar->addStretch(1);
   auto* bottomBar = new QHBoxLayout;
   bottomBar->addWidget(btnReset);

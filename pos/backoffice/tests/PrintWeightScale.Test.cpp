@@ -192,6 +192,7 @@ TEST_F(WeightScalePageTest, PageShowsTheStoredSeparatorAndTheGridFilterDoesNotLi
   EXPECT_EQ(form.Controller().Separator(), ";");
 
   ASSERT_EQ(form.grItemWSList->View()->model()->rowCount(), 2);
+  Shoot(form, "PrintWeightScale");
   EXPECT_EQ(form.grItemWSList->View()->model()->headerData(2, Qt::Horizontal).toString(), "PLU Name");
   ASSERT_TRUE(form.grItemWSList->SetFilterText("EXPORT_2", "beef"));
   EXPECT_EQ(form.grItemWSList->View()->model()->rowCount(), 1);
@@ -200,5 +201,4 @@ TEST_F(WeightScalePageTest, PageShowsTheStoredSeparatorAndTheGridFilterDoesNotLi
   EXPECT_EQ(ReadFileBytes(Chosen), "Hotkey;LF Code;PLU Name;Unit Price;Unit Weight;Department;Message 1;Message 2\r\n"
                                    "1;12345;Ayam & Co;12.35;KG;20;fresh;r2\r\n"
                                    "2;999;Beef;30.00;KG;20;;\r\n");
-  Shoot(form, "PrintWeightScale");
 }

@@ -1,25 +1,16 @@
 #include "WeightScaleFile.h"
 
+#include "WeightScaleTestSupport.h"
+
 #include <TestSupport.h>
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
-#include <sstream>
-
-#include <sys/wait.h>
 
 namespace {
-
-std::string ReadBytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
@@ -29,18 +20,15 @@ std::filesystem::path Golden(const char* name) {
   return std::filesystem::path(KASSORA_SOURCE_DIR) / "pos/backoffice/tests/golden" / name;
 }
 
-// Runs a command through the shell; its exit status and what it printed on standard output.
-std::pair<int, std::string> RunCommand(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return {-1, {}};
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
+std::string Quoted(const std::filesystem::path& path) { return ShellQuote(path.string()); }
 
-std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+// True when the command exits with 0.
+bool Succeeds(const std::string& command) { return ShellOutput(command + " >/dev/null 2>&1 && echo ok") == "ok\n"; }
+
+// The JSON a command prints; null when it prints none.
+nlohmann::json JsonOutput(const std::string& command) {
+  return nlohmann::json::parse(ShellOutput(command), nullptr, false);
+}
 
 const std::vector<std::string> Headers = {"Hotkey", "PLU Name", "Unit Price"};
 const TWeightScaleRows Rows = {
@@ -83,7 +71,7 @@ TEST(WeightScaleFile, DelimitedFilesMatchTheGoldenBytes) {
     SCOPED_TRACE(c.Golden);
     const std::filesystem::path file = temp.Path() / "out" / c.Golden;
     WriteWeightScaleFile(file, c.Format, c.Separator, Headers, Rows);
-    EXPECT_EQ(ReadBytes(file), ReadBytes(Golden(c.Golden)));
+    EXPECT_EQ(ReadFileBytes(file), ReadFileBytes(Golden(c.Golden)));
   }
 }
 
@@ -91,14 +79,14 @@ TEST(WeightScaleFile, TabSeparatedXlsReadsBackWithPythonsCsvModule) {
   TTempFolder temp("kassora-scalefile");
   const std::filesystem::path file = temp.Path() / "items.xls";
   WriteWeightScaleFile(file, 1, ",", Headers, Rows);
-  const auto [status, output] = RunCommand(
+  const nlohmann::json output = JsonOutput(
       "/usr/bin/python3 -c 'import csv, json, sys; "
       "print(json.dumps(list(csv.reader(open(sys.argv[1], newline=\"\", encoding=\"utf-8\"), \"excel-tab\"))))' " +
       Quoted(file));
-  ASSERT_EQ(status, 0) << output;
+  ASSERT_TRUE(output.is_array()) << output;
   std::vector<std::vector<std::string>> expected{Headers};
   expected.insert(expected.end(), Rows.begin(), Rows.end());
-  EXPECT_EQ(nlohmann::json::parse(output).get<std::vector<std::vector<std::string>>>(), expected);
+  EXPECT_EQ(output.get<std::vector<std::vector<std::string>>>(), expected);
 }
 
 TEST(WeightScaleFile, QuotingRules) {
@@ -167,13 +155,13 @@ TEST(WeightScaleFile, XlsxReadsBackInOpenpyxlAndExceljs) {
   const std::filesystem::path file = temp.Path() / "scale.xlsx";
   WriteWeightScaleFile(file, 2, ",", headers, rows);
 
-  EXPECT_EQ(RunCommand("unzip -tq " + Quoted(file) + " >/dev/null").first, 0);
+  EXPECT_TRUE(Succeeds("unzip -tq " + Quoted(file)));
   const std::filesystem::path parts = temp.Path() / "parts";
-  ASSERT_EQ(RunCommand("unzip -q " + Quoted(file) + " -d " + Quoted(parts)).first, 0);
+  ASSERT_TRUE(Succeeds("unzip -q " + Quoted(file) + " -d " + Quoted(parts)));
   for (const char* part : {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
                            "xl/worksheets/sheet1.xml"})
-    EXPECT_EQ(RunCommand("xmllint --noout " + Quoted(parts / part)).first, 0) << part;
-  EXPECT_NE(ReadBytes(parts / "xl/worksheets/sheet1.xml").find("<dimension ref=\"A1:AA4\"/>"), std::string::npos);
+    EXPECT_TRUE(Succeeds("xmllint --noout " + Quoted(parts / part))) << part;
+  EXPECT_NE(ReadFileBytes(parts / "xl/worksheets/sheet1.xml").find("<dimension ref=\"A1:AA4\"/>"), std::string::npos);
 
   std::vector<std::vector<std::string>> expected{headers};
   for (const auto& row : rows) {
@@ -184,23 +172,23 @@ TEST(WeightScaleFile, XlsxReadsBackInOpenpyxlAndExceljs) {
     }
     expected.push_back(cells);
   }
-  const auto [pyStatus, pyOutput] = RunCommand(
+  const nlohmann::json python = JsonOutput(
       "/usr/bin/python3 -c 'import json, sys, openpyxl; "
       "ws = openpyxl.load_workbook(sys.argv[1]).active; "
       "print(json.dumps([[c for c in row] for row in ws.iter_rows(values_only=True)]))' " +
       Quoted(file));
-  ASSERT_EQ(pyStatus, 0) << pyOutput;
-  EXPECT_EQ(nlohmann::json::parse(pyOutput).get<std::vector<std::vector<std::string>>>(), expected);
+  ASSERT_TRUE(python.is_array()) << python;
+  EXPECT_EQ(python.get<std::vector<std::vector<std::string>>>(), expected);
 
-  const auto [jsStatus, jsOutput] = RunCommand(
+  const nlohmann::json node = JsonOutput(
       "NODE_PATH=" + Quoted(std::filesystem::path(KASSORA_SOURCE_DIR) / "node_modules") +
       " node -e 'const E = require(\"exceljs\"); const wb = new E.Workbook(); "
       "wb.xlsx.readFile(process.argv[1]).then(() => { const rows = []; "
       "wb.worksheets[0].eachRow({includeEmpty: true}, r => rows.push(r.values.slice(1).map(v => String(v)))); "
       "console.log(JSON.stringify(rows)); }).catch(e => { console.error(e); process.exit(1); })' " +
       Quoted(file));
-  ASSERT_EQ(jsStatus, 0) << jsOutput;
-  EXPECT_EQ(nlohmann::json::parse(jsOutput).get<std::vector<std::vector<std::string>>>(), expected);
+  ASSERT_TRUE(node.is_array()) << node;
+  EXPECT_EQ(node.get<std::vector<std::vector<std::string>>>(), expected);
 }
 
 // A replacement that cannot be made (here the temporary file's name is longer than the file
@@ -214,7 +202,7 @@ TEST(WeightScaleFile, FailedReplacementKeepsTheOldFile) {
     const std::filesystem::path file = folder / (std::string(250, 'n') + WeightScaleFileExtension(format));
     WriteBytes(file, "previous export");
     EXPECT_THROW(WriteWeightScaleFile(file, format, ",", Headers, Rows), EWeightScaleFileError);
-    EXPECT_EQ(ReadBytes(file), "previous export");
+    EXPECT_EQ(ReadFileBytes(file), "previous export");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
   }
 }
