@@ -3,6 +3,7 @@
 
 #include "WeightScaleTestSupport.h"
 
+#include <AppConfig.h>
 #include <DataGrid.h>
 #include <GridFilter.h>
 #include <MessageRecorder.h>
@@ -181,7 +182,9 @@ TEST_F(WeightScalePageTest, FailedExportShowsTheErrorAndKeepsOptionsAndFile) {
 TEST_F(WeightScalePageTest, PageShowsTheStoredSeparatorAndTheGridFilterDoesNotLimitTheExport) {
   TestApp();
   TCheckoutFixture::SetRegistry("weight.exportSeparator", "ab");
-  TfrmWeightScale form(nullptr, Services());
+  std::filesystem::remove(GetGridLayoutIniPath());
+  auto owned = std::make_unique<TfrmWeightScale>(nullptr, Services());
+  TfrmWeightScale& form = *owned;
   form.resize(1000, 500);
   form.show();
   EXPECT_EQ(form.cbxSeparator->currentIndex(), 5);
@@ -193,7 +196,9 @@ TEST_F(WeightScalePageTest, PageShowsTheStoredSeparatorAndTheGridFilterDoesNotLi
 
   ASSERT_EQ(form.grItemWSList->View()->model()->rowCount(), 2);
   Shoot(form, "PrintWeightScale");
-  EXPECT_EQ(form.grItemWSList->View()->model()->headerData(2, Qt::Horizontal).toString(), "PLU Name");
+  QAbstractItemModel& grid = *form.grItemWSList->View()->model();
+  EXPECT_EQ(grid.headerData(2, Qt::Horizontal).toString(), "PLU Name");
+  EXPECT_FALSE(grid.flags(grid.index(0, 2)) & Qt::ItemIsEditable);  // only custom-value columns are
   ASSERT_TRUE(form.grItemWSList->SetFilterText("EXPORT_2", "beef"));
   EXPECT_EQ(form.grItemWSList->View()->model()->rowCount(), 1);
   Chosen = (Out.Path() / "all.txt").string();
@@ -201,4 +206,8 @@ TEST_F(WeightScalePageTest, PageShowsTheStoredSeparatorAndTheGridFilterDoesNotLi
   EXPECT_EQ(ReadFileBytes(Chosen), "Hotkey;LF Code;PLU Name;Unit Price;Unit Weight;Department;Message 1;Message 2\r\n"
                                    "1;12345;Ayam & Co;12.35;KG;20;fresh;r2\r\n"
                                    "2;999;Beef;30.00;KG;20;;\r\n");
+
+  // Freeing the page keeps the grid's layout.
+  owned.reset();
+  EXPECT_TRUE(LoadGridLayout(GetGridLayoutIniPath(), "gvItemWSList").has_value());
 }

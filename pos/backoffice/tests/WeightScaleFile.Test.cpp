@@ -156,6 +156,7 @@ TEST(WeightScaleFile, XlsxReadsBackInOpenpyxlAndExceljs) {
   WriteWeightScaleFile(file, 2, ",", headers, rows);
 
   EXPECT_TRUE(Succeeds("unzip -tq " + Quoted(file)));
+  EXPECT_EQ(ShellOutput("unzip -v " + Quoted(file) + " | grep -c ' Defl:'"), "5\n");
   const std::filesystem::path parts = temp.Path() / "parts";
   ASSERT_TRUE(Succeeds("unzip -q " + Quoted(file) + " -d " + Quoted(parts)));
   for (const char* part : {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
