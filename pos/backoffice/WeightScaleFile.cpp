@@ -15,7 +15,7 @@ const char* const PackageRelationships = "http://schemas.openxmlformats.org/pack
 const char* const SheetNamespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const char* const DocumentRelationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
-std::string Part(const std::string& body) { return std::string(Bom) + XmlDeclaration + body; }
+std::string XmlPart(const std::string& body) { return std::string(Bom) + XmlDeclaration + body; }
 
 std::string Cell(int column, int row, std::string_view value) {
   return "<c r=\"" + ColumnLetters(column) + std::to_string(row) + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
@@ -33,7 +33,7 @@ std::string SheetXml(const std::vector<std::string>& headers, const TWeightScale
                     ColumnLetters(int(headers.size())) + std::to_string(rows.size() + 1) + "\"/><sheetData>";
   xml += Row(1, headers);
   for (std::size_t i = 0; i < rows.size(); ++i) xml += Row(int(i) + 2, rows[i]);
-  return Part(xml + "</sheetData></worksheet>");
+  return XmlPart(xml + "</sheetData></worksheet>");
 }
 
 void Replace(const std::filesystem::path& path, std::string_view bytes) {
@@ -162,7 +162,7 @@ std::vector<std::pair<std::string, std::string>> XlsxParts(const std::vector<std
                                                           const TWeightScaleRows& rows) {
   return {
       {"[Content_Types].xml",
-       Part("<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+       XmlPart("<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
             "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
             "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
             "<Override PartName=\"/xl/workbook.xml\" "
@@ -170,13 +170,13 @@ std::vector<std::pair<std::string, std::string>> XlsxParts(const std::vector<std
             "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
             "</Types>")},
-      {"_rels/.rels", Part(std::string("<Relationships xmlns=\"") + PackageRelationships +
+      {"_rels/.rels", XmlPart(std::string("<Relationships xmlns=\"") + PackageRelationships +
                            "\"><Relationship Id=\"rId1\" Type=\"" + DocumentRelationships +
                            "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>")},
-      {"xl/workbook.xml", Part(std::string("<workbook xmlns=\"") + SheetNamespace + "\" xmlns:r=\"" +
+      {"xl/workbook.xml", XmlPart(std::string("<workbook xmlns=\"") + SheetNamespace + "\" xmlns:r=\"" +
                                DocumentRelationships +
                                "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>")},
-      {"xl/_rels/workbook.xml.rels", Part(std::string("<Relationships xmlns=\"") + PackageRelationships +
+      {"xl/_rels/workbook.xml.rels", XmlPart(std::string("<Relationships xmlns=\"") + PackageRelationships +
                                           "\"><Relationship Id=\"rId1\" Type=\"" + DocumentRelationships +
                                           "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>")},
       {"xl/worksheets/sheet1.xml", SheetXml(headers, rows)},
