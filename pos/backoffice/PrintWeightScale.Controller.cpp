@@ -86,12 +86,10 @@ void TWeightScaleController::Export(int format) {
   });
 }
 
-void TWeightScaleController::ConfigureFields() {
+bool TWeightScaleController::ConfigureFields() {
   std::vector<TExportFieldRow> result;
-  if (!FServices.ConfigureFields(FExportRows, DefaultExportFieldRows(), result)) return;
+  if (!FServices.ConfigureFields(FExportRows, DefaultExportFieldRows(), result)) return false;
   FExportRows = std::move(result);
-  Run([this] {
-    SaveExportFieldRows(FExportRows);
-    RebuildPreview();
-  });
+  Run([this] { SaveExportFieldRows(FExportRows); });
+  return true;
 }

@@ -75,9 +75,9 @@ public:
   // Exports the preview in a format (1 to 4) to the file the save dialog gives. After a file with
   // at least one row: the options are stored and reloaded, and the success message is shown.
   void Export(int format);
-  // "Configure": the editor; its result becomes the field map in use, is stored, and the preview
-  // is rebuilt.
-  void ConfigureFields();
+  // "Configure": the editor; its result becomes the field map in use and is stored. True when the
+  // map in use changed (the preview is then to be rebuilt), also when storing it failed.
+  bool ConfigureFields();
 
 private:
   void Run(const std::function<void()>& action);

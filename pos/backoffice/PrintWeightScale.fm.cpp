@@ -97,8 +97,7 @@ TfrmWeightScale::TfrmWeightScale(QWidget* owner, TWeightScaleServices services)
   connect(edtCustomSeparator, &QLineEdit::textChanged, this,
           [this](const QString& text) { FController.SetCustomSeparator(text.toStdString()); });
   connect(btnConfigureFields, &QPushButton::clicked, this, [this] {
-    FController.ConfigureFields();
-    RebuildPreview();
+    if (FController.ConfigureFields()) RebuildPreview();
   });
   connect(btnExport, &QPushButton::clicked, this, [this] { ExportClick(); });
 }

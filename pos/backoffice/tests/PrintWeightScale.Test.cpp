@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -135,7 +136,8 @@ TEST_F(WeightScalePageTest, EditedCustomValueIsExportedForItsItem) {
             TExportFieldRow::Create("TARE", "", true, "5"),
             TExportFieldRow::Create("LABEL", "", false, "9")};
   auto page = NewPage();
-  page->ConfigureFields();
+  ASSERT_TRUE(page->ConfigureFields());
+  page->RebuildPreview();
   EXPECT_EQ(EditorGot.size(), 8u);
   EXPECT_EQ(RowTexts(LoadExportFieldRows()), (std::vector<std::string>{"LFCODE|ITEMCODE|1|0", "TARE||1|0", "LABEL||0|0"}));
   ASSERT_EQ(page->Columns().size(), 2u);
@@ -210,4 +212,21 @@ TEST_F(WeightScalePageTest, PageShowsTheStoredSeparatorAndTheGridFilterDoesNotLi
   // Freeing the page keeps the grid's layout.
   owned.reset();
   EXPECT_TRUE(LoadGridLayout(GetGridLayoutIniPath(), "gvItemWSList").has_value());
+}
+
+TEST_F(WeightScalePageTest, ConfigureRebuildsTheGridColumns) {
+  TestApp();
+  TfrmWeightScale form(nullptr, Services());
+  form.show();
+  QAbstractItemModel& grid = *form.grItemWSList->View()->model();
+  ASSERT_EQ(grid.columnCount(), 8);
+  Edited = {TExportFieldRow::Create("TARE", "", true, "5"), TExportFieldRow::Create("LFCODE", "ITEMCODE", true, "0")};
+  form.btnConfigureFields->click();
+  ASSERT_EQ(grid.columnCount(), 2);
+  EXPECT_EQ(grid.headerData(0, Qt::Horizontal).toString(), "Tare");
+  EXPECT_TRUE(grid.flags(grid.index(0, 0)) & Qt::ItemIsEditable);
+  ASSERT_TRUE(grid.setData(grid.index(1, 0), "0.5", Qt::EditRole));
+  Chosen = (Out.Path() / "tare.csv").string();
+  form.miExportCsv->trigger();
+  EXPECT_EQ(ReadFileBytes(Chosen), "Tare,LF Code\r\n5,12345\r\n0.5,999\r\n");
 }
