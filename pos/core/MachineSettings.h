@@ -12,6 +12,13 @@
 //   BackOfficeApiHost       host name of the back-office API (no default: unset, nothing is posted)
 //   DatabaseAdminPassword   password of the database administrator account (protected)
 //   DeveloperAccessSecret   key of the one-time codes that unlock developer functions (protected)
+//   EIVRequest.SandboxApiRoot, EIVRequest.ProductionApiRoot
+//                           https roots of the e-invoice request portal's API (no default)
+//   EIVRequest.SandboxPortal, EIVRequest.ProductionPortal
+//                           addresses the receipts' request links start with (no default)
+//   EIVRequest.ConnectTimeoutMs, EIVRequest.TotalTimeoutMs
+//                           limits of one portal call (defaults 3000 and 10000: the calls run on
+//                           the UI thread right after a sale)
 //
 // Safe to call from any thread; writes replace the file atomically.
 namespace MachineKeys {
@@ -19,6 +26,12 @@ inline constexpr std::string_view DataFolder = "Dir.DB";
 inline constexpr std::string_view BackOfficeApiHost = "BackOfficeApiHost";
 inline constexpr std::string_view DatabaseAdminPassword = "DatabaseAdminPassword";
 inline constexpr std::string_view DeveloperAccessSecret = "DeveloperAccessSecret";
+inline constexpr std::string_view EIVSandboxApiRoot = "EIVRequest.SandboxApiRoot";
+inline constexpr std::string_view EIVProductionApiRoot = "EIVRequest.ProductionApiRoot";
+inline constexpr std::string_view EIVSandboxPortal = "EIVRequest.SandboxPortal";
+inline constexpr std::string_view EIVProductionPortal = "EIVRequest.ProductionPortal";
+inline constexpr std::string_view EIVConnectTimeoutMs = "EIVRequest.ConnectTimeoutMs";
+inline constexpr std::string_view EIVTotalTimeoutMs = "EIVRequest.TotalTimeoutMs";
 }  // namespace MachineKeys
 
 std::optional<std::string> ReadMachineValue(std::string_view key);

@@ -75,12 +75,17 @@ std::string GetRegistryValue(TDbConnection& connection, std::string_view key) {
   return q.Eof() ? std::string{} : q.FieldByName("RVALUE").AsString();
 }
 
-std::string GetRegistryBytes(TDbConnection& connection, std::string_view key) {
+std::optional<std::string> FindRegistryBytes(TDbConnection& connection, std::string_view key) {
   TDbQuery q(connection);
   q.SetSQL("SELECT RDATA FROM POS_REGISTRY WHERE RNAME = :RNAME");
   q.ParamByName("RNAME").SetString(std::string(key));
   q.Open();
-  return q.Eof() ? std::string{} : q.FieldByName("RDATA").AsBlob();
+  if (q.Eof()) return std::nullopt;
+  return q.FieldByName("RDATA").AsBlob();
+}
+
+std::string GetRegistryBytes(TDbConnection& connection, std::string_view key) {
+  return FindRegistryBytes(connection, key).value_or(std::string());
 }
 
 void UpsertRegistryValue(TDbConnection& connection, std::string_view key, std::string_view value, int type) {
@@ -119,9 +124,12 @@ std::string GetRegistryBytes(std::string_view key) {
   return WithConnection([&](TDbConnection& c) { return GetRegistryBytes(c, key); });
 }
 
-std::string GetRegistryData(std::string_view key) {
-  const std::string bytes = GetRegistryBytes(key);
-  return TSecretProtector::IsProtected(bytes) ? TSecretProtector().Unprotect(bytes) : bytes;
+std::string GetRegistryData(std::string_view key) { return FindRegistryData(key).value_or(std::string()); }
+
+std::optional<std::string> FindRegistryData(std::string_view key) {
+  std::optional<std::string> bytes = WithConnection([&](TDbConnection& c) { return FindRegistryBytes(c, key); });
+  if (bytes && TSecretProtector::IsProtected(*bytes)) return TSecretProtector().Unprotect(*bytes);
+  return bytes;
 }
 
 bool GetRegistryFlag(std::string_view key) { return IsRegistryTrue(GetRegistryValue(key)); }

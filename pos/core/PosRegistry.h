@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,8 @@ std::string GetRegistryValue(std::string_view key);
 // RDATA of the key as UTF-8 text; the empty text when there is no row. A value stored protected
 // (UpsertRegistrySecret) comes back unprotected; ESecretError when it cannot be.
 std::string GetRegistryData(std::string_view key);
+// The same, but nothing when there is no row (a row with a null value gives the empty text).
+std::optional<std::string> FindRegistryData(std::string_view key);
 // RDATA as it is stored (pictures and other binary values).
 std::string GetRegistryBytes(std::string_view key);
 // True when the value, trimmed, reads "TRUE", "T" or "1" in any letter case; false otherwise,
@@ -59,6 +62,7 @@ void PublishRegistryConnection();
 // The same operations on a given connection (used by code that holds a connection of its own).
 std::string GetRegistryValue(TDbConnection& connection, std::string_view key);
 std::string GetRegistryBytes(TDbConnection& connection, std::string_view key);
+std::optional<std::string> FindRegistryBytes(TDbConnection& connection, std::string_view key);
 void UpsertRegistryValue(TDbConnection& connection, std::string_view key, std::string_view value, int type);
 bool UpdateRegistryValue(TDbConnection& connection, std::string_view key, std::string_view value);
 void UpsertRegistryBlob(TDbConnection& connection, std::string_view key, std::string_view bytes);
