@@ -1,21 +1,13 @@
 #include "FiuuProtocol.h"
 
+#include "TerminalText.h"
+
 #include <AsciiText.h>
 #include <DeveloperLog.h>
 
 #include <algorithm>
-#include <cctype>
-#include <chrono>
-#include <cstdio>
-#include <ctime>
 
 namespace {
-
-std::string Format(const char* format, auto... args) {
-  char buffer[256];
-  std::snprintf(buffer, sizeof buffer, format, args...);
-  return buffer;
-}
 
 std::string Trim(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -33,7 +25,7 @@ void ParseCustomData(std::string_view data, TFiuuTerminalResult& result) {
     const std::size_t length = static_cast<std::uint8_t>(data[at + 2]);
     at += 3;
     if (length > data.size() - at)
-      throw EFiuuProtocolError(Format("Terminal custom data tag %.4X exceeds its field length.", tag));
+      throw EFiuuProtocolError(FormatText("Terminal custom data tag %.4X exceeds its field length.", tag));
     const std::string_view value = data.substr(at, length);
     if (tag == 0xB903) result.ExtendedInvoiceNumber = Trim(value);
     if (tag == 0xB905) result.WalletReferenceId = Trim(value);
@@ -66,7 +58,7 @@ bool TFiuuTerminalResult::IsApproved() const {
 }
 
 std::string EncodeFiuuBcd(int value) {
-  if (value < 0 || value > 9999) throw EFiuuProtocolError(Format("BCD length out of range: %d", value));
+  if (value < 0 || value > 9999) throw EFiuuProtocolError(FormatText("BCD length out of range: %d", value));
   const auto pair = [](int twoDigits) { return static_cast<char>(((twoDigits / 10) << 4) | (twoDigits % 10)); };
   return {pair(value / 100), pair(value % 100)};
 }
@@ -76,7 +68,7 @@ int DecodeFiuuBcd(std::string_view bytes) {
   int value = 0;
   for (const char byte : bytes)
     for (const int nibble : {(static_cast<std::uint8_t>(byte) >> 4), static_cast<std::uint8_t>(byte) & 0x0F}) {
-      if (nibble > 9) throw EConvertError("'" + FiuuHex(bytes) + "' is not a valid integer value");
+      if (nibble > 9) throw EConvertError("'" + HexText(bytes) + "' is not a valid integer value");
       value = value * 10 + nibble;
     }
   return value;
@@ -89,26 +81,15 @@ std::uint8_t FiuuLrc(std::string_view bytes) {
 }
 
 std::string FiuuAmount(Currency amount) {
-  // Four decimals to cents: divide the raw value by 100, halves to even.
-  const std::int64_t raw = amount.Raw();
-  std::int64_t cents = raw / 100;
-  const std::int64_t rest = raw % 100;
-  if (rest > 50 || (rest == 50 && cents % 2 != 0)) ++cents;
-  if (rest < -50 || (rest == -50 && cents % 2 != 0)) --cents;
+  const std::int64_t cents = AmountInCents(amount);
   if (cents < 0 || cents > 999999999999LL) throw EFiuuProtocolError("Amount is out of supported range.");
-  return Format("%012lld", static_cast<long long>(cents));
+  return FormatText("%012lld", static_cast<long long>(cents));
 }
 
 std::string FiuuNewTransactionId(std::int64_t terminalKey) {
   if (terminalKey < 1 || terminalKey > 999)
     throw EFiuuProtocolError("POS terminal ID must be between 1 and 999 to generate a card terminal transaction ID.");
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm local{};
-  ::localtime_r(&seconds, &local);
-  return Format("%04d%02d%02d%02d%02d%02d%03d%03d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(millis), static_cast<int>(terminalKey));
+  return TransactionTimeStamp() + FormatText("%03d", static_cast<int>(terminalKey));
 }
 
 std::string BuildFiuuFrame(std::string_view transactionCode, const TFiuuFields& fields) {
@@ -130,18 +111,18 @@ std::string BuildFiuuFrame(std::string_view transactionCode, const TFiuuFields& 
 
 void ParseFiuuResponse(std::string_view frame, TFiuuTerminalResult& result) {
   result = {};
-  result.RawOutput = FiuuHex(frame);
+  result.RawOutput = HexText(frame);
   if (frame.size() < 15) throw EFiuuProtocolError("Terminal frame is too short.");
   if (frame.front() != fiuu::STX) throw EFiuuProtocolError("Missing STX in terminal response.");
   if (frame[frame.size() - 2] != fiuu::ETX) throw EFiuuProtocolError("Missing ETX in terminal response.");
   const std::uint8_t lrc = FiuuLrc(frame.substr(1, frame.size() - 2));
   const std::uint8_t received = static_cast<std::uint8_t>(frame.back());
-  if (lrc != received) throw EFiuuProtocolError(Format("Bad LRC: expected %.2X, got %.2X.", lrc, received));
+  if (lrc != received) throw EFiuuProtocolError(FormatText("Bad LRC: expected %.2X, got %.2X.", lrc, received));
   const std::string_view payload = frame.substr(3, frame.size() - 5);
   const int declared = DecodeFiuuBcd(frame.substr(1, 2));
   if (declared != static_cast<int>(payload.size()))
     throw EFiuuProtocolError(
-        Format("Bad message length: expected %d, got %d.", declared, static_cast<int>(payload.size())));
+        FormatText("Bad message length: expected %d, got %d.", declared, static_cast<int>(payload.size())));
   // The header runs to offset 18; a shorter payload has no room for the codes it must carry.
   if (payload.size() < 18) throw EFiuuProtocolError("Terminal frame is too short.");
   result.TransactionCode = payload.substr(12, 2);
@@ -168,25 +149,4 @@ std::string CleanFiuuResponseText(std::string_view text) {
   for (const char c : Trim(kept))
     if (!(c == ' ' && !cleaned.empty() && cleaned.back() == ' ')) cleaned += c;
   return cleaned;
-}
-
-std::string NormaliseFiuuPort(std::string_view setting) {
-  std::string port = Trim(setting);
-  if (port.empty() || port == "0") return {};
-  if (port.starts_with("/dev/")) return port;
-  if (port.size() >= 3 && SameTextAscii(port.substr(0, 3), "COM")) {
-    for (char& c : port) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return port;
-  }
-  return "COM" + port;
-}
-
-std::string FiuuHex(std::string_view bytes) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (const char byte : bytes) {
-    hex += Digits[static_cast<std::uint8_t>(byte) >> 4];
-    hex += Digits[static_cast<std::uint8_t>(byte) & 0x0F];
-  }
-  return hex;
 }

@@ -71,7 +71,3 @@ std::string BuildFiuuFrame(std::string_view transactionCode, const TFiuuFields& 
 void ParseFiuuResponse(std::string_view frame, TFiuuTerminalResult& result);
 // Printable ASCII only, tabs and line breaks as blanks, trimmed, no double blanks.
 std::string CleanFiuuResponseText(std::string_view text);
-// The port of a setting: trimmed; "" or "0" none; "COMn" upper-cased; a /dev path as it stands;
-// anything else gets "COM" in front.
-std::string NormaliseFiuuPort(std::string_view setting);
-std::string FiuuHex(std::string_view bytes);

@@ -1,5 +1,7 @@
 #include "FiuuTerminalService.h"
 
+#include "TerminalText.h"
+
 #include <AsciiText.h>
 #include <AppSession.h>
 #include <DeveloperLog.h>
@@ -15,12 +17,6 @@
 namespace {
 
 using TClock = std::chrono::steady_clock;
-
-std::string Format(const char* format, auto... args) {
-  char buffer[256];
-  std::snprintf(buffer, sizeof buffer, format, args...);
-  return buffer;
-}
 
 std::string Trim(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -57,7 +53,7 @@ public:
   }
 
   bool Write(std::string_view bytes, std::string& error) {
-    DeveloperLog(TLogCategory::Serial, "Fiuu -> " + FiuuHex(bytes));
+    DeveloperLog(TLogCategory::Serial, "Fiuu -> " + HexText(bytes));
     if (FPort.Write(bytes)) return true;
     error = FPort.LastError();
     return false;
@@ -90,7 +86,7 @@ public:
         return false;
       }
       if (TClock::now() >= deadline) {
-        error = Format("Timed out waiting for %d bytes, received %d.", static_cast<int>(count),
+        error = FormatText("Timed out waiting for %d bytes, received %d.", static_cast<int>(count),
                        static_cast<int>(data.size() - start));
         return false;
       }
@@ -116,15 +112,15 @@ public:
     } else {
       if (!ReadBytes(1, timeoutMs, cancellation, completion, frame, error)) return false;
       if (frame.front() != fiuu::STX) {
-        error = Format("Expected STX, got %.2X.", ByteOf(frame));
-        DeveloperLog(TLogCategory::Serial, "Fiuu <- " + FiuuHex(frame));
+        error = FormatText("Expected STX, got %.2X.", ByteOf(frame));
+        DeveloperLog(TLogCategory::Serial, "Fiuu <- " + HexText(frame));
         return false;
       }
     }
     if (!ReadBytes(2, timeoutMs, nullptr, nullptr, frame, error)) return false;
     const int length = DecodeFiuuBcd(std::string_view(frame).substr(1, 2));
     const bool complete = ReadBytes(static_cast<std::size_t>(length) + 2, timeoutMs, nullptr, nullptr, frame, error);
-    DeveloperLog(TLogCategory::Serial, "Fiuu <- " + FiuuHex(frame));
+    DeveloperLog(TLogCategory::Serial, "Fiuu <- " + HexText(frame));
     return complete;
   }
 
@@ -155,7 +151,7 @@ bool Cancel(TFiuuLink& link, const std::string& transactionId, TFiuuTerminalResu
     } else if (byte.front() == fiuu::NAK) {
       stepError = "Terminal returned NACK for cancellation request.";
     } else {
-      stepError = Format("Unexpected control byte %.2X while waiting for cancellation ACK.", ByteOf(byte));
+      stepError = FormatText("Unexpected control byte %.2X while waiting for cancellation ACK.", ByteOf(byte));
     }
   }
   if (!acknowledged) {
@@ -174,8 +170,8 @@ bool Cancel(TFiuuLink& link, const std::string& transactionId, TFiuuTerminalResu
     const bool cancelReply = result.TransactionCode == "XX";
     if (!EndsCancellation(result.ResponseCode)) {
       error = !result.ResponseText.empty() ? result.ResponseText
-              : cancelReply ? Format("Terminal rejected cancellation (%s).", result.ResponseCode.c_str())
-                            : Format("Terminal sale ended before cancellation (%s).", result.ResponseCode.c_str());
+              : cancelReply ? FormatText("Terminal rejected cancellation (%s).", result.ResponseCode.c_str())
+                            : FormatText("Terminal sale ended before cancellation (%s).", result.ResponseCode.c_str());
       return false;
     }
     if (cancelReply || SameTextAscii(result.ResponseCode, "UA") || SameTextAscii(result.ResponseCode, "17")) {
@@ -224,7 +220,7 @@ bool Exchange(TFiuuLink& link, const std::string& frame, const std::string& tran
       continue;
     }
     if (byte.front() != fiuu::ACK) {
-      error = Format("Unexpected control byte %.2X while waiting for ACK.", ByteOf(byte));
+      error = FormatText("Unexpected control byte %.2X while waiting for ACK.", ByteOf(byte));
       continue;
     }
     for (int read = 0; read < 3; ++read) {
@@ -280,7 +276,7 @@ bool TFiuuTerminalService::Sale(TFiuuFields fields, const char* failedText, cons
                                 TFiuuTerminalResult& result, std::string& error) const {
   result = {};
   error.clear();
-  const std::string port = NormaliseFiuuPort(FPortSetting());
+  const std::string port = NormaliseTerminalPort(FPortSetting());
   if (port.empty()) {
     error = FiuuNoPortText;
     return false;
@@ -332,7 +328,7 @@ bool TFiuuTerminalService::FiuuInquiry(Currency amount, const std::string& trans
     error = "Transaction ID must be exactly 20 characters.";
     return false;
   }
-  const std::string port = NormaliseFiuuPort(FPortSetting());
+  const std::string port = NormaliseTerminalPort(FPortSetting());
   if (port.empty()) {
     error = FiuuNoPortText;
     return false;
@@ -350,7 +346,7 @@ bool TFiuuTerminalService::FiuuInquiry(Currency amount, const std::string& trans
       continue;
     }
     if (byte.front() != fiuu::ACK) {
-      error = Format("Unexpected control byte %.2X while waiting for inquiry ACK.", ByteOf(byte));
+      error = FormatText("Unexpected control byte %.2X while waiting for inquiry ACK.", ByteOf(byte));
       continue;
     }
     for (int read = 0; read < 3; ++read) {
@@ -367,7 +363,7 @@ bool TFiuuTerminalService::FiuuInquiry(Currency amount, const std::string& trans
       }
       error = !result.ResponseText.empty()
                   ? result.ResponseText
-                  : Format("Transaction inquiry was not approved (%s).", result.ResponseCode.c_str());
+                  : FormatText("Transaction inquiry was not approved (%s).", result.ResponseCode.c_str());
       return false;
     }
     return false;  // acknowledged but never answered: the last read's text
@@ -393,7 +389,7 @@ bool TFiuuTerminalService::FiuuVoid(const std::string& invoiceNumber, const std:
     error = "The original Fiuu extended invoice number exceeds 25 characters.";
     return false;
   }
-  const std::string port = NormaliseFiuuPort(FPortSetting());
+  const std::string port = NormaliseTerminalPort(FPortSetting());
   if (port.empty()) {
     error = FiuuNoPortText;
     return false;
@@ -409,7 +405,7 @@ bool TFiuuTerminalService::FiuuVoid(const std::string& invoiceNumber, const std:
   }
   if (!approved && error.empty())
     error = !result.ResponseText.empty() ? result.ResponseText
-                                         : Format("Fiuu void was not approved (%s).", result.ResponseCode.c_str());
+                                         : FormatText("Fiuu void was not approved (%s).", result.ResponseCode.c_str());
   return approved;
 }
 
@@ -417,7 +413,7 @@ bool TFiuuTerminalService::FiuuTestConnection(const std::string& portName, const
                                               TFiuuTerminalResult& result, std::string& error) const {
   result = {};
   error.clear();
-  const std::string port = NormaliseFiuuPort(portName);
+  const std::string port = NormaliseTerminalPort(portName);
   if (port.empty()) {
     error = FiuuNoPortText;
     return false;

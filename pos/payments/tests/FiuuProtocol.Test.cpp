@@ -1,4 +1,5 @@
 #include "FiuuProtocol.h"
+#include "TerminalText.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,7 @@ TEST(FiuuCodec, RepliesDecodeEveryKnownFieldAndSkipTheRest) {
   EXPECT_EQ(r.TransactionReferenceNumber, "R7");
   EXPECT_EQ(r.WalletReferenceId, "W-77");
   EXPECT_FALSE(r.Cancelled);
-  EXPECT_EQ(r.RawOutput, FiuuHex(frame));
+  EXPECT_EQ(r.RawOutput, HexText(frame));
   EXPECT_TRUE(r.IsApproved());
 }
 
@@ -192,7 +193,7 @@ TEST(FiuuCodec, PortSettingsNormalise) {
       {"", ""}, {"   ", ""}, {"0", ""}, {" 0 ", ""}, {"3", "COM3"}, {"com5", "COM5"},
       {" Com7 ", "COM7"}, {"7", "COM7"}, {"/dev/ttyUSB0", "/dev/ttyUSB0"},
   };
-  for (const auto& [in, want] : cases) EXPECT_EQ(NormaliseFiuuPort(in), want) << in;
+  for (const auto& [in, want] : cases) EXPECT_EQ(NormaliseTerminalPort(in), want) << in;
 }
 
 }  // namespace
