@@ -1,5 +1,6 @@
 #include "PaymentProviderFactory.h"
 
+#include "AdaptisPaymentProvider.h"
 #include "FiuuPaymentProvider.h"
 #include "GKashPaymentProvider.h"
 
@@ -7,6 +8,7 @@ const TPaymentProviderMakers& BuiltInPaymentProviders() {
   static const TPaymentProviderMakers makers{
       {TPOSPaymentGatewayProvider::pgpFiuu, [] { return std::make_shared<TFiuuPaymentProvider>(); }},
       {TPOSPaymentGatewayProvider::pgpGKash, [] { return std::make_shared<TGKashPaymentProvider>(); }},
+      {TPOSPaymentGatewayProvider::pgpAdaptis, [] { return std::make_shared<TAdaptisPaymentProvider>(); }},
   };
   return makers;
 }
