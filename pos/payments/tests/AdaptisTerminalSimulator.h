@@ -29,6 +29,11 @@ public:
   const std::string& Port() const { return FPty.SlavePath(); }
   void Send(const std::string& bytes) { FDevice.Send(bytes); }
 
+  // When each request arrived.
+  std::vector<std::chrono::steady_clock::time_point> Arrivals() const {
+    std::lock_guard guard(FLock);
+    return FArrivals;
+  }
   std::vector<adaptis_sim::TRequest> Requests() const {
     std::lock_guard guard(FLock);
     return FRequests;
@@ -58,6 +63,7 @@ private:
         std::lock_guard guard(FLock);
         index = static_cast<int>(FRequests.size());
         FRequests.push_back(request);
+        FArrivals.push_back(std::chrono::steady_clock::now());
       }
       answer += FScript(request, index);
     }
@@ -67,6 +73,7 @@ private:
   TScript FScript;
   mutable std::mutex FLock;
   std::vector<adaptis_sim::TRequest> FRequests;
+  std::vector<std::chrono::steady_clock::time_point> FArrivals;
   TPtyPair FPty;
   TScriptedDevice FDevice;
 };
