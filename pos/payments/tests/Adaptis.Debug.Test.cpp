@@ -4,10 +4,10 @@
 
 #include <DeveloperLog.h>
 
+#include <TestSupport.h>
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -16,15 +16,9 @@ using namespace std::string_literals;
 
 // What jq reads back from a description: the given filter's compact output.
 std::string Jq(const std::string& json, const std::string& filter) {
-  const auto file = std::filesystem::temp_directory_path() / ("adaptis-debug-" + std::to_string(::getpid()) + ".json");
-  std::ofstream(file) << json;
-  std::string out;
-  if (FILE* pipe = ::popen(("jq -c '" + filter + "' " + file.string() + " 2>&1").c_str(), "r")) {
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  std::filesystem::remove(file);
+  const TTempFolder folder("adaptis-debug");
+  std::ofstream(folder.File("frame.json")) << json;
+  std::string out = ShellOutput("jq -c " + ShellQuote(filter) + " " + ShellQuote(folder.File("frame.json")) + " 2>&1");
   if (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }

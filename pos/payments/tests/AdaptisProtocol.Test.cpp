@@ -3,10 +3,11 @@
 
 #include "AdaptisSimFrames.h"
 
+#include <TestSupport.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <random>
 
@@ -27,16 +28,6 @@ std::string FormatCrc(unsigned value) {
   return text;
 }
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
 TEST(AdaptisProtocol, CrcHasTheArcCheckValueAndAgreesWithCrcmodOverGeneratedFrames) {
   EXPECT_EQ(AdaptisCrc16("123456789"), 0xBB3D);
 
@@ -50,12 +41,13 @@ TEST(AdaptisProtocol, CrcHasTheArcCheckValueAndAgreesWithCrcmodOverGeneratedFram
                                        data, i % 2 == 0));
     lines += adaptis_sim::Hex(frames.back().substr(1, frames.back().size() - 4)) + "\n";
   }
-  const auto file = std::filesystem::temp_directory_path() / ("adaptis-crc-" + std::to_string(::getpid()) + ".txt");
-  std::ofstream(file) << lines;
-  const std::string crcmod = RunCommand(
+  const TTempFolder folder("adaptis-crc");
+  std::ofstream(folder.File("frames.txt")) << lines;
+  // Debian's own interpreter, which has python3-crcmod.
+  const std::string crcmod = ShellOutput(
       "/usr/bin/python3 -c \"import sys, crcmod.predefined as p; f = p.mkCrcFun('crc-16'); "
-      "[print('%04X' % f(bytes.fromhex(l.strip()))) for l in open(sys.argv[1])]\" " + file.string());
-  std::filesystem::remove(file);
+      "[print('%04X' % f(bytes.fromhex(l.strip()))) for l in open(sys.argv[1])]\" " +
+      ShellQuote(folder.File("frames.txt")));
   std::string ours;
   for (const std::string& frame : frames) ours += adaptis_sim::Hex(frame.substr(frame.size() - 3, 2)) + "\n";
   ASSERT_FALSE(crcmod.empty()) << "python3-crcmod is missing";

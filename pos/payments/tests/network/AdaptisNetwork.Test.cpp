@@ -2,9 +2,10 @@
 
 #include "AdaptisHttpSimulator.h"
 
+#include <TestSupport.h>
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <thread>
 
@@ -129,12 +130,7 @@ TEST(AdaptisNetwork, CancelAbandonsThePostAndSendsC1InAFreshOne) {
 
 TEST(AdaptisNetwork, AnOutsideClientGetsAValidReply) {
   TSim sim([](const TRequest& r, int) { return TSim::Frame(Reply(r.Command, 0x00, {}, r.Sequence)); });
-  std::string body;
-  if (FILE* pipe = ::popen("curl -s -d 02000C010B01C30000006A1003 http://127.0.0.1:33898/", "r")) {
-    char buffer[256];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) body.append(buffer, n);
-    ::pclose(pipe);
-  }
+  const std::string body = ShellOutput("curl -s -d 02000C010B01C30000006A1003 http://127.0.0.1:33898/");
   ASSERT_EQ(body.size(), 26u) << body;
   const std::string frame = adaptis_sim::Unhex(body);
   EXPECT_EQ(body.substr(0, 14), "02000B010C01C3");
