@@ -143,7 +143,7 @@ TEST(FiuuPaymentProvider, TheFactoryMakesOneForFiuuCardAndWalletMethods) {
   method.PMType = 4;
   EXPECT_EQ(CreatePaymentProvider(method), nullptr);
   method.PMType = 1;
-  method.Provider = pgpAdaptis;
+  method.Provider = pgpNotApplicable;
   EXPECT_EQ(CreatePaymentProvider(method), nullptr);
 }
 
