@@ -1,15 +1,19 @@
 #include "ScaleCheckoutService.h"
 
 #include "ScaleFrameSource.h"
+#include "ScaleWorkers.h"
 
 #include <FakeClock.h>
 #include <PtyDevice.h>
+#include <SocatPair.h>
 #include <TestApp.h>
 #include <TestSupport.h>
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 
 #include <chrono>
 #include <thread>
@@ -170,6 +174,34 @@ TEST(ScaleCheckoutService, GoesWithoutRaisingEventsAtItsOwner) {
   ASSERT_TRUE(service->IsConnected());
   connections.reset();  // the owner's state is gone before the service
   service.reset();
+}
+
+TEST(ScaleCheckoutService, ReadsAScaleAtTheFarEndOfASocatPair) {
+  TestApp();
+  TSocatPair socat;
+  ASSERT_EQ(socat.FEnds.size(), 2u);
+  const int scale = ::open(socat.FEnds[1].c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(scale, 0);
+  {
+    TScaleFrameSource source(scale);
+    source.SetWeight("0.875");
+    std::vector<Currency> weights;
+    TScaleCheckoutService service(socat.FEnds[0]);
+    service.OnWeightUpdate = [&](Currency weight, bool) { weights.push_back(weight); };
+    service.Connect();
+    const auto until = TClock::now() + 3s;
+    while (weights.empty() && TClock::now() < until) {
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_FALSE(weights.empty());
+    EXPECT_EQ(weights.front(), Currency::Parse("0.875"));
+    Currency tested;
+    service.Disconnect();  // the test needs the port to itself
+    EXPECT_TRUE(TScaleSerialWorker::TestConnection(socat.FEnds[0], 3000, tested));
+    EXPECT_EQ(tested, Currency::Parse("0.875"));
+  }
+  ::close(scale);
 }
 
 }  // namespace

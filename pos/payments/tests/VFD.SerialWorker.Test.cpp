@@ -4,9 +4,12 @@
 
 #include <DeveloperLog.h>
 #include <PtyDevice.h>
+#include <SocatPair.h>
 #include <TestSupport.h>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -175,6 +178,24 @@ TEST(VFDSerialWorker, ADisplayThatReadsNothingNeitherBlocksTheCallerNorTheEnd) {
   std::this_thread::sleep_for(200ms);
   worker.reset();
   EXPECT_LT(Seconds(TClock::now() - start), 5.0);
+}
+
+TEST(VFDSerialWorker, DrivesADisplayAtTheFarEndOfASocatPair) {
+  TSocatPair socat;
+  ASSERT_EQ(socat.FEnds.size(), 2u);
+  const int display = ::open(socat.FEnds[1].c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(display, 0);
+  {
+    TPoleDisplaySink sink(display);
+    TVFDSerialWorker worker;
+    worker.Submit(On(socat.FEnds[0]), {"Coffee", "PCS MYR 4.50"});
+    ASSERT_TRUE(sink.WaitForPages(1, 2000)) << worker.LastError();
+    worker.Submit(On(socat.FEnds[0]), {"Total MYR 4.50"});
+    ASSERT_TRUE(sink.WaitForPages(2, 2000)) << worker.LastError();
+    EXPECT_EQ(sink.Pages()[0].Rows, Rows({"Coffee", "PCS MYR 4.50"}));
+    EXPECT_EQ(sink.Shown(), Rows({"Total MYR 4.50", ""}));
+  }
+  ::close(display);
 }
 
 }  // namespace
