@@ -87,6 +87,8 @@ void TScaleSerialWorker::Execute() {
       // A missing or failing port is retried quietly; the developer log hears of each new reason.
       if (FLastAttemptError != e.what()) DeveloperLog(TLogCategory::Serial, std::string("Scale: ") + e.what());
       FLastAttemptError = e.what();
+    } catch (...) {
+      // Nothing may leave the thread; the attempt simply ends.
     }
     if (FStopRequested) break;
     ReportDisconnection();

@@ -106,6 +106,9 @@ void TVFDSerialWorker::Execute() {
     } catch (const std::exception& e) {
       lastWriteFailed = true;
       SetLastError(e.what());
+    } catch (...) {
+      lastWriteFailed = true;
+      SetLastError("The VFD write failed.");
     }
   }
 }

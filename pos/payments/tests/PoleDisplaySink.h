@@ -1,9 +1,7 @@
 #pragma once
 
-#include <poll.h>
-#include <unistd.h>
+#include <PtyDevice.h>
 
-#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -11,7 +9,7 @@
 #include <vector>
 
 // A CD5220 pole display for tests: reads the device end of a serial line (the master side of a
-// TPtyPair, or the far end of a socat pair) on a thread of its own and decodes what arrives into
+// TPtyPair, or the far end of a socat pair) as a scripted device and decodes what arrives into
 // pages of text rows. A page counts once its last row has arrived; each keeps the time its clear-
 // display byte came, so tests can see when and how often the program wrote.
 class TPoleDisplaySink {
@@ -23,11 +21,12 @@ public:
   };
 
   // `fd` stays the caller's and must outlive the sink.
-  TPoleDisplaySink(int fd, int rows = 2) : FFd(fd), FRows(rows) { FThread = std::thread([this] { Run(); }); }
-  ~TPoleDisplaySink() {
-    FStop = true;
-    FThread.join();
-  }
+  TPoleDisplaySink(int fd, int rows = 2)
+      : FRows(rows), FDevice(fd, [this](std::string& pending) {
+          std::lock_guard guard(FLock);
+          Decode(pending, TClock::now());
+          return std::string();
+        }) {}
   TPoleDisplaySink(const TPoleDisplaySink&) = delete;
   TPoleDisplaySink& operator=(const TPoleDisplaySink&) = delete;
 
@@ -37,10 +36,7 @@ public:
   }
   std::size_t PageCount() const { return Pages().size(); }
   // Every byte received.
-  std::string Received() const {
-    std::lock_guard guard(FLock);
-    return FReceived;
-  }
+  std::string Received() const { return FDevice.Received(); }
   // Waits until at least `count` pages have arrived; false after `timeoutMs`.
   bool WaitForPages(std::size_t count, int timeoutMs) const {
     const auto deadline = TClock::now() + std::chrono::milliseconds(timeoutMs);
@@ -57,26 +53,6 @@ public:
   }
 
 private:
-  void Run() {
-    std::string pending;
-    char buffer[512];
-    while (!FStop) {
-      pollfd pfd{FFd, POLLIN, 0};
-      if (::poll(&pfd, 1, 20) <= 0) continue;
-      const ssize_t n = ::read(FFd, buffer, sizeof buffer);
-      if (n <= 0) {
-        // The program has closed its end (EIO until it opens it again).
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        continue;
-      }
-      const auto now = TClock::now();
-      pending.append(buffer, static_cast<std::size_t>(n));
-      std::lock_guard guard(FLock);
-      FReceived.append(buffer, static_cast<std::size_t>(n));
-      Decode(pending, now);
-    }
-  }
-
   // Takes the whole commands off `pending`; an unfinished one waits for more bytes.
   void Decode(std::string& pending, TClock::time_point now) {
     std::size_t used = 0;
@@ -106,13 +82,10 @@ private:
     pending.erase(0, used);
   }
 
-  const int FFd;
   const int FRows;
-  std::atomic<bool> FStop{false};
   mutable std::mutex FLock;
-  std::string FReceived;
   std::vector<TPage> FPages;
   TPage FCurrent;
   bool FInPage = false;
-  std::thread FThread;
+  TScriptedDevice FDevice;  // last: its thread starts once the rest is ready
 };
