@@ -1,11 +1,10 @@
 #pragma once
 
-#include "ScaleContinuousProtocol.h"
-
 #include <TickSource.h>
 
 #include <Currency.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>

@@ -3,6 +3,7 @@
 #include <DeveloperLog.h>
 #include <GeneralHelpers.h>
 #include <SerialPort.h>
+#include <TickSource.h>
 
 #include <QObject>
 
@@ -92,10 +93,12 @@ void TScaleSerialWorker::Execute() {
     }
     if (FStopRequested) break;
     ReportDisconnection();
-    if (FReconnectRequested.exchange(false))
+    if (FReconnectRequested.exchange(false)) {
       FReconnectEvent.Reset();
-    else
-      FReconnectEvent.WaitFor(ScaleRetryAfterMs);
+    } else if (FReconnectEvent.WaitFor(ScaleRetryAfterMs)) {
+      // A reconnect asked for during the pause is this next attempt.
+      FReconnectRequested = false;
+    }
   }
 }
 

@@ -3,11 +3,11 @@
 #include "ScaleContinuousProtocol.h"
 
 #include <SyncEvent.h>
-#include <TickSource.h>
 
 #include <Currency.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
