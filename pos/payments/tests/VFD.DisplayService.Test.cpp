@@ -96,7 +96,13 @@ TEST_F(VFDDisplayServiceTest, SavesEveryKeyInOneTransaction) {
   }
   EXPECT_EQ(RowVersion("vfd.port"), 0);
 
+  // A value the table cannot hold fails the save part-way: the keys already written go back too.
   settings.Port = "COM5";
+  settings.WelcomeLine1 = std::string(300, 'W');
+  EXPECT_ANY_THROW(TVFDDisplayService::SaveSettings(settings));
+  EXPECT_FALSE(GetConnection().InTransaction());
+  EXPECT_EQ(RowVersion("vfd.port"), 0);
+
   settings.Columns = 16;
   settings.Rows = 1;
   settings.WelcomeLine1 = "HI";
