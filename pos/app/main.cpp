@@ -7,6 +7,7 @@
 #include <Kassora.Startup.h>
 #include <ShellWindows.h>
 #include <TerminationSignals.h>
+#include <VFD.DisplayService.h>
 #include <dmShare.h>
 
 #include <filesystem>
@@ -30,5 +31,8 @@ int main(int argc, char** argv) {
   hooks.UserStillExists = [] { return TdmShare::CheckUserIsExist(TAppSession::UserID, TAppSession::UserCode); };
   InstallShellWindows(hooks);
   InstallBackOffice(hooks);
-  return RunKassora(argc, argv, std::move(hooks));
+  const int code = RunKassora(argc, argv, std::move(hooks));
+  // The pole display's writer thread ends and its port is closed before the program does.
+  TVFDDisplayService::ReleaseInstance();
+  return code;
 }

@@ -63,7 +63,8 @@ private:
   std::string FComName;
 };
 
-// A device played on the master side of a TPtyPair by a thread of its own.
+// A device played on the master side of a TPtyPair (or on any open terminal, such as the far end
+// of a socat pair) by a thread of its own.
 //
 // Every time bytes arrive, `onData` is called (on the device thread) with everything received and
 // not yet consumed; it removes what it consumed from `pending` and returns the bytes to answer
@@ -72,7 +73,9 @@ class TScriptedDevice {
 public:
   using THandler = std::function<std::string(std::string& pending)>;
 
-  TScriptedDevice(TPtyPair& pty, THandler onData) : FFd(pty.MasterFd()), FOnData(std::move(onData)) {
+  TScriptedDevice(TPtyPair& pty, THandler onData) : TScriptedDevice(pty.MasterFd(), std::move(onData)) {}
+  // `fd` stays the caller's and must outlive the device.
+  TScriptedDevice(int fd, THandler onData) : FFd(fd), FOnData(std::move(onData)) {
     FThread = std::thread([this] { Run(); });
   }
   ~TScriptedDevice() { Stop(); }

@@ -2,15 +2,14 @@
 #include "SerialPortNames.h"
 
 #include <PtyDevice.h>
+#include <SocatPair.h>
 #include <TestSupport.h>
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/wait.h>
 
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <regex>
 
@@ -37,47 +36,6 @@ void ExpectRawSettings(const std::string& device, int baud) {
     EXPECT_TRUE(std::regex_search(stty, std::regex(std::string("(^|[ \n])") + flag + "($|[ ;\n])")))
         << flag;
 }
-
-// socat linking two pseudo-terminals; stopped with the object.
-class TSocatPair {
-public:
-  TSocatPair() {
-    int out[2];
-    if (::pipe(out) != 0) throw std::runtime_error("pipe");
-    FPid = ::fork();
-    if (FPid == 0) {
-      ::dup2(out[1], 2);
-      ::close(out[0]);
-      ::execlp("socat", "socat", "-d", "-d", "pty,raw,echo=0", "pty,raw,echo=0", nullptr);
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    FILE* err = ::fdopen(out[0], "r");
-    char line[512];
-    const std::regex pty("PTY is (/dev/pts/[0-9]+)");
-    while (FEnds.size() < 2 && std::fgets(line, sizeof line, err)) {
-      std::cmatch m;
-      if (std::regex_search(line, m, pty)) FEnds.push_back(m[1]);
-    }
-    // socat keeps writing its log: drain it so it never blocks on a full pipe.
-    FDrain = std::thread([err] {
-      char rest[512];
-      while (std::fgets(rest, sizeof rest, err)) {
-      }
-      std::fclose(err);
-    });
-  }
-  ~TSocatPair() {
-    ::kill(FPid, SIGTERM);
-    ::waitpid(FPid, nullptr, 0);
-    FDrain.join();
-  }
-  std::vector<std::string> FEnds;
-
-private:
-  pid_t FPid = -1;
-  std::thread FDrain;
-};
 
 std::string Echo(std::string& pending) {
   std::string answer;
