@@ -99,6 +99,11 @@ std::vector<TReportDataSet*> TReport::TemplateDataSets() const {
   return dataSets;
 }
 
+TReportDataSet& TReport::AddTemplateDataSet(std::unique_ptr<TReportDataSet> dataSet) {
+  FOwnDataSets.push_back(std::move(dataSet));
+  return *FOwnDataSets.back();
+}
+
 const TScript& TReport::Script() {
   if (!FScript) {
     try {

@@ -49,6 +49,9 @@ public:
   TReportComponent* FindObject(const std::string& name) const;
   std::vector<TReportComponent*> AllObjects() const;
   std::vector<TReportDataSet*> TemplateDataSets() const;
+  // Adds a dataset to the template's own, as if the template declared it (a script's AddDataSet);
+  // it lives until the template is cleared or replaced.
+  TReportDataSet& AddTemplateDataSet(std::unique_ptr<TReportDataSet> dataSet);
 
   // The template's script, compiled on first use; throws EReportError naming the template for a
   // script that does not compile. ScriptHost is what the script reaches: "Report" and the

@@ -3,6 +3,7 @@
 // The parts of a loaded report template: pages, bands, the views on them and the template's
 // datasets. The file format that describes them is documented in TemplateReader.h.
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ public:
   TMemDataSet* DataSet = nullptr;
   // Data made for this dataset by the script, kept alive as long as the dataset uses it.
   std::shared_ptr<TMemDataSet> OwnedData;
+  // The field list a script's AddDataSet gave, read (and dropped) by the next local SQL query.
+  std::optional<std::vector<std::string>> ScriptFields;
 
   const std::string& DisplayName() const { return UserName.empty() ? Name : UserName; }
 };
