@@ -2,8 +2,8 @@
 
 #include <MemDataSet.h>
 
-TReportDataSetManager::TReportDataSetManager(TEIVRequestPortalAddress requestPortalAddress)
-    : FBuilder(std::make_unique<TReportQueryBuilder>(std::move(requestPortalAddress))),
+TReportDataSetManager::TReportDataSetManager()
+    : FBuilder(std::make_unique<TReportQueryBuilder>()),
       FRegistry(std::make_unique<TReportDatasetRegistry>(*FBuilder)) {}
 
 // The registry reads the builder's results, so it goes first.

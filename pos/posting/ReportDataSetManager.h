@@ -16,7 +16,7 @@ class TMemDataSet;
 // thread only.
 class TReportDataSetManager : public TDataSetManager {
 public:
-  explicit TReportDataSetManager(TEIVRequestPortalAddress requestPortalAddress = {});
+  TReportDataSetManager();
   ~TReportDataSetManager() override;
 
   void RegisterDatasetsToReport(TReport& report) override;

@@ -113,8 +113,14 @@ std::string SummarySql(const std::string& counters) {
 
 }  // namespace
 
-TReportQueryBuilder::TReportQueryBuilder(TEIVRequestPortalAddress requestPortalAddress)
-    : FRequestPortalAddress(std::move(requestPortalAddress)) {}
+namespace {
+TEIVRequestPortalAddress& PortalAddress() {
+  static TEIVRequestPortalAddress source;
+  return source;
+}
+}  // namespace
+
+void SetEIVRequestPortalAddress(TEIVRequestPortalAddress source) { PortalAddress() = std::move(source); }
 
 void TReportQueryBuilder::BuildOption() {
   auto setting = [](const char* key, const char* column) {
@@ -149,7 +155,7 @@ void TReportQueryBuilder::BuildLocation() {
 
 void TReportQueryBuilder::BuildMain(const std::string& docNo, bool eivRequestLink) {
   std::optional<std::string> portal;
-  if (eivRequestLink && FRequestPortalAddress) portal = FRequestPortalAddress();
+  if (eivRequestLink && PortalAddress()) portal = PortalAddress()();
   const std::string link =
       portal ? "CASE WHEN s.EIVREQUEST_UUID IS NULL OR TRIM(s.EIVREQUEST_UUID) = '' THEN CAST(NULL AS VARCHAR(2048))\n"
                "    ELSE CAST(CAST(:PORTAL AS VARCHAR(1000)) || '/' || s.EIVREQUEST_UUID AS VARCHAR(2048)) END"

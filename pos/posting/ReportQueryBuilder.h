@@ -9,8 +9,11 @@
 #include <string>
 
 // The request-portal address of the e-invoice environment the shop is configured for, or none when
-// the portal client has no configured environment. Filled at start-up by the e-invoice subsystem.
+// the portal client has no configured environment.
 using TEIVRequestPortalAddress = std::function<std::optional<std::string>()>;
+// Set at start-up by the e-invoice subsystem; until then (or after an empty one) receipts carry no
+// request link.
+void SetEIVRequestPortalAddress(TEIVRequestPortalAddress source);
 
 // The data of every report kind, read from the shared connection into eleven in-memory results,
 // one per named report dataset (the "Barcode" dataset has none: labels bring their own rows).
@@ -21,8 +24,6 @@ using TEIVRequestPortalAddress = std::function<std::optional<std::string>()>;
 // UI thread only.
 class TReportQueryBuilder {
 public:
-  explicit TReportQueryBuilder(TEIVRequestPortalAddress requestPortalAddress = {});
-
   // The local currency ("----") with the display formats of the registry; MergeSameItemCode is
   // true only for the value "True" exactly.
   void BuildOption();
@@ -62,7 +63,6 @@ public:
   TMemDataSet& QuerySummary() { return FqrySummary; }
 
 private:
-  TEIVRequestPortalAddress FRequestPortalAddress;
   TMemDataSet FqryOption;
   TMemDataSet FqryProfile;
   TMemDataSet FqryLocation;

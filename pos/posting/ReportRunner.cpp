@@ -2,6 +2,7 @@
 
 #include "DataSetManager.h"
 #include "PrinterService.h"
+#include "ReportScriptFunctions.h"
 #include "ReportSettings.h"
 #include "TemplateLoader.h"
 
@@ -51,6 +52,7 @@ void TReportRunner::BindDataSets(TReport& report) {
       dataSet->OwnedData.reset();
       dataSet->Enabled = false;
     }
+  ExposeTemplateDataSets(report);
   if (report.HasScriptProcedure("Setup")) report.RunScriptProcedure("Setup");
   FDataSetManager.RegisterDatasetsToReport(report);
   std::vector<TReportDataSet*>& list = report.DataSets();
