@@ -5,6 +5,7 @@
 #include <CheckoutState.h>
 #include <DeveloperLog.h>
 #include <Kassora.Startup.h>
+#include <ReportsInstall.h>
 #include <ShellWindows.h>
 #include <TerminationSignals.h>
 #include <VFD.DisplayService.h>
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   hooks.RefreshCheckoutState = [] { TCheckoutState::Instance().RefreshAllData(); };
   hooks.UserStillExists = [] { return TdmShare::CheckUserIsExist(TAppSession::UserID, TAppSession::UserCode); };
   InstallShellWindows(hooks);
+  InstallReports(hooks);
   InstallBackOffice(hooks);
   const int code = RunKassora(argc, argv, std::move(hooks));
   // The pole display's writer thread ends and its port is closed before the program does.

@@ -1,0 +1,24 @@
+#include "ReportsInstall.h"
+
+#include "DefaultTemplates.h"
+#include "ReportRunner.h"
+#include "ReportService.h"
+
+#include <AppConfig.h>
+#include <CupsSpooler.h>
+#include <DatabaseUpgrade.h>
+#include <Kassora.Startup.h>
+
+#include <memory>
+
+void InstallReports(TStartupHooks& hooks) {
+  static TCupsSpooler spooler(GetAppDataFolder() + "/PDF");
+  SetReportService(std::make_shared<TReportService>(spooler, DefaultReportRunnerServices()));
+
+  auto checkVersion = hooks.CheckDatabaseVersion;
+  hooks.CheckDatabaseVersion = [checkVersion] {
+    const bool usable = checkVersion ? checkVersion() : CheckDatabaseVersion();
+    if (usable) SeedDefaultTemplates();
+    return usable;
+  };
+}
