@@ -49,15 +49,15 @@ public:
   void PrintBarcodes(const std::string& printer) override;
 
   // Into the given preview control (the preview window when null), over sample data.
-  void PreviewReceipt(TReportPreview* preview);
-  void PreviewHoldBill(TReportPreview* preview);
+  void PreviewReceipt(TReportPreview* preview) override;
+  void PreviewHoldBill(TReportPreview* preview) override;
   void PreviewCloseCounterById(TReportPreview* preview, std::int64_t counterId) override;
   void PreviewCloseCounterByDate(TReportPreview* preview, TDateTime from, TDateTime to) override;
   void PreviewBarcodes(TReportPreview* preview) override;
 
   // Sample receipt and hold-bill slip, for the test e-mail of the printer settings.
-  std::string ExportReceiptToPDF();
-  std::string ExportHoldBillToPDF();
+  std::string ExportReceiptToPDF() override;
+  std::string ExportHoldBillToPDF() override;
   std::string ExportCloseCounterByIdToPDF(std::int64_t counterId) override;
   std::string ExportCloseCounterByDateToPDF(TDateTime from, TDateTime to) override;
   // One file per id, in the order of the ids, named "Close_Counter_<id>_...".

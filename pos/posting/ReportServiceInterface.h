@@ -45,6 +45,13 @@ public:
   virtual void KickCashDrawer(const std::string& printer) = 0;
   virtual std::string GetDefaultPrinter() = 0;
 
+  // The receipt-printer settings: the chosen receipt and hold-bill templates over sample data,
+  // into the given preview control, and as PDF files for a test e-mail.
+  virtual void PreviewReceipt(TReportPreview* preview) = 0;
+  virtual void PreviewHoldBill(TReportPreview* preview) = 0;
+  virtual std::string ExportReceiptToPDF() = 0;
+  virtual std::string ExportHoldBillToPDF() = 0;
+
   // Labels: the rows given to SetBarcodeDataset (kept alive by the caller) print or preview next.
   virtual void SetBarcodeDataset(TMemDataSet* labels) = 0;
   // On printer when not empty, else on the label template's printer.

@@ -1,6 +1,7 @@
 #include "ReportsInstall.h"
 
 #include "DefaultTemplates.h"
+#include "ReportDesignerSetting.fm.h"
 #include "ReportRunner.h"
 #include "ReportService.h"
 
@@ -21,4 +22,5 @@ void InstallReports(TStartupHooks& hooks) {
     if (usable) SeedDefaultTemplates();
     return usable;
   };
+  RegisterReportDesignerSetting();
 }
