@@ -185,6 +185,7 @@ TEST_F(ReportTemplateWindowsTest, ViewsOffscreen) {
   preview.PreviewHoldBill("My Slip");
   EXPECT_EQ(preview.TitleLabel()->text(), "Preview - Hold Bill Receipt");
   EXPECT_EQ(previews, 2);
+  Shoot(preview, "ReportPreview");
 }
 
 }  // namespace
