@@ -1,6 +1,8 @@
 #include "ReportsInstall.h"
 
 #include "DefaultTemplates.h"
+#include "POS.EIVRequest.API.h"
+#include "ReportQueryBuilder.h"
 #include "ReportDesignerSetting.fm.h"
 #include "ReportRunner.h"
 #include "ReportService.h"
@@ -15,6 +17,13 @@
 void InstallReports(TStartupHooks& hooks) {
   static TCupsSpooler spooler(GetAppDataFolder() + "/PDF");
   SetReportService(std::make_shared<TReportService>(spooler, DefaultReportRunnerServices()));
+
+  // Receipts link to the request portal of the environment the stored access token names.
+  SetEIVRequestPortalAddress([]() -> std::optional<std::string> {
+    TEIVRequestPOSAPI& portal = TEIVRequestPOSAPI::Default();
+    if (portal.ConfigureEnv() == esNone) return std::nullopt;
+    return portal.RequestPortal();
+  });
 
   auto checkVersion = hooks.CheckDatabaseVersion;
   hooks.CheckDatabaseVersion = [checkVersion] {
