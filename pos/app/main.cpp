@@ -4,6 +4,7 @@
 #include <CheckoutDataSource.Db.h>
 #include <CheckoutState.h>
 #include <DeveloperLog.h>
+#include <EIVRequestInstall.h>
 #include <Kassora.Startup.h>
 #include <ReportsInstall.h>
 #include <ShellWindows.h>
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   hooks.UserStillExists = [] { return TdmShare::CheckUserIsExist(TAppSession::UserID, TAppSession::UserCode); };
   InstallShellWindows(hooks);
   InstallReports(hooks);
+  InstallEInvoiceRequests(hooks);
   InstallBackOffice(hooks);
   const int code = RunKassora(argc, argv, std::move(hooks));
   // The pole display's writer thread ends and its port is closed before the program does.
