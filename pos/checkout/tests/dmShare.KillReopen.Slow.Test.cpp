@@ -1,5 +1,6 @@
 #include "dmShare.h"
 
+#include "ChildTestProcess.h"
 #include "DocNoPattern.h"
 #include "SalesTestDb.h"
 #include "dmCheckout.HoldBill.h"
@@ -10,8 +11,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -31,8 +30,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -40,30 +37,6 @@ using namespace std::chrono_literals;
 constexpr int Kills = 200;
 // Set for the child process only: "database journal docno-autokey seed format", the format last.
 const char* const ChildVariable = "KASSORA_KILL_REOPEN_CHILD";
-
-// This test program run again as the saving child, killed with SIGKILL by the parent.
-pid_t StartChild(const std::string& childValue, const std::string& outputFile) {
-  std::vector<std::string> entries;
-  for (char** e = environ; *e; ++e) entries.emplace_back(*e);
-  entries.push_back(std::string(ChildVariable) + "=" + childValue);
-  std::vector<char*> envp;
-  for (std::string& entry : entries) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string filter = "--gtest_filter=dmShareKillChild.*";
-  char* argv[] = {program.data(), filter.data(), nullptr};
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(127);
-    const int out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(out, STDERR_FILENO) < 0) ::_exit(127);
-    ::execve(argv[0], argv, envp.data());
-    ::_exit(127);
-  }
-  return pid;
-}
 
 // What the child wrote to its journal after each call returned: "S <sales id>" for a stored sale,
 // "H <sales id>" for a held bill, "D <sales id>" for a deleted held bill; and "d <sales id>" before
@@ -151,8 +124,11 @@ protected:
     std::set<std::int64_t> sales;
     for (const std::string& id : Column("SELECT AUTOKEY FROM SALES")) sales.insert(std::stoll(id));
     for (std::int64_t id : journal.Sales) EXPECT_TRUE(sales.count(id)) << "stored sale " << id << " lost";
-    for (std::int64_t id : journal.HeldSales)
-      if (!journal.DeletingHeldSales.count(id)) EXPECT_TRUE(sales.count(id)) << "held bill of sale " << id << " lost";
+    for (std::int64_t id : journal.HeldSales) {
+      if (!journal.DeletingHeldSales.count(id)) {
+        EXPECT_TRUE(sales.count(id)) << "held bill of sale " << id << " lost";
+      }
+    }
     for (std::int64_t id : journal.DeletedHeldSales) EXPECT_FALSE(sales.count(id)) << "deleted held sale " << id << " back";
   }
 };
@@ -177,19 +153,15 @@ TEST_F(dmShareKillReopenTest, EveryChangeSurvivesWholeOrNotAtAllAndNothingReport
     const std::string output = (FFolder / "child.txt").string();
     const std::string ready = journalPath + ".ready";
     std::filesystem::remove(ready);
-    const pid_t child = StartChild(value.str(), output);
-    ASSERT_GT(child, 0);
+    TChildTestProcess child(ChildVariable, value.str(), "dmShareKillChild.*", output);
     // One kill in four while the child starts and opens the database, the others while it saves.
     if (kill % 4 != 0) {
       const auto upBy = std::chrono::steady_clock::now() + 60s;
       while (!std::filesystem::exists(ready) && std::chrono::steady_clock::now() < upBy) std::this_thread::sleep_for(10ms);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(random)));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself with status " << WEXITSTATUS(status) << ":\n"
-                                     << FileText(output);
+    const int end = child.Kill();
+    ASSERT_EQ(end, 128 + SIGKILL) << "the child ended by itself with status " << end << ":\n" << FileText(output);
 
     ConnectDatabase(DatabasePath(), ctEmbedded);
     CheckAfterReopen(ReadJournal(journalPath), settings.DocNoDtlAutoKey);
