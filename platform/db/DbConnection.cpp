@@ -24,6 +24,12 @@ IXpbBuilder* MakeDpb(ThrowStatusWrapper* status, const TDbConnectionParams& p, b
   dpb->insertString(status, isc_dpb_password, p.Password.c_str());
   dpb->insertString(status, isc_dpb_lc_ctype, p.CharacterSet.c_str());
   dpb->insertString(status, isc_dpb_config, ProvidersOf(p.ConnectionType));
+  // No automatic sweep in a database this process opens itself. A process killed in the middle of
+  // its work (switched off, SIGKILL) can leave pointer-page flags that call a data page swept while
+  // it still holds records of the killed transaction; a later sweep skips such a page, moves the
+  // oldest interesting transaction past the dead one, and its half-written rows become visible.
+  // Without the sweep they stay dead and are removed as ordinary garbage.
+  if (p.ConnectionType == ctEmbedded) dpb->insertInt(status, isc_dpb_sweep_interval, 0);
   if (create) {
     dpb->insertString(status, isc_dpb_set_db_charset, "UTF8");
     dpb->insertInt(status, isc_dpb_sql_dialect, 3);

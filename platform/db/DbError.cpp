@@ -1,5 +1,6 @@
 #include "DbError.h"
 
+#include "EngineFolders.h"
 #include "FbApi.h"
 
 namespace Fb {
@@ -44,7 +45,10 @@ EDatabaseError ToError(const Firebird::IStatus* status) {
 }
 
 Firebird::IMaster* Master() {
-  static Firebird::IMaster* master = Firebird::fb_get_master_interface();
+  static Firebird::IMaster* master = [] {
+    UsePrivateEngineFolders();
+    return Firebird::fb_get_master_interface();
+  }();
   return master;
 }
 

@@ -5,6 +5,7 @@
 #include <CheckoutState.h>
 #include <DeveloperLog.h>
 #include <EIVRequestInstall.h>
+#include <EngineFolders.h>
 #include <Kassora.Startup.h>
 #include <ReportsInstall.h>
 #include <ShellWindows.h>
@@ -21,6 +22,11 @@ int main(int argc, char** argv) {
   // Before any thread exists, so that all of them, the database engine's included, leave these
   // signals to the main window's orderly close.
   BlockTerminationSignals();
+  try {
+    UsePrivateEngineFolders();  // sets environment variables, so before any thread
+  } catch (const std::exception&) {
+    // Tried again when the database is first opened; start-up reports the folder's problem then.
+  }
   try {
     SetDeveloperLogSink(DeveloperLogFileSink(std::filesystem::path(GetAppDataFolder()) / "Logs"));
   } catch (const std::exception&) {

@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr const char* NoSettingsMessage = "No POS settings found. Please complete the POS setup and sync the data.";
-
 std::optional<int> ReadInteger(std::string_view text) {
   const std::string trimmed = TrimText(text);
   int value = 0;
@@ -212,13 +210,13 @@ void TAppSession::LoadSettings() {
       q = OpenQuery("SELECT FIRST 1 DATA FROM " + TDBTable::POS_SETTINGS);
     } catch (const EDatabaseError& e) {
       // A database that was never synchronised has no settings table at all.
-      if (e.SqlCode() == -204) throw std::runtime_error(NoSettingsMessage);
+      if (e.SqlCode() == -204) throw std::runtime_error(NoPosSettingsMessage);
       throw;
     }
-    if (q->Eof()) throw std::runtime_error(NoSettingsMessage);
+    if (q->Eof()) throw std::runtime_error(NoPosSettingsMessage);
     const nlohmann::ordered_json document =
         nlohmann::ordered_json::parse(q->FieldByName("DATA").AsString(), nullptr, /*allow_exceptions=*/false);
-    if (!document.is_object()) throw std::runtime_error(NoSettingsMessage);
+    if (!document.is_object()) throw std::runtime_error(NoPosSettingsMessage);
     ApplySettingsDocument(document);
   }
   LoadTerminalAndLocation();

@@ -55,6 +55,10 @@ struct TRoundingInfo {
   std::string uom;
 };
 
+// What sign-in and the settings loader say when the terminal's synchronised settings are missing.
+inline constexpr const char* NoPosSettingsMessage =
+    "No POS settings found. Please complete the POS setup and sync the data.";
+
 // The process-wide session: who is signed in, the open counter session, this terminal and its
 // location, the synced settings with their per-user overrides, the default tax, currency and cash
 // payment method, the back-office credentials, the database in use and the application clock.

@@ -4,6 +4,8 @@
 #include "DbError.h"
 #include "dmDatabaseInit.h"
 
+#include <ibase.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -91,10 +93,37 @@ void TFirebirdHelper::Connect(const std::string& database) {
   // that show it, and moments are stored as UTC by the database layer.
   params.SessionTimeZone = CurrentSessionTimeZone();
   FConn.SetParams(std::move(params));
-  FConn.Connect();
+  if (FBDriver.ConnectionType == ctEmbedded) FLock.Acquire(database);
+  try {
+    FConn.Connect();
+  } catch (...) {
+    FLock.Release();
+    throw;
+  }
 }
 
-void TFirebirdHelper::Disconnect() { FConn.Disconnect(); }
+void TFirebirdHelper::Disconnect() {
+  FConn.Disconnect();
+  FLock.Release();
+}
+
+std::string CannotOpenDatabaseText(const std::string& path, const EDatabaseError& error) {
+  const std::string& engine = error.what();
+  std::string cause;
+  if (error.EngineCode() == isc_io_error && engine.find("less than expected") != std::string::npos)
+    cause = "the file is shorter than a database, cut off or empty";
+  else if (error.EngineCode() == isc_io_error && engine.find("Permission denied") != std::string::npos)
+    cause = "this user may not open the file";
+  else if (error.EngineCode() == isc_io_error && engine.find("No such file") != std::string::npos)
+    cause = "the file does not exist";
+  else if (error.EngineCode() == isc_bad_db_format)
+    cause = "the file is not a database, or its beginning is damaged";
+  else if (error.EngineCode() == isc_wrong_ods || error.EngineCode() == isc_badodsver)
+    cause = "the file is damaged, or was made by another version of the database engine";
+  else
+    cause = "the database engine reports: " + engine;
+  return "The database \"" + path + "\" cannot be opened: " + cause + ".";
+}
 
 void ConnectDatabase(const std::string& path, TConnectionType connectionType) {
   if (!Helper()) Helper() = std::make_unique<TFirebirdHelper>(connectionType);

@@ -4,7 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "DatabaseInstanceLock.h"
 #include "DbConnection.h"
+#include "DbError.h"
 
 // The program's one shared connection to its local database, and the creation of a new database
 // file. Used on the UI thread only; a worker thread copies GetConnection().Params() here and opens
@@ -34,7 +36,9 @@ public:
   // Opens ADatabase. A missing file is first created complete (tables, indexes, default rows)
   // under a temporary name in the same folder and renamed into place only when all of that
   // succeeded, so a failed creation never leaves a file that a later start would take as a valid
-  // database. Engine and file errors propagate (EDatabaseError).
+  // database. An embedded database is opened by one copy of the program at a time: another copy's
+  // file throws EDatabaseInUse before the engine touches it. Engine and file errors propagate
+  // (EDatabaseError).
   void Connect(const std::string& database);
   // Creates an empty UTF8 database at ADatabase (folders included); does nothing when it exists.
   void CreateDatabase(const std::string& database);
@@ -49,8 +53,13 @@ private:
   void CreateNewDatabase(const std::string& database);
 
   TFirebirdDriverLink FBDriver;
+  TDatabaseInstanceLock FLock;
   TDbConnection FConn;
 };
+
+// The message for a database that cannot be opened: the file and the cause in plain words, the
+// engine's own text only where no plainer one fits.
+std::string CannotOpenDatabaseText(const std::string& path, const EDatabaseError& error);
 
 // Creates the process-wide helper on first use with AConnectionType (the type of later calls is
 // ignored: it is fixed for the life of the process), then disconnects and connects to APath.

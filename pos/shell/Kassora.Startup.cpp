@@ -37,6 +37,7 @@
 #include <QToolButton>
 
 #include <charconv>
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace {
@@ -53,7 +54,7 @@ void RequireSynchronisedSettings() {
   } catch (const EDatabaseError& e) {
     if (e.SqlCode() != -204) throw;  // only "table unknown" means the data was never synchronised
   }
-  throw std::runtime_error("No POS settings found. Please complete the POS setup and sync the data.");
+  throw std::runtime_error(NoPosSettingsMessage);
 }
 
 std::optional<TCompanyInfo> ReadCompanyInfo() {
@@ -98,6 +99,14 @@ void ApplyLookAndFeel(QApplication& app) {
   app.setPalette(palette);
 }
 
+// Why the start ended, also on stderr for a service manager's log; a termination signal closes it.
+void ShowStartMessage(QMessageBox::Icon icon, const std::string& text) {
+  std::fprintf(stderr, "Kassora: %s\n", text.c_str());
+  QMessageBox box(icon, "Kassora", QString::fromStdString(text), QMessageBox::Ok);
+  TTerminationSignals stop([&box] { box.close(); });
+  box.exec();
+}
+
 }  // namespace
 
 bool CustomerDisplayEnabled(const std::string& value) {
@@ -134,8 +143,12 @@ TfrmTopSideBar& TKassoraStartup::Start() {
   // The data folder holds the database files and their backups: nobody else may read it.
   ::chmod(GetDataFolder().c_str(), 0700);
 
-  const std::string path = ReadConfig("Database", "DBPath", GetDefaultDatabasePath());
-  ConnectDatabase(path, ctEmbedded);
+  // Until the main window takes them over, the signals close whatever start-up window is open.
+  FTerminationSignals = std::make_unique<TTerminationSignals>([this] {
+    FTerminationRequested = true;
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  });
+  const std::string path = OpenDatabaseAtStart(ReadConfig("Database", "DBPath", GetDefaultDatabasePath()));
   TAppSession::DBPath = path;
   if (ReadConfig("Database", "DBPath", "").empty()) WriteConfig("Database", "DBPath", path);
   if (ReadConfig("Database", "DBTable_Timestamp", "").empty())
@@ -198,8 +211,33 @@ TfrmTopSideBar& TKassoraStartup::Start() {
     main->Controller().AcceptClose();
     main->close();
   });
+  if (FTerminationRequested) throw EStartEnded(0);
   OpenCustomerDisplay();
   return *FMainWindow;
+}
+
+std::string TKassoraStartup::OpenDatabaseAtStart(std::string path) {
+  for (;;) {
+    try {
+      ConnectDatabase(path, ctEmbedded);
+      return path;
+    } catch (const EDatabaseInUse&) {
+      throw;
+    } catch (const EDatabaseError& e) {
+      if (!FHooks.ChooseDatabase) throw;
+      PosMessageDlg(CannotOpenDatabaseText(path, e) + "\nChoose another database or restore one from a backup.",
+                    mtError, mbOK);
+      if (FTerminationRequested) throw EStartEnded(0);
+      TAppSession::DBPath = path;
+      std::string chosen, timestamp;
+      const bool picked = FHooks.ChooseDatabase(chosen, timestamp);
+      if (FTerminationRequested) throw EStartEnded(0);
+      if (!picked) throw EStartEnded(1);
+      TDBTable::StoreTimestamp(timestamp);
+      WriteConfig("Database", "DBPath", chosen);
+      path = chosen;
+    }
+  }
 }
 
 void TKassoraStartup::RegisterShellModules() {
@@ -278,8 +316,13 @@ int RunKassora(int argc, char** argv, TStartupHooks hooks) {
     const int code = app.exec();
     DisconnectDatabase();
     return code;
+  } catch (const EStartEnded& e) {
+    return e.Code;
+  } catch (const EDatabaseInUse& e) {
+    ShowStartMessage(QMessageBox::Information, e.what());
+    return 0;
   } catch (const std::exception& e) {
-    QMessageBox::critical(nullptr, "Kassora", QString::fromStdString(e.what()));
+    ShowStartMessage(QMessageBox::Critical, e.what());
     return 1;
   }
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 class QWidget;
@@ -49,6 +50,13 @@ struct TStartupHooks {
   std::string Version;
 };
 
+// Ends the start without a window: the user cancelled it, or a termination signal came while a
+// start-up window was open. Code is the program's exit status.
+struct EStartEnded : std::runtime_error {
+  explicit EStartEnded(int code) : std::runtime_error("The start was ended."), Code(code) {}
+  int Code;
+};
+
 // The program's start: settings, database (created when missing), session, main window.
 class TKassoraStartup {
 public:
@@ -58,18 +66,22 @@ public:
   // Opens or creates the database, writes the path and table stamp when they were absent, creates
   // the main window on the sign-in module (not shown yet) and opens the customer display when it
   // is enabled and a second monitor is attached. SIGTERM and SIGINT, when blocked beforehand with
-  // BlockTerminationSignals, close the main window without asking. Throws when the database
-  // cannot be opened.
+  // BlockTerminationSignals, close the main window without asking (during start-up: the open
+  // window, then the start ends with EStartEnded 0). A database that cannot be opened is named
+  // with its cause and the database switching window is offered until one opens; cancelling it
+  // throws EStartEnded 1. EDatabaseInUse when another copy of the program has the database open.
   TfrmTopSideBar& Start();
   TfrmTopSideBar* MainWindow() const { return FMainWindow.get(); }
 
 private:
+  std::string OpenDatabaseAtStart(std::string path);
   void RegisterShellModules();
   void OpenCustomerDisplay();
 
   TStartupHooks FHooks;
   std::unique_ptr<TfrmTopSideBar> FMainWindow;
   std::unique_ptr<TTerminationSignals> FTerminationSignals;
+  bool FTerminationRequested = false;
 };
 
 // `cd.enable` as the start-up reads it: a number is true when not zero, "True"/"False" in any
@@ -77,5 +89,6 @@ private:
 bool CustomerDisplayEnabled(const std::string& value);
 
 // The whole program: application object, look, start-up and message loop. Errors that end the
-// start are shown in a message box and give exit code 1.
+// start are shown in a message box and on stderr and give exit code 1; a database that another
+// copy of the program has open gives exit code 0.
 int RunKassora(int argc, char** argv, TStartupHooks hooks = {});

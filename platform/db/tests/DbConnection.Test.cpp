@@ -1,11 +1,14 @@
 #include "DbConnection.h"
 #include "DbError.h"
 #include "DbQuery.h"
+#include "EngineFolders.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -87,6 +90,34 @@ TEST(DbConnect, MissingFileRaisesTheEngineError) {
     EXPECT_NE(std::string(e.what()).find("none.fdb"), std::string::npos) << e.what();
   }
   EXPECT_FALSE(db.Connected());
+}
+
+TEST_F(DbConnectionTest, AnEmbeddedDatabaseNeverSweepsOnItsOwn) {
+  const auto sweepInterval = [this] {
+    TDbQuery q(Db);
+    q.SetSQL("SELECT MON$SWEEP_INTERVAL FROM MON$DATABASE");
+    q.Open();
+    return q.Fields(0).AsInt64();
+  };
+  EXPECT_EQ(sweepInterval(), 0);
+  Db.Disconnect();
+  // A file made elsewhere with the engine's default interval loses it at the next open.
+  const std::string gfix = "gfix -h 20000 -user SYSDBA -password masterkey '" + File() + "'";
+  ASSERT_EQ(std::system(gfix.c_str()), 0);
+  Db.Connect();
+  EXPECT_EQ(sweepInterval(), 0);
+}
+
+TEST_F(DbConnectionTest, TheEngineKeepsItsLockAndTemporaryFilesInAFolderOfThisUser) {
+  for (const auto& [variable, folder] : {std::pair{"FIREBIRD_LOCK", "/lock"}, std::pair{"FIREBIRD_TMP", "/tmp"}}) {
+    SCOPED_TRACE(variable);
+    ASSERT_NE(std::getenv(variable), nullptr);
+    EXPECT_EQ(std::string(std::getenv(variable)), PrivateEngineFolder() + folder);
+    struct stat info {};
+    ASSERT_EQ(::stat(std::getenv(variable), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+  }
 }
 
 TEST_F(DbConnectionTest, StatementsOutsideATransactionCommitOnTheirOwn) {

@@ -1,5 +1,6 @@
 #include <AppConfig.h>
 #include <DbConnection.h>
+#include <EngineFolders.h>
 #include <TestSupport.h>
 #include <dmFirebird.h>
 
@@ -8,9 +9,14 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,8 +38,48 @@ std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
   return std::nullopt;
 }
 
+// The program started in a child process with stdout and stderr going to `output`; `asUser` runs
+// it as nobody (the caller must be root). It finds the engine's folders from its own home folder,
+// not from this test's, which live in the test's home for the whole test program (see Engine()).
+pid_t StartProgram(const fs::path& output, bool asUser = false) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::unsetenv("FIREBIRD_LOCK");
+    ::unsetenv("FIREBIRD_TMP");
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(out, STDERR_FILENO) < 0) ::_exit(127);
+    if (asUser)
+      ::execl("/usr/bin/setpriv", "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", KASSORA_PROGRAM,
+              nullptr);
+    else
+      ::execl(KASSORA_PROGRAM, KASSORA_PROGRAM, nullptr);
+    ::_exit(127);
+  }
+  return pid;
+}
+
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// This process's engine folders, fixed before a test moves HOME to a folder it removes at its end.
+void Engine() { UsePrivateEngineFolders(); }
+
+bool Alive(pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
+
+// Waits until `done` holds or `limit` passes; the result of the last look.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
+  return done();
+}
+
 // The program in private folders; up once its database file is there and a moment has passed.
 TEST(Program, TerminationSignalsEndItWithStatusZeroAndTheDatabaseOpensCleanly) {
+  Engine();
   for (int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);
     TIsolatedFolders folders("kassora-app");
@@ -41,12 +87,8 @@ TEST(Program, TerminationSignalsEndItWithStatusZeroAndTheDatabaseOpensCleanly) {
     TScopedEnvironment platform("QT_QPA_PLATFORM", "offscreen");
     const fs::path config = fs::path(GetConfigFilePath());
 
-    const pid_t pid = ::fork();
+    const pid_t pid = StartProgram(folders.Temp().File("output.txt"));
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::execl(KASSORA_PROGRAM, KASSORA_PROGRAM, nullptr);
-      ::_exit(127);
-    }
     const auto upBy = std::chrono::steady_clock::now() + 60s;
     while (!fs::exists(config) && std::chrono::steady_clock::now() < upBy) std::this_thread::sleep_for(50ms);
     std::this_thread::sleep_for(2s);  // past the database open, into the event loop
@@ -59,6 +101,97 @@ TEST(Program, TerminationSignalsEndItWithStatusZeroAndTheDatabaseOpensCleanly) {
     EXPECT_NO_THROW(GetConnection().ExecSQL("SELECT 1 FROM RDB$DATABASE"));
     DisconnectDatabase();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The first copy is up once the database has a lock holder; the second gives up on it.
+TEST(Program, ASecondCopyOnTheSameDatabaseSaysSoAndEndsWhileTheFirstWorksOn) {
+  Engine();
+  TIsolatedFolders folders("kassora-app");
+  TScopedEnvironment home("HOME", folders.Temp().Path().string());
+  TScopedEnvironment platform("QT_QPA_PLATFORM", "offscreen");
+  const fs::path config = fs::path(GetConfigFilePath());
+
+  const pid_t first = StartProgram(folders.Temp().File("first.txt"));
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(config); }, 60s));
+  std::this_thread::sleep_for(2s);
+  const std::string database = ReadConfig("Database", "DBPath", "");
+  const pid_t second = StartProgram(folders.Temp().File("second.txt"));
+  const auto said = [&] { return FileText(folders.Temp().File("second.txt")).find("already running") != std::string::npos; };
+  EXPECT_TRUE(WaitUntil(said, 30s)) << FileText(folders.Temp().File("second.txt"));
+  EXPECT_NE(FileText(folders.Temp().File("second.txt"))
+                .find("Kassora: Kassora is already running on this database:\n" + database + "\n"),
+            std::string::npos)
+      << FileText(folders.Temp().File("second.txt"));
+  // Its message is showing; a stop signal closes it like OK.
+  ASSERT_EQ(::kill(second, SIGTERM), 0);
+  EXPECT_EQ(WaitForExit(second, 5s), 0);
+
+  EXPECT_TRUE(Alive(first));
+  ASSERT_EQ(::kill(first, SIGTERM), 0);
+  EXPECT_EQ(WaitForExit(first, 5s), 0);
+  ConnectDatabase(database, ctEmbedded);
+  EXPECT_NO_THROW(GetConnection().ExecSQL("SELECT 1 FROM RDB$DATABASE"));
+  DisconnectDatabase();
+}
+
+// A damaged database keeps the program up with its message and the switching window; it is not
+// an exit. (What the message says and the window's part are checked in the shell's tests.)
+TEST(Program, ADamagedDatabaseIsNoReasonToExit) {
+  Engine();
+  TIsolatedFolders folders("kassora-app");
+  TScopedEnvironment home("HOME", folders.Temp().Path().string());
+  TScopedEnvironment platform("QT_QPA_PLATFORM", "offscreen");
+  const std::string damaged = folders.Temp().File("damaged.fdb");
+  std::ofstream(damaged, std::ios::binary) << std::string(1000, '\0');
+  WriteConfig("Database", "DBPath", damaged);
+
+  const pid_t pid = StartProgram(folders.Temp().File("output.txt"));
+  std::this_thread::sleep_for(5s);
+  EXPECT_TRUE(Alive(pid)) << FileText(folders.Temp().File("output.txt"));
+  ASSERT_EQ(::kill(pid, SIGINT), 0);
+  EXPECT_EQ(WaitForExit(pid, 5s), 0);
+  EXPECT_EQ(fs::file_size(damaged), 1000u);
+}
+
+// Another user's /tmp/firebird (here the engine's own default, owned by another account, when the
+// machine has one) cannot stop the start: the engine's files live in the user's own folders.
+TEST(Program, StartsAsAnotherUserWhateverTheSharedTemporaryFolderHolds) {
+  if (::geteuid() != 0) GTEST_SKIP() << "cannot drop privileges to run the program as another user";
+  TIsolatedFolders folders("kassora-app");
+  const fs::path home = folders.Temp().File("nobody");
+  fs::create_directories(home);
+  for (const auto& entry : fs::recursive_directory_iterator(folders.Temp().Path()))
+    ::chown(entry.path().c_str(), 65534, 65534);
+  ::chown(folders.Temp().Path().c_str(), 65534, 65534);
+  TScopedEnvironment user("HOME", home.string());
+  TScopedEnvironment shared("ALLUSERSPROFILE", (home / "shared").string());
+  TScopedEnvironment local("LOCALAPPDATA", (home / "local").string());
+  TScopedEnvironment configHome("XDG_CONFIG_HOME", (home / ".config").string());
+  TScopedEnvironment dataHome("XDG_DATA_HOME", (home / ".local/share").string());
+  TScopedEnvironment cacheHome("XDG_CACHE_HOME", std::nullopt);
+  TScopedEnvironment runtime("XDG_RUNTIME_DIR", std::nullopt);
+  TScopedEnvironment lock("FIREBIRD_LOCK", std::nullopt);
+  TScopedEnvironment tmp("FIREBIRD_TMP", std::nullopt);
+  TScopedEnvironment platform("QT_QPA_PLATFORM", "offscreen");
+  struct stat shared_tmp {};
+  if (::stat("/tmp/firebird", &shared_tmp) == 0) RecordProperty("shared_lock_folder_owner", int(shared_tmp.st_uid));
+
+  const fs::path output = folders.Temp().File("output.txt");
+  const pid_t pid = StartProgram(output, true);
+  const fs::path database = home / "shared/Quorvane/Kassora/DB/Kassora-0001.FDB";
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(database); }, 60s)) << FileText(output);
+  std::this_thread::sleep_for(2s);
+  EXPECT_TRUE(Alive(pid)) << FileText(output);
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitForExit(pid, 5s), 0) << FileText(output);
+  struct stat engine {};
+  ASSERT_EQ(::stat((home / ".cache/kassora/firebird/lock").c_str(), &engine), 0);
+  EXPECT_EQ(engine.st_uid, 65534u);
+  EXPECT_EQ(engine.st_mode & 0777, 0700u);
 }
 
 }  // namespace

@@ -1,16 +1,11 @@
 #include "dmShare.h"
 
+#include "ChildTestProcess.h"
 #include "SalesTestDb.h"
 
 #include <DbConnection.h>
 #include <FirebirdServer.h>
 #include <TestSupport.h>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -23,64 +18,12 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 constexpr int SalesPerProcess = 500;
 // Set for the child processes only: "index port password database docno-autokey format", the
 // format last as it may hold blanks.
 const char* const ChildVariable = "KASSORA_DOCNO_SERVER_CHILD";
-
-// This test program run again as a child that runs only dmShareServerChild, with its output in a
-// file. It is killed when it outlives its object or the parent.
-class TChildProcess {
-public:
-  TChildProcess(const std::string& childValue, const std::string& outputFile) {
-    std::vector<std::string> entries;
-    for (char** e = environ; *e; ++e) entries.emplace_back(*e);
-    entries.push_back(std::string(ChildVariable) + "=" + childValue);
-    std::vector<char*> envp;
-    for (std::string& entry : entries) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=dmShareServerChild.*";
-    char* argv[] = {program.data(), filter.data(), nullptr};
-    const char* output = outputFile.c_str();
-    const pid_t parent = ::getpid();
-    FPid = ::fork();
-    if (FPid < 0) throw std::runtime_error("fork failed");
-    if (FPid == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (::getppid() != parent) ::_exit(127);
-      const int out = ::open(output, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(out, STDERR_FILENO) < 0) ::_exit(127);
-      ::execve(argv[0], argv, envp.data());
-      ::_exit(127);
-    }
-  }
-  ~TChildProcess() {
-    if (FPid <= 0) return;
-    ::kill(FPid, SIGKILL);
-    ::waitpid(FPid, nullptr, 0);
-  }
-  TChildProcess(const TChildProcess&) = delete;
-  TChildProcess& operator=(const TChildProcess&) = delete;
-
-  // The exit code, or -1 when it has not ended by `deadline` (it is then killed).
-  int Wait(std::chrono::steady_clock::time_point deadline) {
-    int status = 0;
-    while (::waitpid(FPid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() >= deadline) return -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    FPid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
-private:
-  pid_t FPid = -1;
-};
 
 std::string FileText(const std::string& path) {
   std::ifstream in(path);
@@ -101,13 +44,13 @@ TEST_F(dmShareServerTest, TwoProcessesSaveEverySaleUnderItsOwnNumberThroughOneSe
   TFirebirdServer server;
   std::filesystem::copy_file(DatabasePath(), server.DataFile("sales.fdb"));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-  std::vector<std::unique_ptr<TChildProcess>> children;
+  std::vector<std::unique_ptr<TChildTestProcess>> children;
   for (int index = 0; index < 2; ++index) {
     std::ostringstream value;
     value << index << ' ' << server.Port() << ' ' << server.Password() << ' ' << server.DataFile("sales.fdb") << ' '
           << settings.DocNoDtlAutoKey << ' ' << settings.Format;
-    children.push_back(std::make_unique<TChildProcess>(value.str(), FFolder.string() + "/child" +
-                                                                        std::to_string(index) + ".txt"));
+    children.push_back(std::make_unique<TChildTestProcess>(ChildVariable, value.str(), "dmShareServerChild.*",
+                                                           FFolder.string() + "/child" + std::to_string(index) + ".txt"));
   }
   for (int index = 0; index < 2; ++index) {
     SCOPED_TRACE("process " + std::to_string(index));

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <functional>
 #include <iostream>
 #include <set>
 
@@ -271,6 +273,66 @@ int CreateUnderAFileSizeLimit(const std::string& path) {
   }
   const bool leftovers = std::filesystem::exists(path) || std::filesystem::exists(path + ".creating");
   return failed && !leftovers ? 0 : 1;
+}
+
+TEST_F(DataStoreTest, ASecondOpenOfTheSameFileIsRefusedUntilTheFirstCloses) {
+  // Another copy of the program: a helper of its own, reaching the file by a second path.
+  const std::string alias = Folder.File("alias.fdb");
+  std::filesystem::create_symlink(Path, alias);
+  TFirebirdHelper second(ctEmbedded);
+  try {
+    second.Connect(alias);
+    ADD_FAILURE() << "the second open was let through";
+  } catch (const EDatabaseInUse& e) {
+    EXPECT_EQ(std::string(e.what()), "Kassora is already running on this database:\n" + alias);
+  }
+  EXPECT_NO_THROW(GetConnection().ExecSQL("SELECT 1 FROM RDB$DATABASE"));  // the first works on
+
+  DisconnectDatabase();
+  EXPECT_NO_THROW(second.Connect(alias));
+  second.Disconnect();
+  EXPECT_NO_THROW(ConnectDatabase(Path, ctEmbedded));
+}
+
+TEST_F(DataStoreTest, ADamagedFileIsNamedWithItsCauseInPlainWords) {
+  DisconnectDatabase();
+  struct TCase {
+    const char* Name;
+    std::function<void(const std::string&)> Damage;
+    const char* Cause;
+  };
+  const auto overwrite = [](std::streamoff at, const std::string& bytes) {
+    return [at, bytes](const std::string& file) {
+      std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+      out.seekp(at);
+      out.write(bytes.data(), std::streamsize(bytes.size()));
+    };
+  };
+  const TCase cases[] = {
+      {"truncated", [](const std::string& f) { std::filesystem::resize_file(f, 1000); },
+       "the file is shorter than a database, cut off or empty"},
+      {"empty", [](const std::string& f) { std::filesystem::resize_file(f, 0); },
+       "the file is shorter than a database, cut off or empty"},
+      {"page type changed", overwrite(0, "\xde\xad\xbe\xef\xde\xad\xbe\xef"),
+       "the file is not a database, or its beginning is damaged"},
+      {"version changed", overwrite(16, "XXXXXXXX"),
+       "the file is damaged, or was made by another version of the database engine"},
+      {"random bytes", [](const std::string& f) { std::ofstream(f, std::ios::binary) << std::string(100000, '\x5a'); },
+       "the file is not a database, or its beginning is damaged"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = Folder.File(std::string(c.Name) + ".fdb");
+    std::filesystem::copy_file(Path, file);
+    c.Damage(file);
+    try {
+      ConnectDatabase(file, ctEmbedded);
+      ADD_FAILURE() << "opened";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(CannotOpenDatabaseText(file, e), "The database \"" + file + "\" cannot be opened: " + c.Cause + ".");
+    }
+  }
+  EXPECT_NO_THROW(ConnectDatabase(Path, ctEmbedded));
 }
 
 TEST(DataStoreCreationDeathTest, AFailedCreationLeavesNoFile) {

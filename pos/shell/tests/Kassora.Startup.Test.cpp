@@ -31,6 +31,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <tuple>
 #include <unistd.h>
 
@@ -168,6 +169,62 @@ TEST(Startup, SignInBeforeTheFirstSynchronisationAsksForTheSetup) {
   EXPECT_EQ(messages,
             std::vector<std::string>{"No POS settings found. Please complete the POS setup and sync the data."});
   EXPECT_EQ(main.Controller().CurrentModule(), TAppModule::amLogin);
+  SetPosMessageHook({});
+}
+
+TEST(Startup, ADatabaseThatCannotBeOpenedIsNamedWithItsCauseAndTheSwitchingWindowOffered) {
+  TestApp();
+  TFreshFolders folders;
+  { TKassoraStartup().Start(); }
+  DisconnectDatabase();
+  const std::string good = GetDefaultDatabasePath();
+  const std::string damaged = (folders.Root / "damaged.fdb").string();
+  std::vector<std::string> messages;
+  SetPosMessageHook([&](const TPosMessage& m) { messages.push_back(m.Text); return int(mrOk); });
+  struct TCase {
+    const char* Name;
+    std::streamoff Size;  // the file cut to this size; 0: its first bytes overwritten
+    const char* Cause;
+  };
+  for (const TCase& c : {TCase{"truncated", 1000, "the file is shorter than a database, cut off or empty"},
+                         TCase{"header damaged", 0, "the file is not a database, or its beginning is damaged"}}) {
+    SCOPED_TRACE(c.Name);
+    fs::copy_file(good, damaged, fs::copy_options::overwrite_existing);
+    if (c.Size) fs::resize_file(damaged, std::uintmax_t(c.Size));
+    else std::fstream(damaged, std::ios::in | std::ios::out | std::ios::binary).write("\xde\xad\xbe\xef", 4);
+    WriteConfig("Database", "DBPath", damaged);
+    messages.clear();
+    int offered = 0;
+    TStartupHooks hooks;
+    hooks.ChooseDatabase = [&](std::string& path, std::string& stamp) {
+      ++offered;
+      path = good;
+      stamp = Stamp;
+      return true;
+    };
+    TKassoraStartup startup(hooks);
+    startup.Start();
+    EXPECT_EQ(messages, std::vector<std::string>{"The database \"" + damaged + "\" cannot be opened: " + c.Cause +
+                                                 ".\nChoose another database or restore one from a backup."});
+    EXPECT_EQ(offered, 1);
+    EXPECT_EQ(GetConnection().Params().Database, good);
+    EXPECT_EQ(TAppSession::DBPath, good);
+    EXPECT_EQ(ReadConfig("Database", "DBPath", ""), good);
+    DisconnectDatabase();
+  }
+
+  // Cancelling the window ends the start with status 1.
+  WriteConfig("Database", "DBPath", damaged);
+  TStartupHooks cancel;
+  cancel.ChooseDatabase = [](std::string&, std::string&) { return false; };
+  TKassoraStartup startup(cancel);
+  try {
+    startup.Start();
+    ADD_FAILURE() << "started";
+  } catch (const EStartEnded& e) {
+    EXPECT_EQ(e.Code, 1);
+  }
+  EXPECT_FALSE(GetConnection().Connected());
   SetPosMessageHook({});
 }
 
