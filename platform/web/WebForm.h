@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Framework.Decorator.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,16 +13,24 @@ enum class THelpType { Context, Keyword };
 
 // A named part of a page. The help keyword is how a session finds a page or frame again: the
 // registries write the id a page or frame was made under into it.
-class TWebComponent {
+class TWebComponent : public Framework::IDecoratable {
 public:
-  virtual ~TWebComponent() = default;
+  // The owner is the component this one belongs to (a page for its frames); it does not own it in
+  // the C++ sense: whoever holds the unique_ptr does.
+  explicit TWebComponent(TWebComponent* owner = nullptr) : FOwner(owner) {}
+  TWebComponent* Owner() const { return FOwner; }
+
   THelpType HelpType = THelpType::Context;
   std::string HelpKeyword;
+
+private:
+  TWebComponent* FOwner;
 };
 
 // Something other components are placed on.
 class TWebControl : public TWebComponent {
 public:
+  using TWebComponent::TWebComponent;
   TWebControl* Parent() const { return FParent; }
   void SetParent(TWebControl* parent) { FParent = parent; }
 
@@ -47,9 +57,13 @@ public:
 // A page of the web application.
 class TIWAppForm : public TWebControl {
 public:
+  using TWebControl::TWebControl;
   // Script and style files the page includes, as paths below the web root, in include order.
   std::vector<std::string> ContentFiles;
 };
 
 // A part of a page built on its own and placed on a page or another frame.
-class TFrame : public TWebControl {};
+class TFrame : public TWebControl {
+public:
+  using TWebControl::TWebControl;
+};
