@@ -10,9 +10,8 @@ TIWAppClass RegisteredClass = nullptr;
 
 void TIWAppDeleter::operator()(TIWApp* app) const {
   if (!app) return;
-  // The object is deleted even when its clean-up throws.
-  std::unique_ptr<TIWApp> owned(app);
-  owned->TearDown();
+  app->TearDown();
+  delete app;
 }
 
 void TIWAppFactory::Register(TIWAppClass appClass) {

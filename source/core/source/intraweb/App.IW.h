@@ -28,7 +28,7 @@ private:
   std::string FHostName;
 };
 
-// Calls TearDown before deleting.
+// Calls TearDown before deleting; TearDown must not throw.
 struct TIWAppDeleter {
   void operator()(TIWApp* app) const;
 };
