@@ -21,6 +21,11 @@ public:
   virtual void Reset() {}
   // The cursor moved to another row, or the dataset changed state (browse, edit, insert).
   virtual void CursorMoved() {}
+  // A field of the row being edited or inserted took a new value (its index in the fields).
+  virtual void FieldChanged(int fieldIndex) {}
+  // Post is about to store the edited row: an observer holding input not yet written to the
+  // fields writes it now.
+  virtual void BeforePost() {}
   // The dataset is being destroyed; drop every reference to it.
   virtual void DataSetDestroyed() {}
 };

@@ -89,6 +89,8 @@ void TField::SetValue(const TFieldValue& value) {
                           " characters");
   }
   target = std::move(converted);
+  const int index = FIndex;
+  FOwner->Notify([index](IDataSetObserver& o) { o.FieldChanged(index); });
 }
 
 // ---- TMemDataSet: structure ----
@@ -374,6 +376,7 @@ void TMemDataSet::Cancel() {
 void TMemDataSet::Post() {
   CheckActive();
   if (FState != TDataSetState::Edit && FState != TDataSetState::Insert) return;
+  Notify([](IDataSetObserver& o) { o.BeforePost(); });
   PostDetails();
   for (std::size_t i = 0; i < FFieldDefs.size(); ++i)
     if (FFieldDefs[i].Required && IsNullValue(FBuffer[i]))

@@ -340,3 +340,32 @@ TEST(MemDataSet, CopyRowsBetweenDataSets) {
 }
 
 }  // namespace
+
+TEST(MemDataSetObserver, FieldChangesAndBeforePostReachObservers) {
+  class TInputObserver : public IDataSetObserver {
+  public:
+    explicit TInputObserver(TMemDataSet& ds) : FDataSet(ds) {}
+    std::vector<std::string> Calls;
+    void FieldChanged(int index) override { Calls.push_back("field " + FDataSet.Fields(index).FieldName()); }
+    // Like an edit box writing what was typed: the required field gets its value before the check.
+    void BeforePost() override {
+      Calls.push_back("before post");
+      FDataSet.FieldByName("Code").SetAsString("typed");
+    }
+
+  private:
+    TMemDataSet& FDataSet;
+  };
+  TMemDataSet ds;
+  ds.AddFieldDef("Code", TFieldType::String, 10, true);
+  ds.AddFieldDef("Qty", TFieldType::Integer);
+  ds.CreateDataSet();
+  TInputObserver observer(ds);
+  ds.AddObserver(&observer);
+  ds.Append();
+  ds.FieldByName("Qty").SetAsInteger(2);
+  ds.Post();
+  ds.RemoveObserver(&observer);
+  EXPECT_EQ(observer.Calls, (std::vector<std::string>{"field Qty", "before post", "field Code"}));
+  EXPECT_EQ(ds.FieldByName("Code").AsString(), "typed");
+}

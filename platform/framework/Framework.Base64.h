@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace Framework {
+
+// Standard Base64 (RFC 4648) with padding.
+std::string Base64Encode(std::string_view bytes);
+// Throws std::invalid_argument for text that is not Base64 (white space included).
+std::string Base64Decode(std::string_view text);
+
+}  // namespace Framework

@@ -1,0 +1,74 @@
+#include "Framework.Session.h"
+
+#include "Framework.Texts.h"
+#include "Hash.Password.h"
+
+#include <AsciiText.h>
+#include <SecretProtector.h>
+
+namespace Framework {
+namespace {
+
+thread_local std::shared_ptr<TAppSession> ThreadSession;
+
+// The password hash of a stored password record: its first line, the record itself being a
+// protected secret.
+std::string StoredHash(const std::string& passwd) {
+  const std::string record = UnprotectSecret(passwd);
+  return record.substr(0, record.find('\n'));
+}
+
+}  // namespace
+
+void TLogon::Logon(const TLogonParam& param) {
+  TDBConnection connection(param.URI);
+  connection.Open();
+  TSQLSelectClause select;
+  select.AddColumn("Code");
+  select.AddColumn("IsActive");
+  select.AddColumn("Passwd");
+  select.AddFrom(std::make_shared<TSQLTableClause>("SY_USER"));
+  select.SetWhere(std::make_shared<TSQLComparisonPredicate>(Upper("Code"), TSQLComparison::Equal,
+                                                            Value(TValueString(UpperAsciiText(param.UserCode)))));
+  const auto query = connection.OpenQuery(select);
+  if (param.UserCode.empty() || query->Eof()) throw ELogonError(Text(TTextId::LogonUnknownUser));
+  if (!query->Fields(1).AsBoolean()) throw ELogonError(Text(TTextId::LogonUserInactive));
+  if (!param.NoPassword && !THash_Password::IsValid(StoredHash(query->Fields(2).AsString()), param.Password))
+    throw ELogonError(Text(TTextId::LogonUnknownUser));  // the same text: no hint which part was wrong
+  FUserCode = query->Fields(0).AsString();
+  FURI = param.URI;
+}
+
+void TLogon::Logoff() { FUserCode.clear(); }
+
+TDBConnection& TAppSession::Connection() const {
+  if (!FConnection) throw ELogonError(Text(TTextId::NoSession));
+  return *FConnection;
+}
+
+std::string TAppSession::GetView(const std::string& table) const { return CheckIdentifier(table); }
+
+void SetupSessionWithoutLogon(TAppSession& session, std::shared_ptr<TDBConnection> connection) {
+  session.FConnection = std::move(connection);
+}
+
+void TearDownSession(TAppSession& session) {
+  if (session.FLogon) session.FLogon->Logoff();
+  session.FLogon.reset();
+  session.FConnection.reset();
+}
+
+TAppSession* CurrentSession() { return ThreadSession.get(); }
+
+void SetCurrentSession(std::shared_ptr<TAppSession> session) { ThreadSession = std::move(session); }
+
+void FreeCurrentSession() { ThreadSession.reset(); }
+
+TLogon* CurrentLogon() { return ThreadSession ? ThreadSession->Logon() : nullptr; }
+
+void SetCurrentLogon(std::unique_ptr<TLogon> logon) {
+  if (!ThreadSession) throw ELogonError(Text(TTextId::NoSession));
+  ThreadSession->FLogon = std::move(logon);
+}
+
+}  // namespace Framework

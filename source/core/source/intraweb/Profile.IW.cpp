@@ -1,0 +1,3 @@
+#include "Profile.IW.h"
+
+std::function<TProfileProvider*()> CurrentProfileProvider;
