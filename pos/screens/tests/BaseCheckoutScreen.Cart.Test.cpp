@@ -130,7 +130,7 @@ TEST_F(CartTest, ZeroPriceRules) {
 
 TEST_F(CartTest, ItemCountAndBillDiscountTexts) {
   for (int i = 0; i < 3; ++i) Scan("2012345007505");  // 0.750 kg each
-  Controller->AddItemToCart(Controller->FindItemByCode("P01").value(), false, false, "");
+  Scan("P01");
   Controller->SetLineQty(Currency(2));
   EXPECT_EQ(View.Totals.ItemQty, "(Qty: 5)");
 
