@@ -332,7 +332,8 @@ void TBaseCheckoutScreenController::SelectItemTemplate() {
 
 bool TBaseCheckoutScreenController::ChangeItemPriceUOM() {
   TMemDataSet& cart = Cart();
-  if (cart.IsEmpty() || !FServices.ChangePriceUom) return false;
+  // A promotion header is no item line: its price and unit belong to the promotion.
+  if (cart.IsEmpty() || cart.FieldByName("IS_PROMOTION_HEADER").AsBoolean() || !FServices.ChangePriceUom) return false;
   const std::string code = cart.FieldByName("CODE").AsString();
   const std::string oldUom = cart.FieldByName("UOM").AsString();
   const Currency qty = cart.FieldByName("QTY").AsCurrency();

@@ -1,6 +1,7 @@
 #include <CheckoutScreenTest.h>
 
 #include <AppSession.h>
+#include <Promotion.TestRules.h>
 #include <UserAccessRight.h>
 
 namespace {
@@ -148,6 +149,21 @@ TEST_F(LineEditTest, PriceAndUnitHandler) {
   EXPECT_EQ(KeyTotal("A100|PCS|0|0").ToString(), "1");
 
   EXPECT_FALSE(Controller->ChangeItemPriceUOM()) << "a cancelled dialog";
+
+  // A promotion header row is no item line: the handler leaves it and the totals alone.
+  TScreensTestCatalogue::ResetBill();
+  Controller->State().SetPromotions({promotest::BundleRule(2, {promotest::Item("P01")}, 3, "2.00")});
+  for (int i = 0; i < 3; ++i) Scan("P01");
+  int header = 0;
+  for (int r = 1; r <= Cart().RecordCount(); ++r)
+    if (Cart().Row(r - 1).AsBoolean("IS_PROMOTION_HEADER")) header = r;
+  ASSERT_GT(header, 0);
+  Cart().SetRecNo(header);
+  const std::map<std::string, Currency> before = Controller->State().QtyByItemKey();
+  Fakes.PriceUomAnswers.push_back({true, "UNIT", Currency(9), false});
+  EXPECT_FALSE(Controller->ChangeItemPriceUOM());
+  EXPECT_EQ(Controller->State().QtyByItemKey(), before);
+  EXPECT_EQ(Fakes.PriceUomAnswers.size(), 1u) << "no dialog";
 }
 
 TEST_F(LineEditTest, ActionsOnAnEmptyCartDoNothing) {
