@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -100,30 +101,38 @@ void ApplyAndRecalculate200LinesWithoutSearch(benchmark::State& state) {
 }
 BENCHMARK(ApplyAndRecalculate200LinesWithoutSearch)->Unit(benchmark::kMillisecond);
 
+std::string Barcode(int i) { return "955" + ItemCode(i).substr(1); }
+
+// Items "I00000", ... in one unit PCS at price(i), each with the barcode Barcode(i) and one of
+// `categories` categories.
+void InsertItems(int count, int categories, const std::function<Currency(int)>& price) {
+  std::vector<std::vector<TDbValue>> items, uoms, barcodes, itemCategories;
+  for (int i = 0; i < count; ++i) {
+    const std::string code = ItemCode(i);
+    items.push_back({std::int64_t(i + 1), code, "Item " + code});
+    uoms.push_back({code, TDbDecimal::FromCurrency(price(i))});
+    barcodes.push_back({code, Barcode(i)});
+    itemCategories.push_back({code, "CAT" + std::to_string(i % categories)});
+  }
+  TCheckoutFixture::ExecBatch("INSERT INTO " + TDBTable::ST_ITEM +
+                                  " (DOCKEY, CODE, DESCRIPTION, ISACTIVE) VALUES (:P1, :P2, :P3, TRUE)",
+                              items);
+  TCheckoutFixture::ExecBatch("INSERT INTO " + TDBTable::ST_ITEM_UOM +
+                                  " (CODE, UOM, RATE, ISBASE, REFPRICE) VALUES (:P1, 'PCS', 1, TRUE, :P2)",
+                              uoms);
+  TCheckoutFixture::ExecBatch("INSERT INTO " + TDBTable::ST_ITEM_BARCODE + " (CODE, UOM, BARCODE) VALUES (:P1, 'PCS', :P2)",
+                              barcodes);
+  TCheckoutFixture::ExecBatch("INSERT INTO " + TDBTable::ST_ITEM_CATEGORY + " (CODE, CATEGORY) VALUES (:P1, :P2)",
+                              itemCategories);
+}
+
 // A 200-line cart rung up through the checkout controller over a database of 200 items, with the
 // promotion search either answering "no promotion" at once or being the real engine under the rules
 // of TCart200. The time the real search takes is summed so that it can be told apart.
 class TControllerCart200 {
 public:
   explicit TControllerCart200(bool realEngine) {
-    std::vector<std::vector<TDbValue>> items, uoms, barcodes, categories;
-    for (int i = 0; i < 200; ++i) {
-      const std::string code = ItemCode(i);
-      items.push_back({std::int64_t(i + 1), code, "Item " + code});
-      uoms.push_back({code, TDbDecimal::FromCurrency(Currency::Parse(std::to_string(5 + i % 20) + ".50"))});
-      barcodes.push_back({code, Barcode(i)});
-      categories.push_back({code, "CAT" + std::to_string(i % 10)});
-    }
-    TCheckoutFixture::ExecBatch("INSERT INTO " + TDBTable::ST_ITEM +
-                                    " (DOCKEY, CODE, DESCRIPTION, ISACTIVE) VALUES (:P1, :P2, :P3, TRUE)",
-                                items);
-    TCheckoutFixture::ExecBatch("INSERT INTO " + TDBTable::ST_ITEM_UOM +
-                                    " (CODE, UOM, RATE, ISBASE, REFPRICE) VALUES (:P1, 'PCS', 1, TRUE, :P2)",
-                                uoms);
-    TCheckoutFixture::ExecBatch("INSERT INTO " + TDBTable::ST_ITEM_BARCODE + " (CODE, UOM, BARCODE) VALUES (:P1, 'PCS', :P2)",
-                                barcodes);
-    TCheckoutFixture::ExecBatch("INSERT INTO " + TDBTable::ST_ITEM_CATEGORY + " (CODE, CATEGORY) VALUES (:P1, :P2)",
-                                categories);
+    InsertItems(200, 10, [](int i) { return Currency::Parse(std::to_string(5 + i % 20) + ".50"); });
     TAppSession::TerminalCode = "T01";
     TAppSession::RunningNoDigits = 5;
     TAppSession::QtyDecimals = 2;
@@ -152,8 +161,6 @@ public:
     SetPosMessageHook(nullptr);
   }
 
-  static std::string Barcode(int i) { return "955" + ItemCode(i).substr(1); }
-
   TCheckoutFixture Db;
   TScriptedRights Rights;  // the cashier holds every right
   TFakeCheckoutView View;
@@ -176,7 +183,7 @@ void MergingScanOn200Lines(benchmark::State& state) {
   const std::uint64_t recalculations = cart.Controller->RecalculationCount();
   const double solver = cart.SolverSeconds;
   int i = 0;
-  for (auto _ : state) cart.Controller->ResolveSearchText(TControllerCart200::Barcode(i++ % 200));
+  for (auto _ : state) cart.Controller->ResolveSearchText(Barcode(i++ % 200));
   ReportPerOperation(state, cart, recalculations, solver);
 }
 BENCHMARK(MergingScanOn200Lines)->ArgName("realEngine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -200,25 +207,9 @@ constexpr int ItemCount = 50000;
 // 50 000 items, each in one unit with a barcode and a category, every tenth with a customer price.
 void ReloadReferenceData50000Items(benchmark::State& state) {
   TCheckoutFixture db;
-  std::vector<std::vector<TDbValue>> items, uoms, barcodes, categories, prices;
-  for (int i = 0; i < ItemCount; ++i) {
-    const std::string code = ItemCode(i);
-    items.push_back({std::int64_t(i + 1), code, "Item " + code});
-    uoms.push_back({code, TDbDecimal::FromCurrency(Currency(1 + i % 50))});
-    barcodes.push_back({code, "955" + code.substr(1)});
-    categories.push_back({code, "CAT" + std::to_string(i % 40)});
-    if (i % 10 == 0) prices.push_back({code, "C" + std::to_string(i % 7)});
-  }
-  TCheckoutFixture::ExecBatch("INSERT INTO " + TDBTable::ST_ITEM +
-                                  " (DOCKEY, CODE, DESCRIPTION, ISACTIVE) VALUES (:P1, :P2, :P3, TRUE)",
-                              items);
-  TCheckoutFixture::ExecBatch("INSERT INTO " + TDBTable::ST_ITEM_UOM +
-                                  " (CODE, UOM, RATE, ISBASE, REFPRICE) VALUES (:P1, 'PCS', 1, TRUE, :P2)",
-                              uoms);
-  TCheckoutFixture::ExecBatch("INSERT INTO " + TDBTable::ST_ITEM_BARCODE + " (CODE, UOM, BARCODE) VALUES (:P1, 'PCS', :P2)",
-                              barcodes);
-  TCheckoutFixture::ExecBatch("INSERT INTO " + TDBTable::ST_ITEM_CATEGORY + " (CODE, CATEGORY) VALUES (:P1, :P2)",
-                              categories);
+  InsertItems(ItemCount, 40, [](int i) { return Currency(1 + i % 50); });
+  std::vector<std::vector<TDbValue>> prices;
+  for (int i = 0; i < ItemCount; i += 10) prices.push_back({ItemCode(i), "C" + std::to_string(i % 7)});
   TCheckoutFixture::ExecBatch("INSERT INTO " + TDBTable::ST_ITEM_PRICE +
                                   " (CODE, UOM, COMPANY, QTY, STOCKVALUE, SEQ, TAGTYPE) VALUES (:P1, 'PCS', :P2, 1, 3, 1, 'C')",
                               prices);
