@@ -82,6 +82,7 @@ public:
 
   std::vector<std::string> Calls;
   std::vector<TPriceUomMode> PriceUomModes;
+  std::vector<std::vector<std::string>> PriceUomUnits;  // the units each price-and-unit dialog offered
   std::vector<std::vector<std::string>> SerialUsed;  // the used list of each serial dialog
   std::vector<std::vector<std::string>> SerialItemUsedKeys;
   std::vector<std::string> PaymentDocNos;
@@ -96,9 +97,11 @@ public:
 
   TCheckoutServices Services() {
     TCheckoutServices s;
-    s.ChangePriceUom = [this](const std::vector<TItem>&, const std::string&, Currency, TPriceUomMode mode) {
+    s.ChangePriceUom = [this](const std::vector<TItem>& units, const std::string&, Currency, TPriceUomMode mode) {
       Calls.push_back("ChangePriceUom");
       PriceUomModes.push_back(mode);
+      std::vector<std::string>& offered = PriceUomUnits.emplace_back();
+      for (const TItem& unit : units) offered.push_back(unit.UOM);
       return Take(PriceUomAnswers, TPriceUomChoice{});
     };
     s.AdjustQty = [this](Currency, ICheckoutScale*) {

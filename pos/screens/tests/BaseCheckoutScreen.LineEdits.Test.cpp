@@ -150,6 +150,23 @@ TEST_F(LineEditTest, PriceAndUnitHandler) {
 
   EXPECT_FALSE(Controller->ChangeItemPriceUOM()) << "a cancelled dialog";
 
+  // A line whose item left the item list is offered the single unit "UNIT".
+  TScreensTestCatalogue::ResetBill();
+  Cart().Append();
+  Cart().FieldByName("CODE").SetAsString("GONE");
+  Cart().FieldByName("UOM").SetAsString("EA");
+  Cart().FieldByName("QTY").SetAsCurrency(Currency(1));
+  Cart().FieldByName("REF_PRICE").SetAsCurrency(Currency(5));
+  Cart().Post();
+  Controller->AddQtyByItemKey("GONE|EA|0|0", Currency(1));
+  Fakes.PriceUomUnits.clear();
+  Fakes.PriceUomAnswers.push_back({true, "UNIT", Currency(5), false});
+  EXPECT_TRUE(Controller->ChangeItemPriceUOM());
+  EXPECT_EQ(Fakes.PriceUomUnits, std::vector<std::vector<std::string>>{{"UNIT"}});
+  EXPECT_EQ(Field(1, "UOM") + "@" + Money(1, "REF_PRICE").ToString(), "UNIT@5");
+  EXPECT_EQ(KeyTotal("GONE|EA|0|0").ToString(), "0");
+  EXPECT_EQ(KeyTotal("GONE|UNIT|1|0").ToString(), "1");
+
   // A promotion header row is no item line: the handler leaves it and the totals alone.
   TScreensTestCatalogue::ResetBill();
   Controller->State().SetPromotions({promotest::BundleRule(2, {promotest::Item("P01")}, 3, "2.00")});
