@@ -1,24 +1,30 @@
 // The checkout's own work around the promotion search: Apply of the cart adapter plus the pricing of
-// every line on a 200-line cart, and one reload of the checkout state's reference data from a
-// database holding 50 000 items.
+// every line on a 200-line cart; the cashier's operations on a 200-line cart through the checkout
+// controller (a merging scan, a quantity change); and one reload of the checkout state's reference
+// data from a database holding 50 000 items.
 
 #include <CartTestSupport.h>
 #include <CheckoutFixture.h>
+#include <CheckoutScreenFakes.h>
 #include <Promotion.TestRules.h>
 
 #include <AppSession.h>
+#include <BaseCheckoutScreen.Controller.h>
 #include <CheckoutDataSource.Db.h>
 #include <CheckoutState.h>
 #include <DBTable.h>
 #include <GeneralHelpers.h>
 #include <MemDataSet.h>
+#include <PosDialogs.h>
 #include <Promotion.CartAdapter.h>
 #include <Promotion.Engine.h>
 #include <dmShare.h>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -95,19 +101,18 @@ void ApplyAndRecalculate200LinesWithoutSearch(benchmark::State& state) {
 }
 BENCHMARK(ApplyAndRecalculate200LinesWithoutSearch)->Unit(benchmark::kMillisecond);
 
-constexpr int ItemCount = 50000;
+std::string Barcode(int i) { return "955" + ItemCode(i).substr(1); }
 
-// 50 000 items, each in one unit with a barcode and a category, every tenth with a customer price.
-void ReloadReferenceData50000Items(benchmark::State& state) {
-  TCheckoutFixture db;
-  std::vector<std::vector<TDbValue>> items, uoms, barcodes, categories, prices;
-  for (int i = 0; i < ItemCount; ++i) {
+// Items "I00000", ... in one unit PCS at price(i), each with the barcode Barcode(i) and one of
+// `categories` categories.
+void InsertItems(int count, int categories, const std::function<Currency(int)>& price) {
+  std::vector<std::vector<TDbValue>> items, uoms, barcodes, itemCategories;
+  for (int i = 0; i < count; ++i) {
     const std::string code = ItemCode(i);
     items.push_back({std::int64_t(i + 1), code, "Item " + code});
-    uoms.push_back({code, TDbDecimal::FromCurrency(Currency(1 + i % 50))});
-    barcodes.push_back({code, "955" + code.substr(1)});
-    categories.push_back({code, "CAT" + std::to_string(i % 40)});
-    if (i % 10 == 0) prices.push_back({code, "C" + std::to_string(i % 7)});
+    uoms.push_back({code, TDbDecimal::FromCurrency(price(i))});
+    barcodes.push_back({code, Barcode(i)});
+    itemCategories.push_back({code, "CAT" + std::to_string(i % categories)});
   }
   TCheckoutFixture::ExecBatch("INSERT INTO " + TDBTable::ST_ITEM +
                                   " (DOCKEY, CODE, DESCRIPTION, ISACTIVE) VALUES (:P1, :P2, :P3, TRUE)",
@@ -118,7 +123,93 @@ void ReloadReferenceData50000Items(benchmark::State& state) {
   TCheckoutFixture::ExecBatch("INSERT INTO " + TDBTable::ST_ITEM_BARCODE + " (CODE, UOM, BARCODE) VALUES (:P1, 'PCS', :P2)",
                               barcodes);
   TCheckoutFixture::ExecBatch("INSERT INTO " + TDBTable::ST_ITEM_CATEGORY + " (CODE, CATEGORY) VALUES (:P1, :P2)",
-                              categories);
+                              itemCategories);
+}
+
+// A 200-line cart rung up through the checkout controller over a database of 200 items, with the
+// promotion search either answering "no promotion" at once or being the real engine under the rules
+// of TCart200. The time the real search takes is summed so that it can be told apart.
+class TControllerCart200 {
+public:
+  explicit TControllerCart200(bool realEngine) {
+    InsertItems(200, 10, [](int i) { return Currency::Parse(std::to_string(5 + i % 20) + ".50"); });
+    TAppSession::TerminalCode = "T01";
+    TAppSession::RunningNoDigits = 5;
+    TAppSession::QtyDecimals = 2;
+    TAppSession::MergeScanItem = TMergeMode::MergeAlways;
+    TAppSession::SetCounterOpen(1, TDateTimeOffset::FromLocal(LocalNow()));
+    TAppSession::Current = TDateTimeOffset::FromLocal(LocalNow());
+    SetPosMessageHook([](const TPosMessage&) { return int(mrOk); });
+    TCheckoutState::SetDataSource(std::make_shared<TDbCheckoutDataSource>());
+    TCheckoutState::Instance().RefreshAllData();
+    TCheckoutState::Instance().SetPromotions(realEngine ? TCart200().Rules : std::vector<TPromotion>{});
+    TChooseBestFunc chooseBest = [this, realEngine](const std::vector<TPromotion>& rules,
+                                                    const std::vector<TPromotionCartUnit>& units, const std::string& tag) {
+      if (!realEngine) return std::vector<TPromotionCandidate>{};
+      const auto start = std::chrono::steady_clock::now();
+      std::vector<TPromotionCandidate> chosen = TPromotionEngine().ChooseBest(rules, units, tag);
+      SolverSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      return chosen;
+    };
+    Controller = std::make_unique<TBaseCheckoutScreenController>(View, Fakes.Services(), chooseBest);
+    for (int i = 0; i < 200; ++i) Controller->ResolveSearchText(std::to_string(1 + i % 3) + "*" + Barcode(i));
+    if (Controller->Cart().IsEmpty()) throw std::runtime_error("The 200 lines were not added");
+  }
+  ~TControllerCart200() {
+    TCheckoutState::ReleaseInstance();
+    TCheckoutState::SetDataSource(nullptr);
+    SetPosMessageHook(nullptr);
+  }
+
+  TCheckoutFixture Db;
+  TScriptedRights Rights;  // the cashier holds every right
+  TFakeCheckoutView View;
+  TFakeCheckoutServices Fakes;
+  std::unique_ptr<TBaseCheckoutScreenController> Controller;
+  double SolverSeconds = 0;
+};
+
+// Per operation: wall time, the search's own share ("solver ms") and the recalculations it ran.
+void ReportPerOperation(benchmark::State& state, TControllerCart200& cart, std::uint64_t recalculations, double solverBefore) {
+  const double operations = double(state.iterations());
+  state.counters["rows"] = cart.Controller->Cart().RecordCount();
+  state.counters["recalculations/op"] = double(cart.Controller->RecalculationCount() - recalculations) / operations;
+  state.counters["solver ms/op"] = (cart.SolverSeconds - solverBefore) * 1000 / operations;
+}
+
+// A scan that merges into one of the 200 lines: re-pricing of the key and the recalculations.
+void MergingScanOn200Lines(benchmark::State& state) {
+  TControllerCart200 cart(state.range(0) != 0);
+  const std::uint64_t recalculations = cart.Controller->RecalculationCount();
+  const double solver = cart.SolverSeconds;
+  int i = 0;
+  for (auto _ : state) cart.Controller->ResolveSearchText(Barcode(i++ % 200));
+  ReportPerOperation(state, cart, recalculations, solver);
+}
+BENCHMARK(MergingScanOn200Lines)->ArgName("realEngine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A quantity change of one of the 200 lines.
+void QuantityChangeOn200Lines(benchmark::State& state) {
+  TControllerCart200 cart(state.range(0) != 0);
+  const std::uint64_t recalculations = cart.Controller->RecalculationCount();
+  const double solver = cart.SolverSeconds;
+  int i = 0;
+  for (auto _ : state) {
+    cart.Controller->Cart().SetRecNo(1 + (i * 37) % cart.Controller->Cart().RecordCount());
+    cart.Controller->SetLineQty(Currency(2 + i++ % 3));
+  }
+  ReportPerOperation(state, cart, recalculations, solver);
+}
+BENCHMARK(QuantityChangeOn200Lines)->ArgName("realEngine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+constexpr int ItemCount = 50000;
+
+// 50 000 items, each in one unit with a barcode and a category, every tenth with a customer price.
+void ReloadReferenceData50000Items(benchmark::State& state) {
+  TCheckoutFixture db;
+  InsertItems(ItemCount, 40, [](int i) { return Currency(1 + i % 50); });
+  std::vector<std::vector<TDbValue>> prices;
+  for (int i = 0; i < ItemCount; i += 10) prices.push_back({ItemCode(i), "C" + std::to_string(i % 7)});
   TCheckoutFixture::ExecBatch("INSERT INTO " + TDBTable::ST_ITEM_PRICE +
                                   " (CODE, UOM, COMPANY, QTY, STOCKVALUE, SEQ, TAGTYPE) VALUES (:P1, 'PCS', :P2, 1, 3, 1, 'C')",
                               prices);
