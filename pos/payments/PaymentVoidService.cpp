@@ -6,6 +6,7 @@
 
 #include <DBTable.h>
 #include <DbQuery.h>
+#include <HelperFunction.h>
 #include <dmFirebird.h>
 
 #include <exception>

@@ -2,10 +2,12 @@
 
 #include <DBTable.h>
 #include <DbQuery.h>
+#include <HelperFunction.h>
 #include <GeneralHelpers.h>
 #include <dmFirebird.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace {

@@ -4,6 +4,7 @@
 #include <DBTable.h>
 #include <DbConnection.h>
 #include <DbQuery.h>
+#include <HelperFunction.h>
 #include <GeneralHelpers.h>
 #include <dmFirebird.h>
 #include <dmShare.h>
@@ -84,11 +85,12 @@ void InsertPayment(const std::string& docNo, const std::string& pmCode, std::int
   const std::unique_ptr<TDbQuery> query = NewQuery();
   query->SetSQL("INSERT INTO " + TDBTable::SALES_PAYMENT +
                 " (DOCNO, PMCODE, SALESID, AMOUNT, RECEIVEDAMOUNT, RATE, REFNO, \"DATETIME\", KNOCKOFF) VALUES "
-                "(:DOCNO, :PMCODE, :SALESID, :AMOUNT, :AMOUNT, :RATE, :REFNO, :AT, :KNOCKOFF)");
+                "(:DOCNO, :PMCODE, :SALESID, :AMOUNT, :RECEIVED, :RATE, :REFNO, :AT, :KNOCKOFF)");
   query->ParamByName("DOCNO").SetString(docNo);
   query->ParamByName("PMCODE").SetString(pmCode);
   query->ParamByName("SALESID").SetInt64(salesId);
   query->ParamByName("AMOUNT").SetCurrency(amount);
+  query->ParamByName("RECEIVED").SetCurrency(amount);
   query->ParamByName("RATE").SetCurrency(rate);
   SetTextOrNull(query->ParamByName("REFNO"), referNo);
   query->ParamByName("AT").SetDateTimeOffset(at);
