@@ -4,6 +4,7 @@
 
 #include <DbConnection.h>
 #include <DbQuery.h>
+#include <HelperFunction.h>
 #include <dmFirebird.h>
 
 #include <MessageRecorder.h>

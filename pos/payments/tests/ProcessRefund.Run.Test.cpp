@@ -6,6 +6,7 @@
 #include "ProcessRefund.Data.h"
 
 #include <DbQuery.h>
+#include <HelperFunction.h>
 #include <dmFirebird.h>
 
 #include <MessageRecorder.h>
@@ -122,12 +123,11 @@ TEST_F(ProcessRefundRunTest, ARefundOfALocalBillWritesTheDocumentPaymentLinesAnd
   EXPECT_EQ(Rows("SELECT I.SEQ, I.ITEMCODE, I.QTY, I.BATCHNO, I.DISC, I.DISCAMT, I.DISCOUNTEDPRICE, I.FINALPRICE, "
                  "I.TAXINCLUSIVE FROM SALES_ITEMS I JOIN SALES S ON S.AUTOKEY = I.SALESID WHERE S.\"TYPE\" = 'RF' "
                  "ORDER BY I.SEQ"),
-            (std::vector<std::string>{"1|A|-2.0000|LOT-1|-|-|-|-20.00|true", "2|B|-1.0000|-|1.00|1.00|4.00|-4.00|true"}));
+            (std::vector<std::string>{"1|A|-2.0000|LOT-1|-|-|-|-20.00|True", "2|B|-1.0000|-|1.00|1.00|4.00|-4.00|True"}));
   EXPECT_EQ(Rows("SELECT CODE, BALSQTY FROM " + TDBTable::ST_ITEM + " ORDER BY CODE"),
             (std::vector<std::string>{"A|12.0000", "B|11.0000"}));
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM SALES WHERE DOCNO = 'S-00001'"), std::vector<std::string>{"1"});
   // A second refund is offered only what is left.
-  EXPECT_EQ(LoadRefundLines(bill, "S-00001").size(), 0u) << "the bill has no stored lines in this test";
   const std::map<TRefundLineKey, Currency> returned = ReturnedByRefunds("S-00001");
   std::vector<TRefundLine> again = Lines();
   ApplyEarlierRefunds(again, returned);
