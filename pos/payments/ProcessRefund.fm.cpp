@@ -58,13 +58,16 @@ TfrmProcessRefund::TfrmProcessRefund(QWidget* owner, TRefundBill bill, std::vect
       confirmation.SetTotalRefunded(total);
       confirmation.ShowModal();
     };
-  resize(1000, 620);
+  resize(1100, 620);
 
   grdItems = new QTableWidget(0, colCount, this);
   grdItems->setHorizontalHeaderLabels({"", "Item Code", "Item", "Batch No.", "Serial No.", "Buy Qty", "Unit Price", "Disc",
                                        "Paid Price", "Refund Qty", "Total Refund"});
   grdItems->verticalHeader()->hide();
   grdItems->horizontalHeader()->setSectionResizeMode(colItem, QHeaderView::Stretch);
+  grdItems->setColumnWidth(colTick, 32);
+  for (int column : {colItemCode, colBatch, colSerial, colBuyQty, colUnitPrice, colDisc, colPaid, colRefundQty, colTotalRefund})
+    grdItems->setColumnWidth(column, 90);
 
   cbxRefundReason = new QComboBox(this);
   cbxRefundReason->setPlaceholderText("Select a reason");
