@@ -1,8 +1,9 @@
 // Promotion search on seeded carts of both families of Promotion.BenchCarts.h (the first at 10,
 // 40, 100 and 400 units, the dense one at 10, 25, 40, 100 and 400; up to a hundred carts each): solve
-// times (median, 95th percentile and longest), the share of searches that finished inside the
-// 350 ms budget, and the ratio of the saving found to the exact optimum (the integer program; at
-// 10 units the brute force where it runs, which also checks the program).
+// times (median, 95th percentile and longest; on a busy machine also the processor time the
+// solver got), the share of searches that finished inside the 350 ms budget, and the ratio of
+// the saving found to the exact optimum (the integer program; at 10 units the brute force where it
+// runs, which also checks the program).
 
 #include "Promotion.BenchCarts.h"
 #include "Promotion.BruteForce.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <map>
 
 namespace {
@@ -68,6 +70,14 @@ const std::vector<TCase>& CasesOf(int units, bool dense) {
   return cases;
 }
 
+// The machine running the benchmark is often busy: the solver's own processor time beside the
+// wall time, which the budget is measured in.
+double ThreadMillis() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 double Percentile(std::vector<double> values, double p) {
   std::sort(values.begin(), values.end());
   const std::size_t at = std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5));
@@ -77,18 +87,21 @@ double Percentile(std::vector<double> values, double p) {
 void RunSearches(benchmark::State& state, bool dense) {
   const int units = int(state.range(0));
   const std::vector<TCase>& cases = CasesOf(units, dense);
-  std::vector<double> millis;
+  std::vector<double> millis, cpuMillis;
   int finished = 0, exact = 0, unproven = 0, mismatches = 0;
   double ratioSum = 0, worst = 1e9;
   for (auto _ : state) {
     millis.clear();
+    cpuMillis.clear();
     finished = exact = unproven = mismatches = 0;
     ratioSum = 0;
     worst = 1e9;
     for (const TCase& c : cases) {
       TPromotionEngine engine;
       const auto start = std::chrono::steady_clock::now();
+      const double cpuStart = ThreadMillis();
       const auto result = engine.ChooseBest(c.Cart.Rules, c.Cart.Units, "");
+      cpuMillis.push_back(ThreadMillis() - cpuStart);
       millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
       finished += engine.LastSearchOptimal();
       const Currency saving = FinalSaving(engine, c.Cart, result);
@@ -105,6 +118,8 @@ void RunSearches(benchmark::State& state, bool dense) {
   state.counters["median_ms"] = Percentile(millis, 0.5);
   state.counters["p95_ms"] = Percentile(millis, 0.95);
   state.counters["max_ms"] = Percentile(millis, 1.0);
+  state.counters["cpu_median_ms"] = Percentile(cpuMillis, 0.5);
+  state.counters["cpu_p95_ms"] = Percentile(cpuMillis, 0.95);
   state.counters["finished_pct"] = 100.0 * finished / n;
   state.counters["exact_pct"] = 100.0 * exact / n;
   state.counters["ratio_mean"] = ratioSum / n;

@@ -103,17 +103,27 @@ private:
   // The node's bound (the relaxation's exact prices over its capacity), the column to split on.
   void Evaluate(TNode& node) {
     for (const auto& [c, room] : node.Rooms) FRoom[c] = room;
-    std::vector<long double> rows(node.Capacity.begin(), node.Capacity.end());
-    std::vector<TBoundColumn> columns;
-    std::vector<std::size_t> origin;
+    std::vector<long double>& rows = FRows;
+    rows.assign(node.Capacity.begin(), node.Capacity.end());
+    // The node's program reuses the arrays of the one before: most nodes are looked at in a
+    // fraction of the time a fresh copy of every column would take.
+    std::vector<TBoundColumn>& columns = FProgram;
+    std::vector<std::size_t>& origin = FOrigin;
+    std::size_t count = 0;
+    origin.clear();
     for (std::size_t c = 0; c < FColumns.size(); ++c) {
       if (FRoom[c] == 0 || !Fits(FColumns[c], node.Capacity, 1)) continue;
-      columns.push_back(FColumns[c]);
+      if (count == columns.size()) columns.emplace_back();
+      TBoundColumn& column = columns[count++];
+      column.Takes.assign(FColumns[c].Takes.begin(), FColumns[c].Takes.end());
+      column.Value = FColumns[c].Value;
+      column.Weight = FColumns[c].Weight;
       origin.push_back(c);
       if (FRoom[c] == INT_MAX) continue;
-      columns.back().Takes.emplace_back(int(rows.size()), 1);  // a row of its own holds it to its room
+      column.Takes.emplace_back(int(rows.size()), 1);  // a row of its own holds it to its room
       rows.push_back(static_cast<long double>(FRoom[c]));
     }
+    columns.resize(count);
     for (const TWholeCut& cut : FCuts) AddCut(cut, node.Capacity, rows, columns);
     const TRelaxation relaxation = SolveRelaxation(rows, columns, FStop);
     const std::vector<TPlanWeight> prices = UnitPrices(rows.size(), relaxation.Prices, FWeightPerValue, columns);
@@ -207,6 +217,9 @@ private:
   std::vector<int> FAllocation;    // its applications per column
   std::vector<int> FRoom;          // per column while a node is looked at, INT_MAX: unlimited
   std::vector<std::size_t> FRichest;
+  std::vector<long double> FRows;     // the program of the node being looked at
+  std::vector<TBoundColumn> FProgram;
+  std::vector<std::size_t> FOrigin;   // per column of FProgram, its column of FColumns
 };
 
 }  // namespace
