@@ -11,6 +11,7 @@
 #include <ShellWindows.h>
 #include <TerminationSignals.h>
 #include <VFD.DisplayService.h>
+#include <VendraPosting.fm.h>
 #include <dmShare.h>
 
 #include <filesystem>
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
   InstallReports(hooks);
   InstallEInvoiceRequests(hooks);
   InstallBackOffice(hooks);
+  // The posting window; the e-invoice resend of each posting run joins it through its services.
+  InstallPosting(TPostingServices{});
   const int code = RunKassora(argc, argv, std::move(hooks));
   // The pole display's writer thread ends and its port is closed before the program does.
   TVFDDisplayService::ReleaseInstance();
