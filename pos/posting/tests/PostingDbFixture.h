@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct TSaleRow {
@@ -59,7 +60,8 @@ protected:
             "('Kedai Runcit', 'C1234567890', 'BRN:202001012345', 'Jalan 1', '50480', 'Kuala Lumpur', '14', 'MYS', "
             "'0312345678')");
     Db.Exec("INSERT INTO " + TDBTable::SY_USER + " (CODE, NAME) VALUES ('U1', 'Aina')");
-    Db.Exec("INSERT INTO " + TDBTable::POS_PMMETHOD + " (CODE, SPMMETHOD) VALUES ('CASH', 'Cash'), ('CARD', 'Card')");
+    for (const char* values : {"('CASH', 'Cash')", "('CARD', 'Card')"})
+      Db.Exec("INSERT INTO " + TDBTable::POS_PMMETHOD + " (CODE, SPMMETHOD) VALUES " + values);
   }
 
   // A closed session (or an open one without `closeAt`); returns its key.

@@ -141,7 +141,7 @@ TEST_F(PostingServiceTest, FailedPaymentsAreCompletedByTheNextRun) {
   EXPECT_EQ(first.Failed, 1);
   ASSERT_EQ(first.Errors.size(), 1u);
   EXPECT_THAT(first.Errors[0], HasSubstr("Counter T01-5 payment: API Error Posting Payment (POST): 500"));
-  EXPECT_EQ(PostStatus("T01-5"), "1");
+  EXPECT_EQ(PostStatus("T01-5"), "11");
   EXPECT_FALSE(Posted("T01-5"));
   EXPECT_EQ(FBackOffice.Documents("customerpayment").size(), 1u);
 

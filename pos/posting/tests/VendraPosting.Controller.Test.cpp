@@ -27,8 +27,10 @@ public:
     Steps.push_back(std::to_string(current) + "/" + std::to_string(total));
     OffUiThread = OffUiThread || QThread::currentThread() != TestApp().thread();
   }
+  // One fake serves several runs: each run closes it once.
   void RunModal() override {
     if (!FClosed) FLoop.exec();
+    FClosed = false;
   }
   void Close() override {
     FClosed = true;

@@ -66,7 +66,7 @@ TEST_F(PostingDocumentsTest, LinesAreSummedByItemUnitPriceBatchAndTax) {
   AddLine(two, {.Qty = "2", .DiscAmt = "0.5", .Discounted = "19.5", .TaxId = "SV", .TaxAmt = "1.17"});
   AddLine(two, {.Discounted = "10", .BatchNo = "L2", .TaxId = "SV"});
   AddLine(two, {.Discounted = "10", .TaxId = "ZR"});
-  AddLine(one, {.ItemCode = "B200", .Uom = "BOX", .UomRate = "12", .Qty = "2", .UnitPrice = "24", .Discounted = "48",
+  AddLine(one, {.ItemCode = "B200", .Uom = "DOZ", .UomRate = "12", .Qty = "2", .UnitPrice = "24", .Discounted = "48",
                 .SerialNumber = "A1, A2,,A3", .Description = "Teh"});
   AddLine(one, {.ItemCode = "B200", .Uom = "CTN", .UomRate = "0", .Qty = "2", .UnitPrice = "24", .Discounted = "48",
                 .Description = "Teh"});
@@ -85,10 +85,10 @@ TEST_F(PostingDocumentsTest, LinesAreSummedByItemUnitPriceBatchAndTax) {
 
   struct TCase { const char* Name; std::size_t Line; const char* Code; const char* Uom; const char* Qty; double Price; };
   const TCase cases[] = {
-      {"other batch stays apart", 1, "A100", "PCS", "1", 10},
-      {"other tax code stays apart", 2, "A100", "PCS", "1", 10},
-      {"unit missing: base unit by rate", 3, "B200", "PCS", "24", 2},
-      {"unit missing, rate 0: as stored", 4, "B200", "PCS", "2", 24},
+      {"unit missing: base unit by rate", 1, "B200", "PCS", "24", 2},
+      {"unit missing, rate 0: as stored", 2, "B200", "PCS", "2", 24},
+      {"other batch stays apart", 3, "A100", "PCS", "1", 10},
+      {"other tax code stays apart", 4, "A100", "PCS", "1", 10},
       {"item missing: no code", 5, "", "EA", "3", 1},
   };
   for (const TCase& c : cases) {
@@ -99,12 +99,12 @@ TEST_F(PostingDocumentsTest, LinesAreSummedByItemUnitPriceBatchAndTax) {
     EXPECT_EQ(line.qty, C(c.Qty));
     EXPECT_DOUBLE_EQ(line.unitprice, c.Price);
   }
-  EXPECT_EQ(invoice.sdsdocdetail[1].batch, "L2");
-  EXPECT_FALSE(invoice.sdsdocdetail[1].disc.has_value());
+  EXPECT_EQ(invoice.sdsdocdetail[3].batch, "L2");
+  EXPECT_FALSE(invoice.sdsdocdetail[3].disc.has_value());
   EXPECT_EQ(invoice.sdsdocdetail[5].location, "");
-  ASSERT_EQ(invoice.sdsdocdetail[3].sdsserialnumber.size(), 3u);
-  EXPECT_EQ(invoice.sdsdocdetail[3].sdsserialnumber[1].serialnumber, "A2");
-  EXPECT_EQ(invoice.sdsdocdetail[3].sdsserialnumber[2].serialnumber, "A3");
+  ASSERT_EQ(invoice.sdsdocdetail[1].sdsserialnumber.size(), 3u);
+  EXPECT_EQ(invoice.sdsdocdetail[1].sdsserialnumber[1].serialnumber, "A2");
+  EXPECT_EQ(invoice.sdsdocdetail[1].sdsserialnumber[2].serialnumber, "A3");
 }
 
 TEST_F(PostingDocumentsTest, KnockoffsAreAllocatedGreedilyInOrder) {
@@ -168,7 +168,7 @@ TEST_F(PostingDocumentsTest, AttachmentsAreSchemaValidInvoicesOfEachSale) {
   fs::create_directories(folder);
   std::ofstream(folder / "doc.b64") << encoded;
   const fs::path schema = fs::path(KASSORA_SOURCE_DIR) / ".." / "shared/data/ubl-2.1/xsd/maindoc/UBL-Invoice-2.1.xsd";
-  const std::string command = "base64 -d '" + (folder / "doc.b64").string() + "' > '" + (folder / "doc.xml").string() +
+  const std::string command = "tr -d '\\r' < '" + (folder / "doc.b64").string() + "' | base64 -d > '" + (folder / "doc.xml").string() +
                               "' && grep -q 'S01/0001' '" + (folder / "doc.xml").string() +
                               "' && xmllint --noout --nonet --schema '" + schema.string() + "' '" +
                               (folder / "doc.xml").string() + "' 2>&1";
