@@ -11,6 +11,8 @@
 #include <ShellWindows.h>
 #include <TerminationSignals.h>
 #include <VFD.DisplayService.h>
+#include <POS.EIVRequestService.h>
+#include <VendraPosting.fm.h>
 #include <dmShare.h>
 
 #include <filesystem>
@@ -41,6 +43,8 @@ int main(int argc, char** argv) {
   InstallReports(hooks);
   InstallEInvoiceRequests(hooks);
   InstallBackOffice(hooks);
+  // The posting window: each run first resends the pending e-invoice requests on the UI thread.
+  InstallPosting({.ResendPendingEInvoices = [] { TEIVRequestService::Instance().ResendPendingEIVRequests(); }});
   const int code = RunKassora(argc, argv, std::move(hooks));
   // The pole display's writer thread ends and its port is closed before the program does.
   TVFDDisplayService::ReleaseInstance();
