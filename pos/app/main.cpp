@@ -7,11 +7,13 @@
 #include <EIVRequestInstall.h>
 #include <EngineFolders.h>
 #include <Kassora.Startup.h>
+#include <LoadingDialog.fm.h>
+#include <POS.EIVRequestService.h>
+#include <PaymentVoidService.Run.h>
 #include <ReportsInstall.h>
 #include <ShellWindows.h>
 #include <TerminationSignals.h>
 #include <VFD.DisplayService.h>
-#include <POS.EIVRequestService.h>
 #include <VendraPosting.fm.h>
 #include <dmShare.h>
 
@@ -45,6 +47,19 @@ int main(int argc, char** argv) {
   InstallBackOffice(hooks);
   // The posting window: each run first resends the pending e-invoice requests on the UI thread.
   InstallPosting({.ResendPendingEInvoices = [] { TEIVRequestService::Instance().ResendPendingEIVRequests(); }});
+  SetPaymentVoidServices({
+      .CheckEInvoiceVoid =
+          [](std::int64_t salesId) {
+            auto context = std::make_shared<TEIVVoidContext>();
+            TEInvoiceVoidCheck check;
+            check.Allowed = TEIVRequestService::Instance().CheckVoidSales(salesId, *context);
+            check.Complete = [context] { TEIVRequestService::Instance().CompleteVoidSales(*context); };
+            return check;
+          },
+      .NotifyEInvoiceChanged = [] { TEIVRequestService::Instance().NotifyUnsyncChanged(); },
+      .ShowBusy = [](const std::string& text) { ShowLoading(nullptr, "HOURGLASS", text); },
+      .CloseBusy = [] { FreeLoading(); },
+  });
   const int code = RunKassora(argc, argv, std::move(hooks));
   // The pole display's writer thread ends and its port is closed before the program does.
   TVFDDisplayService::ReleaseInstance();

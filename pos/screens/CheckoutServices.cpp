@@ -4,8 +4,24 @@
 
 #include <Kassora.Startup.h>
 #include <PosRegistry.h>
+#include <ScaleCheckoutService.h>
+#include <VFD.DisplayService.h>
 #include <dmCheckout.HoldBill.h>
 #include <dmCheckout.ReferenceData.h>
+
+namespace {
+
+// The checkout's scale: the weighing-scale service of one port, connected while it lives.
+class TPortScale : public ICheckoutScale {
+public:
+  explicit TPortScale(const std::string& port) : FService(port) { FService.Connect(); }
+  bool IsMatchPort(const std::string& port) const override { return FService.IsMatchPort(port); }
+
+private:
+  TScaleCheckoutService FService;
+};
+
+}  // namespace
 
 TCheckoutServices ProgramCheckoutServices() {
   TCheckoutServices services;
@@ -16,6 +32,15 @@ TCheckoutServices ProgramCheckoutServices() {
   services.ItemsBySerialNo = TdmCheckout::GetItemList;
   services.BatchList = TdmCheckout::GetBatchList;
   services.DeleteHoldBill = TdmCheckout::DeleteHoldBills;
+  services.PoleShowWelcome = [] { TVFDDisplayService::Instance().ShowWelcome(); };
+  services.PoleShowItem = [](const std::string& description, const std::string& uom, const std::string& currency,
+                             Currency price) { TVFDDisplayService::Instance().ShowItem(description, uom, currency, price); };
+  services.PoleShowTotal = [](const std::string& currency, Currency total) {
+    TVFDDisplayService::Instance().ShowTotal(currency, total);
+  };
+  services.OpenScale = [](const std::string& port) -> std::unique_ptr<ICheckoutScale> {
+    return std::make_unique<TPortScale>(port);
+  };
   services.Ticks = SteadyTicks;
   services.LocalNow = [] { return LocalNow(); };
   return services;
