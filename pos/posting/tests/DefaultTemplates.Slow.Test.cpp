@@ -5,6 +5,7 @@
 #include <DefaultTemplates.h>
 #include <MemDataSet.h>
 #include <MessageRecorder.h>
+#include <POS.EIVRequestService.h>
 #include <PdfExport.h>
 #include <ReportQueryBuilder.h>
 #include <ReportRunner.h>
@@ -13,11 +14,13 @@
 #include <TestSupport.h>
 #include <dmReport.h>
 
+#include <QImage>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -129,3 +132,44 @@ TEST_F(DefaultTemplatesTest, LabelsCarryTheirBarcodes) {
 }
 
 }  // namespace
+
+// The place sent to the e-invoice portal is where the receipt printed with its link shows the code:
+// the pixels in which that receipt differs from the one without its link (whose place stays blank),
+// rendered at 300 dpi.
+TEST_F(DefaultTemplatesTest, RequestLinkPlaceIsWhereTheReceiptShowsItsCode) {
+  Service.PrintReceipt("SL-1", false, "");
+  const std::string withLink = PrintedPdf("receipt-with-link");
+  TReport* prepared = nullptr;
+  const std::string withoutLink = Service.ExportReceiptToEIVPDF("SL-1", prepared);
+  ASSERT_NE(prepared, nullptr);
+  const TEIVRect rect = TEIVRequestService::GetRequestLinkRect(*prepared);
+
+  const auto render = [&](const std::string& pdf, const std::string& name) {
+    const std::string prefix = Folders.Temp().File(name);
+    Tool("pdftoppm", {"-r", "300", "-png", "-singlefile", QString::fromStdString(pdf), QString::fromStdString(prefix)});
+    return prefix + ".png";
+  };
+  const std::string linked = render(withLink, "linked"), plain = render(withoutLink, "plain");
+  std::filesystem::remove(withoutLink);
+  EXPECT_NE(Tool("zbarimg", {"-q", QString::fromStdString(linked)}).find("https://portal.example/r/abc-uuid"), std::string::npos);
+  const QImage a(QString::fromStdString(linked)), b(QString::fromStdString(plain));
+  // A printed receipt may sit on a taller sheet than the exported one; the content starts alike.
+  ASSERT_EQ(a.width(), b.width());
+  const int height = std::min(a.height(), b.height());
+  int left = a.width(), top = height, right = -1, bottom = -1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+  ASSERT_GE(right, 0) << "the receipts do not differ";
+  const auto mm = [](int pixels) { return pixels * 25.4 / 300; };
+  SCOPED_TRACE("code at " + std::to_string(mm(left)) + "," + std::to_string(mm(top)) + " - " +
+               std::to_string(mm(right + 1)) + "," + std::to_string(mm(bottom + 1)) + " mm");
+  // The place is the code's whole box, its quiet zone (drawn inside the box) included: the code
+  // lies within it, centred to the millimetre.
+  EXPECT_LE(rect.Left, mm(left) + 0.5);
+  EXPECT_LE(rect.Top, mm(top) + 0.5);
+  EXPECT_GE(rect.Right, mm(right + 1) - 0.5);
+  EXPECT_GE(rect.Bottom, mm(bottom + 1) - 0.5);
+  EXPECT_NEAR((rect.Left + rect.Right) / 2.0, (mm(left) + mm(right + 1)) / 2, 1.0);
+  EXPECT_NEAR((rect.Top + rect.Bottom) / 2.0, (mm(top) + mm(bottom + 1)) / 2, 1.0);
+}
