@@ -209,7 +209,14 @@ TEST(PaymentArithmetic, CoveringAmountIsTheSmallestThatReachesTheTotal) {
   std::mt19937 random(20261217);
   std::uniform_int_distribution<std::int64_t> cents(0, 10'000'000);
   std::uniform_int_distribution<std::int64_t> rates(500, 200'000);  // 0.05 to 20.0000
-  const auto localOf = [](Currency amount, Currency rate) { return RoundToCentsHalfEven(amount * rate); };
+  // amount x rate to four decimals, then to cents halves to even, exactly (amounts here are positive).
+  const auto localOf = [](Currency amount, Currency rate) {
+    const std::int64_t raw = (amount * rate).Raw();
+    std::int64_t cents = raw / 100;
+    const std::int64_t rest = raw % 100;
+    if (rest > 50 || (rest == 50 && cents % 2 != 0)) ++cents;
+    return Currency::FromRaw(cents * 100);
+  };
   for (int i = 0; i < 5000; ++i) {
     const Currency local = Currency::FromRaw(cents(random) * 100);
     const Currency rate = Currency::FromRaw(rates(random));
