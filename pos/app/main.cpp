@@ -7,6 +7,9 @@
 #include <EIVRequestInstall.h>
 #include <EngineFolders.h>
 #include <Kassora.Startup.h>
+#include <POS.EIVRequestService.h>
+#include <PaymentsInstall.h>
+#include <ReportServiceInterface.h>
 #include <ReportsInstall.h>
 #include <ShellWindows.h>
 #include <TerminationSignals.h>
@@ -45,6 +48,12 @@ int main(int argc, char** argv) {
   InstallBackOffice(hooks);
   // The posting window: each run first resends the pending e-invoice requests on the UI thread.
   InstallPosting({.ResendPendingEInvoices = [] { TEIVRequestService::Instance().ResendPendingEIVRequests(); }});
+  {
+    TPaymentServices payments = ProgramPaymentServices();
+    payments.EnsureEInvoiceProcessed = [](const std::string& docNo) { TEIVRequestService::Instance().EnsureProcessed(docNo); };
+    payments.PrintSaleReceipt = [](const std::string& docNo) { ReportService().PrintSaleReceipt(docNo); };
+    SetPaymentServices(std::move(payments));
+  }
   const int code = RunKassora(argc, argv, std::move(hooks));
   // The pole display's writer thread ends and its port is closed before the program does.
   TVFDDisplayService::ReleaseInstance();
