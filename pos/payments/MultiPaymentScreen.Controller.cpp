@@ -131,13 +131,9 @@ void TMultiPaymentScreenController::UpdateOutstanding() {
   if (FServices.PoleShowTotal) FServices.PoleShowTotal(FDCurrency, FTotal);
 }
 
-std::string TMultiPaymentScreenController::GainLossText() const {
-  return (FGainLoss < Currency() ? "+ " : "- ") + FDCurrency + FormatPaymentAmount(Abs(FGainLoss));
-}
+std::string TMultiPaymentScreenController::GainLossText() const { return GainLossDisplayText(FDCurrency, FGainLoss); }
 
-std::string TMultiPaymentScreenController::OutstandingText() const {
-  return (FOutstanding < Currency() ? "- " : "") + FDCurrency + FormatPaymentAmount(Abs(FOutstanding));
-}
+std::string TMultiPaymentScreenController::OutstandingText() const { return OutstandingDisplayText(FDCurrency, FOutstanding); }
 
 bool TMultiPaymentScreenController::CompletePayment() {
   if (FProceedInProgress) return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaymentProvider.h"
+#include "PaymentService.h"
 #include "ProceedPayment.h"
 
 #include <Currency.h>
@@ -30,10 +31,7 @@ struct TMultiPaymentServices {
   std::function<bool(const std::string& ARightId)> RequestAuthorization;
   // Voids one line paid at a terminal, under the busy window; false and the provider's text on failure.
   std::function<bool(const TPayment& ALine, std::string& AError)> VoidTerminalLine;
-  std::function<bool(std::vector<TPayment>& ALines, Currency ATotal, Currency ARounding, bool ANoChange,
-                     const TPayment& ADefaultCash, const std::string& ADCurrency, const std::string& ASalesNo,
-                     const TProceedPaymentProc& AProceed, bool AIsAuthorised, Currency& ATender)>
-      FinalizeAndDispatch;
+  TFinalizePaymentProc FinalizeAndDispatch;  // the payment service with the window as owner
   std::function<void(const std::string& ACurrency, Currency ATotal)> PoleShowTotal;
 };
 

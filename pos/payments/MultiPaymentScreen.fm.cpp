@@ -1,6 +1,7 @@
 #include "MultiPaymentScreen.fm.h"
 
 #include "PaymentService.h"
+#include "PaymentViewText.h"
 #include "SinglePaymentScreen.fm.h"
 #include "TerminalLineVoid.h"
 
@@ -25,14 +26,6 @@
 #include <future>
 
 namespace {
-
-QLabel* PlainLabel(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // Runs the void on a worker thread while the busy window stays responsive.
 bool VoidUnderBusyWindow(QWidget* owner, const TPayment& line, std::string& error) {
@@ -71,12 +64,7 @@ TMultiPaymentServices TfrmMultiPaymentScreen::ProgramServices(QWidget* ASelf) {
   s.VoidTerminalLine = [ASelf](const TPayment& line, std::string& error) {
     return VoidUnderBusyWindow(ASelf, line, error);
   };
-  s.FinalizeAndDispatch = [ASelf](std::vector<TPayment>& lines, Currency total, Currency rounding, bool noChange,
-                                  const TPayment& cash, const std::string& dCurrency, const std::string& salesNo,
-                                  const TProceedPaymentProc& proceed, bool authorised, Currency& tender) {
-    return TPaymentService::FinalizeAndDispatchPayment(ASelf, lines, total, rounding, noChange, cash, dCurrency, salesNo,
-                                                       proceed, authorised, tender);
-  };
+  s.FinalizeAndDispatch = FinalizePaymentOwnedBy(ASelf);
   s.PoleShowTotal = [](const std::string& currency, Currency total) {
     if (PaymentServices().PoleShowTotal) PaymentServices().PoleShowTotal(currency, total);
   };

@@ -1,5 +1,7 @@
 #include "PaymentDetails.fm.h"
 
+#include "PaymentViewText.h"
+
 #include <ImageResources.h>
 #include <PosDialogs.h>
 #include <UserAuthorization.h>
@@ -13,18 +15,6 @@
 #include <QVBoxLayout>
 
 #include <exception>
-
-namespace {
-
-QLabel* PlainLabel(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
 
 TPaymentDetailsServices TfrmPaymentDetails::ProgramServices() {
   TPaymentDetailsServices s;

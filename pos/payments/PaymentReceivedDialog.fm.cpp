@@ -1,6 +1,7 @@
 #include "PaymentReceivedDialog.fm.h"
 
 #include "PaymentReceivedDialog.Controller.h"
+#include "PaymentViewText.h"
 
 #include <ImageResources.h>
 #include <ShortcutFilter.h>
@@ -10,16 +11,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel* PlainLabel(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
-
-}  // namespace
 
 TfrmPaymentReceivedDialog::TfrmPaymentReceivedDialog(std::function<void()> APrint, const std::string& APrintShortcut,
                                                      QWidget* AOwner)

@@ -58,6 +58,23 @@ Currency LocalAmountOf(Currency AAmount, Currency ARate) {
 
 std::string FormatPaymentAmount(Currency AValue) { return " " + FormatCurrencyValue(AValue); }
 
+std::string GainLossDisplayText(const std::string& ACurrency, Currency AGainLoss) {
+  return (AGainLoss < Currency() ? "+ " : "- ") + ACurrency + FormatPaymentAmount(Abs(AGainLoss));
+}
+
+std::string OutstandingDisplayText(const std::string& ACurrency, Currency AOutstanding) {
+  return (AOutstanding < Currency() ? "- " : "") + ACurrency + FormatPaymentAmount(Abs(AOutstanding));
+}
+
+TFinalizePaymentProc FinalizePaymentOwnedBy(QWidget* AOwner) {
+  return [AOwner](std::vector<TPayment>& lines, Currency total, Currency rounding, bool noChange, const TPayment& cash,
+                  const std::string& dCurrency, const std::string& salesNo, const TProceedPaymentProc& proceed,
+                  bool authorised, Currency& tender) {
+    return TPaymentService::FinalizeAndDispatchPayment(AOwner, lines, total, rounding, noChange, cash, dCurrency,
+                                                       salesNo, proceed, authorised, tender);
+  };
+}
+
 TPayment TPaymentService::GetDefaultCashMethod(const std::vector<TPayment>& APaymentMethodList) {
   for (const TPayment& method : APaymentMethodList) {
     if (method.Code != TAppSession::CashPaymentCode) continue;

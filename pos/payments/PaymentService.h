@@ -4,6 +4,7 @@
 #include "PaymentServices.h"
 #include "ProceedPayment.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,18 @@ public:
                                          const TProceedPaymentProc& AOnProceedPayment, bool AIsAuthorised,
                                          Currency& ATender, const TPaymentServices& AServices = PaymentServices());
 };
+
+// FinalizeAndDispatchPayment with its owner window bound, as the payment screens call it.
+using TFinalizePaymentProc =
+    std::function<bool(std::vector<TPayment>& ALines, Currency ATotal, Currency ARounding, bool ANoChange,
+                       const TPayment& ADefaultCash, const std::string& ADCurrency, const std::string& ASalesNo,
+                       const TProceedPaymentProc& AProceed, bool AIsAuthorised, Currency& ATender)>;
+TFinalizePaymentProc FinalizePaymentOwnedBy(QWidget* AOwner);
+
+// The gain or loss as the screens show it: "+ " for a gain (negative), "- " for a loss, the currency
+// and the absolute amount; the outstanding amount with "- " when change is due.
+std::string GainLossDisplayText(const std::string& ACurrency, Currency AGainLoss);
+std::string OutstandingDisplayText(const std::string& ACurrency, Currency AOutstanding);
 
 // A line's local value: amount x rate to two decimals, halves away from zero, exact.
 Currency LocalAmountOf(Currency AAmount, Currency ARate);

@@ -93,13 +93,9 @@ void TSinglePaymentScreenController::UpdateAmounts() {
   TPaymentService::CalcGainLossOutstanding(raw, FMinRounding, foreign, FNoChange, FOutstanding, FGainLoss);
 }
 
-std::string TSinglePaymentScreenController::GainLossText() const {
-  return (FGainLoss < Currency() ? "+ " : "- ") + FDCurrency + FormatPaymentAmount(Abs(FGainLoss));
-}
+std::string TSinglePaymentScreenController::GainLossText() const { return GainLossDisplayText(FDCurrency, FGainLoss); }
 
-std::string TSinglePaymentScreenController::OutstandingText() const {
-  return (FOutstanding < Currency() ? "- " : "") + FDCurrency + FormatPaymentAmount(Abs(FOutstanding));
-}
+std::string TSinglePaymentScreenController::OutstandingText() const { return OutstandingDisplayText(FDCurrency, FOutstanding); }
 
 bool TSinglePaymentScreenController::Proceed() {
   if (FProceedInProgress) return false;

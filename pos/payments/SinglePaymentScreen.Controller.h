@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaymentProvider.h"
+#include "PaymentService.h"
 #include "ProceedPayment.h"
 
 #include <Currency.h>
@@ -22,11 +23,7 @@ struct TSinglePaymentServices {
   std::function<bool()> ConfirmAcceptLessThanTotal;
   // The reference dialog preset with `APreset`; false when it was not confirmed.
   std::function<bool(const std::string& AMethodName, const std::string& APreset, std::string& ARefNo)> AskReference;
-  // TPaymentService::FinalizeAndDispatchPayment with the window as owner.
-  std::function<bool(std::vector<TPayment>& ALines, Currency ATotal, Currency ARounding, bool ANoChange,
-                     const TPayment& ADefaultCash, const std::string& ADCurrency, const std::string& ASalesNo,
-                     const TProceedPaymentProc& AProceed, bool AIsAuthorised, Currency& ATender)>
-      FinalizeAndDispatch;
+  TFinalizePaymentProc FinalizeAndDispatch;  // the payment service with the window as owner
   std::function<void(const std::string& ACurrency, Currency ATotal)> PoleShowTotal;
 };
 

@@ -1,6 +1,7 @@
 #include "SinglePaymentScreen.fm.h"
 
 #include "PaymentService.h"
+#include "PaymentViewText.h"
 #include "ReferenceNumberDialog.fm.h"
 
 #include <ImageResources.h>
@@ -15,18 +16,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel* PlainLabel(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
-
 TSinglePaymentServices TfrmSinglePaymentScreen::ProgramServices(QWidget* ASelf) {
   TSinglePaymentServices s;
   s.PaymentMethods = [] { return TdmCheckout::GetPaymentMethod(); };
@@ -39,12 +28,7 @@ TSinglePaymentServices TfrmSinglePaymentScreen::ProgramServices(QWidget* ASelf) 
   s.AskReference = [ASelf](const std::string& name, const std::string& preset, std::string& refNo) {
     return TfrmReferenceNumber::Execute(ASelf, name, preset, refNo);
   };
-  s.FinalizeAndDispatch = [ASelf](std::vector<TPayment>& lines, Currency total, Currency rounding, bool noChange,
-                                  const TPayment& cash, const std::string& dCurrency, const std::string& salesNo,
-                                  const TProceedPaymentProc& proceed, bool authorised, Currency& tender) {
-    return TPaymentService::FinalizeAndDispatchPayment(ASelf, lines, total, rounding, noChange, cash, dCurrency, salesNo,
-                                                       proceed, authorised, tender);
-  };
+  s.FinalizeAndDispatch = FinalizePaymentOwnedBy(ASelf);
   s.PoleShowTotal = [](const std::string& currency, Currency total) {
     if (PaymentServices().PoleShowTotal) PaymentServices().PoleShowTotal(currency, total);
   };

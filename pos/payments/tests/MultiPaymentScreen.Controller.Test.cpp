@@ -7,20 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "PaymentTestMethods.h"
+
 namespace {
-
-Currency M(const char* text) { return Currency::Parse(text); }
-
-TPayment Method(const char* code, int rounding, const char* currency = "MYR", const char* rate = "1") {
-  TPayment p;
-  p.Code = code;
-  p.Name = code;
-  p.Rounding = rounding;
-  p.Currency = currency;
-  p.CurrencyCode = std::string(currency) == "MYR" ? "----" : currency;
-  p.Rate = M(rate);
-  return p;
-}
 
 // The embedded single screen pays what `NextAmount` says; the terminal void answers `VoidOk`.
 struct TSplitFakes {

@@ -6,20 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "PaymentTestMethods.h"
+
 namespace {
-
-Currency M(const char* text) { return Currency::Parse(text); }
-
-TPayment Method(const char* code, int rounding, const char* currency = "MYR", const char* rate = "1") {
-  TPayment p;
-  p.Code = code;
-  p.Name = code;
-  p.Rounding = rounding;
-  p.Currency = currency;
-  p.CurrencyCode = std::string(currency) == "MYR" ? "----" : currency;
-  p.Rate = M(rate);
-  return p;
-}
 
 // Fakes of the screen's services that record what was asked.
 struct TScreenFakes {
