@@ -8,7 +8,6 @@
 #include <PosDialogs.h>
 #include <UserAccessRight.h>
 
-#include <exception>
 
 namespace {
 
@@ -136,31 +135,20 @@ std::string TMultiPaymentScreenController::GainLossText() const { return GainLos
 std::string TMultiPaymentScreenController::OutstandingText() const { return OutstandingDisplayText(FDCurrency, FOutstanding); }
 
 bool TMultiPaymentScreenController::CompletePayment() {
-  if (FProceedInProgress) return false;
-  FProceedInProgress = true;
-  bool closing = false;
-  struct TClearGuard {
-    bool& InProgress;
-    const bool& Closing;
-    ~TClearGuard() {
-      if (!Closing) InProgress = false;
-    }
-  } guard{FProceedInProgress, closing};
-  try {
+  return RunProceedOnce(FProceedInProgress, [this] {
     if (!TAppSession::SaveZeroAmountCashSale && FTotal.IsZero()) {
       PosMessageDlg("Zero amount cash sales are not allowed.", mtWarning, mbOK);
-    } else if (!FCompletedPayments.empty() || FOutstanding.IsZero()) {
-      // The service settles change on a copy: a refused or failed save leaves the lines as entered.
-      std::vector<TPayment> lines = FCompletedPayments;
-      closing = FServices.FinalizeAndDispatch(lines, FTotal, FRounding, FNoChange, FDefaultCashMethod, FDCurrency,
-                                              FSalesNo, OnProceedPayment, false, FTender);
-    } else {
-      PosMessageDlg("Payment incomplete", mtError, mbOK);
+      return false;
     }
-  } catch (const std::exception& e) {
-    PosMessageDlg(e.what(), mtError, mbOK);
-  }
-  return closing;
+    if (FCompletedPayments.empty() && !FOutstanding.IsZero()) {
+      PosMessageDlg("Payment incomplete", mtError, mbOK);
+      return false;
+    }
+    // The service settles change on a copy: a refused or failed save leaves the lines as entered.
+    std::vector<TPayment> lines = FCompletedPayments;
+    return FServices.FinalizeAndDispatch(lines, FTotal, FRounding, FNoChange, FDefaultCashMethod, FDCurrency, FSalesNo,
+                                         OnProceedPayment, false, FTender);
+  });
 }
 
 bool TMultiPaymentScreenController::CanClose(bool AWithOk) const {

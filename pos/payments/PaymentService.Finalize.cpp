@@ -66,6 +66,25 @@ std::string OutstandingDisplayText(const std::string& ACurrency, Currency AOutst
   return (AOutstanding < Currency() ? "- " : "") + ACurrency + FormatPaymentAmount(Abs(AOutstanding));
 }
 
+bool RunProceedOnce(bool& AInProgress, const std::function<bool()>& AAction) {
+  if (AInProgress) return false;
+  AInProgress = true;
+  bool closing = false;
+  struct TClearGuard {
+    bool& InProgress;
+    const bool& Closing;
+    ~TClearGuard() {
+      if (!Closing) InProgress = false;
+    }
+  } guard{AInProgress, closing};
+  try {
+    closing = AAction();
+  } catch (const std::exception& e) {
+    PosMessageDlg(e.what(), mtError, mbOK);
+  }
+  return closing;
+}
+
 TFinalizePaymentProc FinalizePaymentOwnedBy(QWidget* AOwner) {
   return [AOwner](std::vector<TPayment>& lines, Currency total, Currency rounding, bool noChange, const TPayment& cash,
                   const std::string& dCurrency, const std::string& salesNo, const TProceedPaymentProc& proceed,

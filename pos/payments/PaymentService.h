@@ -67,6 +67,12 @@ TFinalizePaymentProc FinalizePaymentOwnedBy(QWidget* AOwner);
 std::string GainLossDisplayText(const std::string& ACurrency, Currency AGainLoss);
 std::string OutstandingDisplayText(const std::string& ACurrency, Currency AOutstanding);
 
+// Runs a screen's finishing action once at a time: false at once while one runs (a second press,
+// Enter during the save). Errors it raises are shown in the error box. The in-progress flag is
+// cleared on every way out, except when the action returned true and the screen closes, so that a
+// late press can no longer run it.
+bool RunProceedOnce(bool& AInProgress, const std::function<bool()>& AAction);
+
 // A line's local value: amount x rate to two decimals, halves away from zero, exact.
 Currency LocalAmountOf(Currency AAmount, Currency ARate);
 

@@ -8,7 +8,6 @@
 #include <StringFormatter.h>
 
 #include <cctype>
-#include <exception>
 
 namespace {
 
@@ -98,23 +97,7 @@ std::string TSinglePaymentScreenController::GainLossText() const { return GainLo
 std::string TSinglePaymentScreenController::OutstandingText() const { return OutstandingDisplayText(FDCurrency, FOutstanding); }
 
 bool TSinglePaymentScreenController::Proceed() {
-  if (FProceedInProgress) return false;
-  FProceedInProgress = true;
-  bool closing = false;
-  // Cleared on every way out, except when the screen closes: a late second press must not run.
-  struct TClearGuard {
-    bool& InProgress;
-    const bool& Closing;
-    ~TClearGuard() {
-      if (!Closing) InProgress = false;
-    }
-  } guard{FProceedInProgress, closing};
-  try {
-    closing = DoProceed();
-  } catch (const std::exception& e) {
-    PosMessageDlg(e.what(), mtError, mbOK);
-  }
-  return closing;
+  return RunProceedOnce(FProceedInProgress, [this] { return DoProceed(); });
 }
 
 bool TSinglePaymentScreenController::DoProceed() {
