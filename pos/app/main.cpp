@@ -14,7 +14,6 @@
 #include <ShellWindows.h>
 #include <TerminationSignals.h>
 #include <VFD.DisplayService.h>
-#include <POS.EIVRequestService.h>
 #include <VendraPosting.fm.h>
 #include <dmShare.h>
 
