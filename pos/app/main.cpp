@@ -10,6 +10,8 @@
 #include <LoadingDialog.fm.h>
 #include <POS.EIVRequestService.h>
 #include <PaymentVoidService.Run.h>
+#include <PaymentsInstall.h>
+#include <ReportServiceInterface.h>
 #include <ReportsInstall.h>
 #include <ShellWindows.h>
 #include <TerminationSignals.h>
@@ -60,6 +62,12 @@ int main(int argc, char** argv) {
       .ShowBusy = [](const std::string& text) { ShowLoading(nullptr, "HOURGLASS", text); },
       .CloseBusy = [] { FreeLoading(); },
   });
+  {
+    TPaymentServices payments = ProgramPaymentServices();
+    payments.EnsureEInvoiceProcessed = [](const std::string& docNo) { TEIVRequestService::Instance().EnsureProcessed(docNo); };
+    payments.PrintSaleReceipt = [](const std::string& docNo) { ReportService().PrintSaleReceipt(docNo); };
+    SetPaymentServices(std::move(payments));
+  }
   const int code = RunKassora(argc, argv, std::move(hooks));
   // The pole display's writer thread ends and its port is closed before the program does.
   TVFDDisplayService::ReleaseInstance();
