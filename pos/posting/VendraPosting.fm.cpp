@@ -126,8 +126,9 @@ void TfrmVendraPosting::ShowDates() {
 void TfrmVendraPosting::ShowGrid() {
   grPosting->SetDataSet(nullptr);
   grPosting->SetDataSet(&FController.Grid());
+  // A unique connection needs a member function: with a lambda Qt refuses to connect at all.
   connect(grPosting->View()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this] { UpdateSelectionSummary(); }, Qt::UniqueConnection);
+          &TfrmVendraPosting::UpdateSelectionSummary, Qt::UniqueConnection);
   if (FController.Grid().RecordCount() > 0) grPosting->View()->scrollToTop();
   UpdateSelectionSummary();
 }

@@ -2,12 +2,16 @@
 #include "PostingDbFixture.h"
 
 #include <VendraPosting.Controller.h>
+#include <VendraPosting.fm.h>
 #include <dmPosting.h>
 
+#include <DataGrid.h>
 #include <MessageRecorder.h>
+#include <Screenshot.h>
 #include <TestApp.h>
 
 #include <QEventLoop>
+#include <QLabel>
 #include <QThread>
 
 #include <gmock/gmock.h>
@@ -195,3 +199,18 @@ TEST_F(VendraPostingControllerTest, NothingSelectedOrSessionGonePostsNothing) {
 }
 
 }  // namespace
+
+TEST_F(VendraPostingControllerTest, WindowShowsTheSelectionAndItsTotal) {
+  for (int n = 1; n <= 3; ++n) AddPaidSession("T01-" + std::to_string(n), unsigned(n + 2));
+  TfrmVendraPosting window(nullptr, Services());
+  ASSERT_EQ(window.Controller().Grid().RecordCount(), 3);
+  window.grPosting->SelectAll();
+  EXPECT_EQ(window.lblSelectedCount->text().toStdString(), "3 of 3 counters selected");
+  EXPECT_EQ(window.lblTotalAmount->text().toStdString(), "30.00");
+  window.grPosting->ClearSelection();
+  EXPECT_EQ(window.lblSelectedCount->text().toStdString(), "");
+  EXPECT_EQ(window.lblTotalAmount->text().toStdString(), "0.00");
+  window.resize(1100, 600);
+  window.grPosting->SelectAll();
+  Shoot(window, "VendraPosting");
+}
