@@ -13,10 +13,21 @@ namespace fs = std::filesystem;
 
 class UpgradeTest : public TDatabaseTest {
 protected:
-  // A database as the previous program version left it: no serial-number index, version 1.
+  // A database as version 1 of the program left it: no serial-number index, a posting status of
+  // ten digits at most.
   void MakeVersion1() {
     GetConnection().ExecSQL("DROP INDEX IDX_SALES_ITEMS_SERIALNO");
+    GetConnection().ExecSQL("ALTER TABLE CTR_LOG DROP POSTSTATUS");
+    GetConnection().ExecSQL("ALTER TABLE CTR_LOG ADD POSTSTATUS VARCHAR(10)");
     SetStoredVersion("1");
+  }
+  int PostStatusLength() {
+    TDbQuery q(GetConnection());
+    q.SetSQL("SELECT F.RDB$CHARACTER_LENGTH AS N FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F "
+             "ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME = 'CTR_LOG' "
+             "AND R.RDB$FIELD_NAME = 'POSTSTATUS'");
+    q.Open();
+    return int(q.FieldByName("N").AsInt64());
   }
   void SetStoredVersion(const std::string& version) {
     TDbQuery q(GetConnection());
@@ -34,13 +45,13 @@ protected:
 };
 
 const char* const Question =
-    "This application requires database version 2.\r\nThe current database version is 1.\r\n\r\nDo you want to "
-    "upgrade the database to version 2?\r\nWarning: Once upgraded, this database cannot be used for software with "
-    "database version lesser than 2.";
+    "This application requires database version 3.\r\nThe current database version is 1.\r\n\r\nDo you want to "
+    "upgrade the database to version 3?\r\nWarning: Once upgraded, this database cannot be used for software with "
+    "database version lesser than 3.";
 
 TEST_F(UpgradeTest, ANewDatabaseHasTheProgramsVersion) {
-  EXPECT_EQ(GetProgramDBVersion(), 2);
-  EXPECT_EQ(GetDatabaseVersion(), 2);
+  EXPECT_EQ(GetProgramDBVersion(), 3);
+  EXPECT_EQ(GetDatabaseVersion(), 3);
   EXPECT_TRUE(CheckDatabaseVersion());
   EXPECT_TRUE(Messages.empty());
 }
@@ -49,12 +60,13 @@ TEST_F(UpgradeTest, VersionOneIsUpgradedAfterABackupWhenTheUserAgrees) {
   MakeVersion1();
   Answer = mrYes;
   EXPECT_TRUE(CheckDatabaseVersion());
-  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{Question, "Upgrade version 2 successfully!"}));
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{Question, "Upgrade version 3 successfully!"}));
   EXPECT_EQ(Messages.at(0).Type, mtWarning);
   EXPECT_EQ(Messages.at(0).Buttons, unsigned(mbYes | mbNo));
   EXPECT_EQ(Messages.at(1).Type, mtInformation);
-  EXPECT_EQ(GetDatabaseVersion(), 2);
+  EXPECT_EQ(GetDatabaseVersion(), 3);
   EXPECT_TRUE(HasSerialIndex());
+  EXPECT_EQ(PostStatusLength(), 1000);
   EXPECT_EQ(BackupCount(), 1u);
 }
 
@@ -65,17 +77,18 @@ TEST_F(UpgradeTest, DecliningLeavesTheDatabaseAsItWas) {
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{Question});
   EXPECT_EQ(GetDatabaseVersion(), 1);
   EXPECT_FALSE(HasSerialIndex());
+  EXPECT_EQ(PostStatusLength(), 10);
   EXPECT_EQ(BackupCount(), 0u);
 }
 
 TEST_F(UpgradeTest, ANewerDatabaseIsRefused) {
-  SetStoredVersion("3");
+  SetStoredVersion("4");
   try {
     CheckDatabaseVersion();
     FAIL() << "no error";
   } catch (const EDatabaseVersionError& e) {
-    EXPECT_STREQ(e.what(), "Current database version 3 is not compatible with Kassora (software version 2 is lower "
-                           "than database version 3).\r\nPlease contact our customer support.");
+    EXPECT_STREQ(e.what(), "Current database version 4 is not compatible with Kassora (software version 3 is lower "
+                           "than database version 4).\r\nPlease contact our customer support.");
   }
   EXPECT_TRUE(Messages.empty());
 }

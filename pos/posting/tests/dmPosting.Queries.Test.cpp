@@ -107,6 +107,9 @@ TEST_F(PostingQueriesTest, PostingColumnsAndDateRangeOfASession) {
   EXPECT_EQ(TdmPosting::GetCounterPostStatus(GetConnection(), "NONE"), "");
   TdmPosting::UpdateCounterPostStatus(GetConnection(), "T01-4", "101");
   EXPECT_EQ(TdmPosting::GetCounterPostStatus(GetConnection(), "T01-4"), "101");
+  // A busy day: 2,500 sales of one promoter are 25 batches.
+  TdmPosting::UpdateCounterPostStatus(GetConnection(), "T01-4", std::string(25, '1'));
+  EXPECT_EQ(TdmPosting::GetCounterPostStatus(GetConnection(), "T01-4"), std::string(25, '1'));
   TPostingService::MarkCounterPosted(GetConnection(), "T01-4");
   EXPECT_FALSE(Scalar("SELECT POSTEDAT FROM CTR_LOG WHERE AUTOKEY = " + std::to_string(session)).empty());
 
