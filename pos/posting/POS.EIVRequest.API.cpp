@@ -1,5 +1,7 @@
 #include "POS.EIVRequest.API.h"
 
+#include "MimeBase64.h"
+
 #include <DeveloperLog.h>
 #include <GeneralHelpers.h>
 #include <MachineSettings.h>
@@ -214,25 +216,4 @@ TRESTResponse<TEIVRequest_NewRequest> TEIVRequestPOSAPI::NewRequest(const std::s
   const TEIVRequestRequest_JSON body{requestId,  rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top,
                                      MimeBase64(pdf), MimeBase64(document)};
   return Checked<TEIVRequest_NewRequest>(Call(EHttpMethod::Post, "", body.ToJSONObject().dump()));
-}
-
-std::string MimeBase64(const std::string& bytes) {
-  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  std::size_t column = 0;
-  const auto put = [&](char c) {
-    if (column == 76) {
-      out += "\r\n";
-      column = 0;
-    }
-    out += c;
-    ++column;
-  };
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-    std::uint32_t group = 0;
-    for (std::size_t k = 0; k < 3; ++k) group = (group << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
-    for (std::size_t k = 0; k < 4; ++k) put(k <= n ? alphabet[(group >> (18 - 6 * k)) & 63] : '=');
-  }
-  return out;
 }

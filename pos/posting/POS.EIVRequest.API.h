@@ -103,6 +103,3 @@ private:
   TTokenReader FReadToken;
   TEIVEnvState FEnvState = esNone;
 };
-
-// MIME Base64 (RFC 2045): "=" padding, lines of 76 characters separated by CR LF.
-std::string MimeBase64(const std::string& bytes);

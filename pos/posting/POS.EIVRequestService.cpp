@@ -70,19 +70,6 @@ void OpenSale(TMemDataSet& sale, const std::string& docNo) {
   OpenInto(*query, sale);
 }
 
-void OpenSaleLines(TMemDataSet& lines, std::int64_t salesId) {
-  auto query = NewQuery(
-      "SELECT I.ITEMCODE, I.ITEMDESC, SUM(I.QTY) AS QTY, I.UNITPRICE, SUM(I.DISCAMT) AS DISCAMT, "
-      "SUM(I.TAXAMT) AS TAXAMT, I.TAXRATE, I.TAXID, SUM(I.DISCOUNTEDPRICE) AS SUBTOTAL, I.IRBM_CLASSIFICATION, "
-      "I.TARIFF, I.EXEMPTED_TAXRATE, I.EXEMPTED_TAXAMT, I.TAXEXEMPTIONREASON, T.TAXTYPE, T.TYPECODE FROM " +
-      TDBTable::SALES_ITEMS + " I LEFT JOIN " + TDBTable::TAX +
-      " T ON I.TAXID = T.CODE WHERE I.SALESID = :SALESID GROUP BY I.ITEMCODE, I.ITEMDESC, I.UNITPRICE, I.TAXRATE, "
-      "I.TAXID, I.IRBM_CLASSIFICATION, I.TARIFF, I.EXEMPTED_TAXRATE, I.EXEMPTED_TAXAMT, I.TAXEXEMPTIONREASON, "
-      "T.TAXTYPE, T.TAXRATE, T.TYPECODE, T.DESCRIPTION");
-  query->ParamByName("SALESID").SetInt64(salesId);
-  OpenInto(*query, lines);
-}
-
 bool HasExcludedTaxLine(TMemDataSet& lines) {
   bool excluded = false;
   for (lines.First(); !lines.Eof() && !excluded; lines.Next())
@@ -219,7 +206,7 @@ TEIVRequestService::TResult TEIVRequestService::ProcessEIVRequest(const std::str
     TMemDataSet sale, lines;
     OpenSale(sale, docNo);
     if (sale.RecordCount() == 0 || FlagSet(sale, GetSyncedField())) return rDone;
-    OpenSaleLines(lines, sale.FieldByName("SALESID").AsLargeInt());
+    TdmPosting::GetInvoiceLines(GetConnection(), sale.FieldByName("SALESID").AsLargeInt(), lines);
     if (HasExcludedTaxLine(lines)) return rDone;
     std::string uuid = TrimText(sale.FieldByName("EIVREQUEST_UUID").AsString());
     const auto ensureUuid = [&] {

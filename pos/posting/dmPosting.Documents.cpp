@@ -1,5 +1,7 @@
 #include "dmPosting.h"
+#include "MimeBase64.h"
 #include "PostingService.h"
+#include "ReportDataCopy.h"
 
 #include <AsciiText.h>
 #include <DBTable.h>
@@ -7,7 +9,6 @@
 #include <DbQuery.h>
 #include <GeneralHelpers.h>
 #include <MemDataSet.h>
-#include <UBLDocDSig.h>
 
 #include <cstdio>
 #include <algorithm>
@@ -29,62 +30,6 @@ std::string Replaced(std::string text, char from, char to) {
   for (char& ch : text)
     if (ch == from) ch = to;
   return text;
-}
-
-// MIME Base64: lines of 76 characters separated by CR LF.
-std::string MimeBase64(const std::string& bytes) {
-  const std::string flat = TUBLDocDSig::TBytesHelper::Base64(TBytes(bytes.begin(), bytes.end()));
-  std::string text;
-  for (std::size_t at = 0; at < flat.size(); at += 76) {
-    if (at) text += "\r\n";
-    text += flat.substr(at, 76);
-  }
-  return text;
-}
-
-// A query's rows as an in-memory dataset, for the e-invoice builder. Stored timestamps are UTC
-// moments and become local wall-clock times; a column that is null in every row is text.
-void CopyRows(TDbQuery& query, TMemDataSet& data) {
-  data.Close();
-  data.ClearFieldDefs();
-  for (std::size_t c = 0; c < query.FieldCount(); ++c) {
-    TFieldType type = TFieldType::String;
-    for (query.First(); !query.Eof(); query.Next()) {
-      const TDbValue& value = query.Fields(c).Value();
-      if (IsNull(value)) continue;
-      if (std::holds_alternative<std::int64_t>(value)) type = TFieldType::LargeInt;
-      else if (std::holds_alternative<TDbDecimal>(value)) type = TFieldType::Currency;
-      else if (std::holds_alternative<double>(value)) type = TFieldType::Float;
-      else if (std::holds_alternative<bool>(value)) type = TFieldType::Boolean;
-      else if (std::holds_alternative<TDateTime>(value) || std::holds_alternative<TDate>(value)) type = TFieldType::DateTime;
-      break;
-    }
-    data.AddFieldDef(query.Fields(c).FieldName(), type);
-  }
-  data.CreateDataSet();
-  for (query.First(); !query.Eof(); query.Next()) {
-    data.Append();
-    for (std::size_t c = 0; c < query.FieldCount(); ++c) {
-      const TDbField& field = query.Fields(c);
-      if (field.IsNull()) continue;
-      TField& target = data.Fields(int(c));
-      switch (target.DataType()) {
-        case TFieldType::LargeInt: target.SetAsLargeInt(field.AsInt64()); break;
-        case TFieldType::Currency: target.SetAsCurrency(field.AsCurrency()); break;
-        case TFieldType::Float: target.SetAsFloat(field.AsDouble()); break;
-        case TFieldType::Boolean: target.SetAsBoolean(field.AsBoolean()); break;
-        case TFieldType::DateTime:
-          if (std::holds_alternative<TDate>(field.Value()))
-            target.SetAsDateTime(StartOfDay(field.AsDate()));
-          else
-            target.SetAsDateTime(field.AsDateTimeOffset().Local());
-          break;
-        default: target.SetAsString(field.AsString()); break;
-      }
-    }
-    data.Post();
-  }
-  data.First();
 }
 
 // One invoice line being summed.
@@ -292,6 +237,19 @@ std::vector<std::vector<Currency>> TdmPosting::AllocateKnockoffs(const std::vect
   return allocation;
 }
 
+void TdmPosting::GetInvoiceLines(TDbConnection& connection, std::int64_t salesId, TMemDataSet& lines) {
+  TDbQuery query(connection);
+  query.SetSQL("SELECT SI.ITEMCODE, SI.ITEMDESC, SUM(SI.QTY) AS QTY, SI.UNITPRICE, SUM(SI.DISCAMT) AS DISCAMT, "
+               "SUM(SI.TAXAMT) AS TAXAMT, SI.TAXRATE, SI.TAXID, SUM(SI.DISCOUNTEDPRICE) AS SUBTOTAL, "
+               "SI.IRBM_CLASSIFICATION, SI.TARIFF, SI.EXEMPTED_TAXRATE, SI.EXEMPTED_TAXAMT, SI.TAXEXEMPTIONREASON, "
+               "T.TAXTYPE, T.TYPECODE FROM " + TDBTable::SALES_ITEMS + " SI LEFT JOIN " + TDBTable::TAX +
+               " T ON T.CODE = SI.TAXID WHERE SI.SALESID = :SalesID GROUP BY SI.ITEMCODE, SI.ITEMDESC, SI.UNITPRICE, "
+               "SI.TAXRATE, SI.TAXID, SI.IRBM_CLASSIFICATION, SI.TARIFF, SI.EXEMPTED_TAXRATE, SI.EXEMPTED_TAXAMT, "
+               "SI.TAXEXEMPTIONREASON, T.TAXTYPE, T.TAXRATE, T.TYPECODE, T.DESCRIPTION");
+  query.ParamByName("SalesID").SetInt64(salesId);
+  CopyQueryToDataSet(query, lines, TMomentValues::Local);
+}
+
 std::vector<TAttachment> TdmPosting::GetEInvoiceAttachments(TDbConnection& connection,
                                                             const std::vector<std::int64_t>& keys) {
   if (keys.empty()) return {};
@@ -299,38 +257,24 @@ std::vector<TAttachment> TdmPosting::GetEInvoiceAttachments(TDbConnection& conne
   company.SetSQL("SELECT COMPANYNAME, TIN, SUPPLIERIDNO, TOURISMNO, SIC, SICDESC, EMAIL, PHONE1, SALESTAXNO, "
                  "SERVICETAXNO, ADDRESS1, ADDRESS2, ADDRESS3, ADDRESS4, POSTCODE, CITY, STATECODE, CA3 FROM " +
                  TDBTable::SY_PROFILE);
-  company.Open();
   TMemDataSet supplier;
-  CopyRows(company, supplier);
+  CopyQueryToDataSet(company, supplier, TMomentValues::Local);
 
   TDbQuery sales(connection);
   sales.SetSQL("SELECT S.AUTOKEY AS SALESID, S.DOCNO, S.DOCDATETIME AS DOCDATE, S.AMOUNT, S.DISCAMT, S.ROUNDING, "
                "S.TAXAMT, S.EIVREQUEST_UUID FROM " + TDBTable::SALES + " S WHERE S.AUTOKEY IN (" +
                BuildINClause(keys) + ") AND S.\"TYPE\" = 'SL' AND S.VOIDAT IS NULL AND S.DOCNO IS NOT NULL "
                "AND TRIM(S.DOCNO) <> '' ORDER BY S.AUTOKEY");
-  sales.Open();
   TMemDataSet master;
-  CopyRows(sales, master);
-
-  TDbQuery lines(connection);
-  lines.SetSQL("SELECT SI.ITEMCODE, SI.ITEMDESC, SUM(SI.QTY) AS QTY, SI.UNITPRICE, SUM(SI.DISCAMT) AS DISCAMT, "
-               "SUM(SI.TAXAMT) AS TAXAMT, SI.TAXRATE, SI.TAXID, SUM(SI.DISCOUNTEDPRICE) AS SUBTOTAL, "
-               "SI.IRBM_CLASSIFICATION, SI.TARIFF, SI.EXEMPTED_TAXRATE, SI.EXEMPTED_TAXAMT, SI.TAXEXEMPTIONREASON, "
-               "T.TAXTYPE, T.TYPECODE FROM " + TDBTable::SALES_ITEMS + " SI LEFT JOIN " + TDBTable::TAX +
-               " T ON T.CODE = SI.TAXID WHERE SI.SALESID = :SalesID GROUP BY SI.ITEMCODE, SI.ITEMDESC, SI.UNITPRICE, "
-               "SI.TAXRATE, SI.TAXID, SI.IRBM_CLASSIFICATION, SI.TARIFF, SI.EXEMPTED_TAXRATE, SI.EXEMPTED_TAXAMT, "
-               "SI.TAXEXEMPTIONREASON, T.TAXTYPE, T.TAXRATE, T.TYPECODE, T.DESCRIPTION");
+  CopyQueryToDataSet(sales, master, TMomentValues::Local);
 
   std::vector<TAttachment> attachments;
   for (master.First(); !master.Eof(); master.Next()) {
     std::string name = master.FieldByName("DOCNO").AsString();
     const std::string uuid = master.FieldByName("EIVREQUEST_UUID").AsString();
     if (!uuid.empty()) name += "." + uuid;
-    lines.Close();
-    lines.ParamByName("SalesID").SetInt64(master.FieldByName("SALESID").AsLargeInt());
-    lines.Open();
     TMemDataSet detail;
-    CopyRows(lines, detail);
+    GetInvoiceLines(connection, master.FieldByName("SALESID").AsLargeInt(), detail);
     const MyInvois::IMyInvoisDoc doc = BuildInvoice(master, detail, supplier);
     attachments.push_back({"blob://" + Replaced(name, '/', '_') + ".xml", MimeBase64(doc->XML())});
   }

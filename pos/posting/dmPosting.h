@@ -99,6 +99,9 @@ public:
   // std::out_of_range for a negative amount.
   static std::vector<std::vector<Currency>> AllocateKnockoffs(const std::vector<Currency>& invoiceAmounts,
                                                               const std::vector<Currency>& paymentAmounts);
+  // The e-invoice lines of one sale: its SALES_ITEMS joined to their TAX rows and summed per item,
+  // price, tax and exemption, as BuildInvoice reads them.
+  static void GetInvoiceLines(TDbConnection& connection, std::int64_t salesId, TMemDataSet& lines);
   // One attachment per valid sale of `keys`: "blob://<docno>[.<request uuid>].xml" ("/" as "_")
   // holding the Base64 (MIME lines) of the sale's e-invoice XML.
   static std::vector<TAttachment> GetEInvoiceAttachments(TDbConnection& connection,

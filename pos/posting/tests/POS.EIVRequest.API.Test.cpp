@@ -2,11 +2,11 @@
 #include <MyInvois.Token.h>
 #include <POS.EIVRequest.API.h>
 #include <TestHttpsServer.h>
+#include <TestSupport.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -15,19 +15,10 @@ using namespace MyInvois;
 
 namespace {
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
 // A token signed by python3-jwt, as the data packages bring them (Debian's interpreter, which
 // has the module, whatever else comes first on the path).
 std::string MintToken(const std::string& claims) {
-  std::string token = RunCommand("/usr/bin/python3 -c 'import json, sys, jwt; print(jwt.encode(json.loads(sys.argv[1]), "
+  std::string token = ShellOutput("/usr/bin/python3 -c 'import json, sys, jwt; print(jwt.encode(json.loads(sys.argv[1]), "
                                  "\"test-key\", algorithm=\"HS256\"))' '" + claims + "'");
   while (!token.empty() && (token.back() == '\n' || token.back() == '\r')) token.pop_back();
   return token;
@@ -200,7 +191,7 @@ TEST_F(EIVRequestPOSAPI, RequestBodyCarriesRectangleAndMimeBase64) {
   std::filesystem::create_directories(folder);
   for (const auto& [member, original] : {std::pair{"receiptPdf", pdf}, std::pair{"document", xml}}) {
     std::ofstream(folder + "/b64") << body[member].get<std::string>();
-    RunCommand("python3 -c 'import base64, sys; open(sys.argv[2], \"wb\").write(base64.b64decode(open(sys.argv[1]).read()))' '" +
+    ShellOutput("python3 -c 'import base64, sys; open(sys.argv[2], \"wb\").write(base64.b64decode(open(sys.argv[1]).read()))' '" +
                folder + "/b64' '" + folder + "/out'");
     std::ifstream in(folder + "/out", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), original) << member;
