@@ -1,0 +1,218 @@
+#include "WebCompression.h"
+#include "WebServer.h"
+#include "WebStdControls.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <regex>
+
+namespace {
+
+// A page with a button that queues script, a hidden one, and a callback echoing its parameter.
+class TTestPage : public TIWAppForm {
+public:
+  TTestPage() {
+    Title = "Test";
+    auto& shown = Make<TIWButton>(*this, "BTNSHOWN");
+    shown.Caption = "Go";
+    shown.OnAsyncClick = [this](TIWCustomControl&, const TIWParams&) {
+      ++Clicks;
+      ExecuteJS("window.flag = 1;");
+    };
+    auto& hidden = Make<TIWButton>(*this, "BTNHIDDEN");
+    hidden.Css = "btn d-none";
+    hidden.OnAsyncClick = [this](TIWCustomControl&, const TIWParams&) { ++Clicks; };
+    RegisterCallBack("Echo", [this](const TIWParams& p) { CallbackResponse = p.Value("x"); });
+  }
+  std::atomic<int> Clicks = 0;
+};
+
+class TEcho : public TContentBase {
+public:
+  void Execute(const TWebRequest& request, TWebReply& reply) override {
+    if (request.Param("fail") == "1") throw std::runtime_error("broken");
+    reply.ContentType = "text/plain";
+    reply.Body = "echo " + request.Path;
+  }
+};
+
+class WebServerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TWebServerOptions options;
+    options.ProductVersion = "1.2.3";
+    options.SessionTimeout = std::chrono::minutes(1);
+    options.Ticks = [this] { return Ticks.load(); };
+    options.OnOpenMainForm = [this](TIWApplication& app) {
+      auto page = std::make_unique<TTestPage>();
+      Page = page.get();
+      app.Show(app.Adopt(std::move(page)));
+    };
+    options.StaticFile = [](const std::string& name, std::string& bytes, bool& compressed) {
+      if (name == "js/app.js") {
+        bytes = GzipCompress("var app = 1;", 6);
+        compressed = true;
+        return true;
+      }
+      if (name == "img/a.png") {
+        bytes = "PNG";
+        compressed = false;
+        return true;
+      }
+      return false;
+    };
+    options.FindContentHandler = [this](const std::string& path) -> std::shared_ptr<TContentBase> {
+      return path == "/api/" ? Echo : nullptr;
+    };
+    Server = std::make_unique<TWebServer>(std::move(options));
+    Port = Server->Start();
+  }
+
+  httplib::Client Client() {
+    httplib::Client client("127.0.0.1", Port);
+    client.set_decompress(false);
+    return client;
+  }
+
+  // Opens the page: the session cookie and the token the page carries.
+  std::pair<std::string, std::string> OpenPage() {
+    auto res = Client().Get("/");
+    EXPECT_TRUE(res && res->status == 200);
+    const std::string cookie = res->get_header_value("Set-Cookie");
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(res->body, m, std::regex("name=\"kassora-token\" content=\"([0-9a-f]+)\"")));
+    return {cookie.substr(0, cookie.find(';')), m[1]};
+  }
+
+  httplib::Result Post(const std::string& cookie, const std::string& token, const std::string& name,
+                       const std::string& body = "") {
+    httplib::Headers headers{{"Cookie", cookie}};
+    if (!token.empty()) headers.emplace("X-Kassora-Token", token);
+    return Client().Post(("/$/callback?callback=" + name).c_str(), headers, body, "application/x-www-form-urlencoded");
+  }
+
+  std::atomic<std::uint64_t> Ticks = 1000;
+  std::shared_ptr<TContentBase> Echo = std::make_shared<TEcho>();
+  std::unique_ptr<TWebServer> Server;
+  TTestPage* Page = nullptr;
+  int Port = 0;
+};
+
+}  // namespace
+
+TEST_F(WebServerTest, NewSessionGetsARandomIdInAnHttpOnlyLaxCookie) {
+  auto res = Client().Get("/");
+  ASSERT_TRUE(res);
+  const std::string cookie = res->get_header_value("Set-Cookie");
+  EXPECT_TRUE(std::regex_match(cookie, std::regex("KSESSIONID=[0-9a-f]{32}; Path=/; HttpOnly; SameSite=Lax")))
+      << cookie;
+  EXPECT_NE(res->body.find("<title>Test</title>"), std::string::npos);
+  EXPECT_NE(res->body.find("id=\"BTNSHOWN\""), std::string::npos);
+  EXPECT_NE(OpenPage().first, cookie.substr(0, cookie.find(';')));
+}
+
+TEST_F(WebServerTest, CallbackRunsWithTokenAndAnswersScriptAndResponse) {
+  const auto [cookie, token] = OpenPage();
+  auto res = Post(cookie, token, "BTNSHOWN.DoOnAsyncClick");
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200) << res->body;
+  const auto answer = nlohmann::json::parse(res->body);
+  EXPECT_EQ(answer["script"], "window.flag = 1;\n");
+  EXPECT_EQ(Page->Clicks, 1);
+
+  res = Post(cookie, token, "Echo", "x=a%26b+c");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(nlohmann::json::parse(res->body)["response"], "a&b c");
+}
+
+TEST_F(WebServerTest, RefusedCallbacksRunNothing) {
+  const auto [cookie, token] = OpenPage();
+  struct TCase {
+    const char* Name;
+    std::string Token;
+    const char* Callback;
+    int Status;
+  };
+  const TCase cases[] = {
+      {"no token", "", "BTNSHOWN.DoOnAsyncClick", 403},
+      {"wrong token", std::string(32, '0'), "BTNSHOWN.DoOnAsyncClick", 403},
+      {"hidden button", token, "BTNHIDDEN.DoOnAsyncClick", 403},
+      {"unknown callback", token, "Nothing", 403},
+      {"event without handler", token, "BTNSHOWN.DoOnAsyncChange", 403},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto res = Post(cookie, c.Token, c.Callback);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, c.Status);
+  }
+  EXPECT_EQ(Page->Clicks, 0);
+}
+
+TEST_F(WebServerTest, ExpiredSessionAnswersTheErrorPageAndAPageRequestStartsAfresh) {
+  const auto [cookie, token] = OpenPage();
+  Ticks += 61'000;
+  auto res = Post(cookie, token, "BTNSHOWN.DoOnAsyncClick");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->get_header_value("X-Kassora-Session"), "expired");
+  EXPECT_EQ(Page->Clicks, 0);
+
+  res = Client().Get("/", {{"Cookie", cookie}});
+  ASSERT_TRUE(res);
+  EXPECT_FALSE(res->get_header_value("Set-Cookie").empty());
+}
+
+TEST_F(WebServerTest, StaticFilesStayInsideTheWebRootAndTravelCompressed) {
+  auto res = Client().Get("/1.2.3/js/app.js", {{"Accept-Encoding", "gzip"}});
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->get_header_value("Content-Encoding"), "gzip");
+  EXPECT_EQ(GzipDecompress(res->body), "var app = 1;");
+  EXPECT_EQ(res->get_header_value("Content-Type"), "text/javascript");
+
+  res = Client().Get("/1.2.3/js/app.js", {{"Accept-Encoding", "identity"}});
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->body, "var app = 1;");
+
+  res = Client().Get("/1.2.3/img/a.png");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->get_header_value("Content-Type"), "image/png");
+
+  for (const char* path : {"/1.2.3/../1.2.3/js/app.js", "/1.2.3/js/../js/app.js", "/1.2.3/%2e%2e/etc/passwd",
+                           "/1.2.3/js/%2E%2E/app.js", "/1.2.3/missing.js"}) {
+    SCOPED_TRACE(path);
+    res = Client().Get(path);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 404);
+  }
+}
+
+TEST_F(WebServerTest, CacheFilesServeOnlyTheirOwnSessionUnderTheNameAsked) {
+  const auto [cookie, token] = OpenPage();
+  TTestPage* page = Page;
+  const auto [otherCookie, otherToken] = OpenPage();
+  std::string url;
+  page->WebApplication()->Cache().NewCacheStream("application/pdf", page, TCacheType::Session, url) = "%PDF";
+
+  auto res = Client().Get(url + "?f=" + "a%22b.pdf", {{"Cookie", otherCookie}});
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 404);
+  res = Client().Get(url + "?f=" + "a%22b.pdf", {{"Cookie", cookie}});
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->body, "%PDF");
+  EXPECT_EQ(res->get_header_value("Content-Disposition"), "inline; filename=\"a_b.pdf\"");
+}
+
+TEST_F(WebServerTest, ContentHandlersAnswerTheirFolder) {
+  auto res = Client().Get("/api/users/1");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->body, "echo /api/users/1");
+  res = Client().Get("/api/x?fail=1");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 500);
+  res = Client().Get("/other");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 404);
+}
