@@ -16,6 +16,12 @@ bool TIWCustomControl::Shown() const {
 }
 
 std::string TIWCustomControl::RenderHTML() {
+  std::string element = RenderElement();
+  FForm.NoteRendered(*this, element);
+  return "<!--kassora:" + HTMLName() + "-->" + element + "<!--/kassora:" + HTMLName() + "-->";
+}
+
+std::string TIWCustomControl::RenderElement() {
   std::unique_ptr<TIWHTMLTag> tag = RenderTag();
   tag->AddStringParam("id", HTMLName());
   if (!Css.empty()) tag->AddStringParam("class", Css);

@@ -40,8 +40,11 @@ public:
 
   // Shown: visible, without the class "d-none", and on a region that is shown.
   bool Shown() const;
-  // The element with the render event applied, as HTML text.
+  // The element with the render event applied, as HTML text (RenderElement), between two
+  // comments naming the control, by which a later answer replaces it in the open page.
   std::string RenderHTML();
+  // The element with the render event applied, as HTML text.
+  std::string RenderElement();
 
   // Takes over what the browser sent with an event of the control ("value", "checked") before
   // the event's handler runs.

@@ -1,6 +1,7 @@
 #include "WebForm.h"
 
 #include "WebControl.h"
+#include "WebEscape.h"
 #include "WebStdControls.h"
 
 TIWAppForm::~TIWAppForm() {
@@ -60,4 +61,21 @@ std::string TIWAppForm::RenderBody() {
         return c ? c->RenderHTML() : std::string();
       },
       own);
+}
+
+void TIWAppForm::NoteRendered(const TIWCustomControl& control, std::string element) {
+  FRendered[control.HTMLName()] = std::move(element);
+}
+
+std::vector<std::string> TIWAppForm::TakeChangedControls() {
+  std::vector<std::string> scripts;
+  for (TIWCustomControl* c : FControls) {
+    const auto it = FRendered.find(c->HTMLName());
+    if (it == FRendered.end()) continue;
+    const std::string before = it->second;
+    const std::string now = c->RenderElement();
+    FRendered[c->HTMLName()] = now;
+    if (now != before) scripts.push_back("kassoraReplace(" + ScriptString(c->HTMLName()) + ", " + ScriptString(now) + ");");
+  }
+  return scripts;
 }

@@ -137,6 +137,12 @@ public:
   // The page's body markup: its controls through the layout manager.
   std::string RenderBody();
 
+  // Records what the open page shows of a control (its element as last rendered).
+  void NoteRendered(const TIWCustomControl& control, std::string element);
+  // Script that replaces, in the open page, every shown control whose element has changed since
+  // it was last rendered (text, classes, state); the records follow.
+  std::vector<std::string> TakeChangedControls();
+
 private:
   TIWApplication* FApplication = nullptr;
   std::vector<std::unique_ptr<TWebComponent>> FComponents;
@@ -144,6 +150,7 @@ private:
   std::map<std::string, TIWCallbackProc> FCallbacks;
   std::vector<std::string> FPendingScripts;
   std::vector<std::string> FBodyScripts;
+  std::map<std::string, std::string> FRendered;
 };
 
 // A part of a page built on its own and placed on a page or another frame.

@@ -97,7 +97,8 @@ void TIWHTMLTag::RenderElement(std::string& out) const {
     }
   }
   out += '>';
-  if (IsVoidElement(FTagName) && FContents.empty()) return;
+  // A void element has no contents of its own: what was added to it follows it.
+  const bool isVoid = IsVoidElement(FTagName);
   for (const TContent& c : FContents) {
     if (const auto* tag = std::get_if<std::unique_ptr<TIWHTMLTag>>(&c))
       out += (*tag)->Render();
@@ -106,6 +107,7 @@ void TIWHTMLTag::RenderElement(std::string& out) const {
     else
       out += std::get<TRaw>(c).Value;
   }
+  if (isVoid) return;
   out += "</";
   out += FTagName;
   out += '>';

@@ -58,6 +58,20 @@ const std::string& KassoraRuntimeScript() {
     return post("/$/callback?callback=" + encodeURIComponent(name), params || "",
                 "application/x-www-form-urlencoded", async !== false, onResponse, !!lock);
   };
+  // Replaces what lies between the comments that mark a control with new markup; scripts in it run.
+  window.kassoraReplace = function (name, html) {
+    var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_COMMENT);
+    var start = null, end = null;
+    while (walker.nextNode()) {
+      if (walker.currentNode.data === "kassora:" + name) start = walker.currentNode;
+      else if (start && walker.currentNode.data === "/kassora:" + name) { end = walker.currentNode; break; }
+    }
+    if (!start || !end) return;
+    while (start.nextSibling && start.nextSibling !== end) start.parentNode.removeChild(start.nextSibling);
+    var range = document.createRange();
+    range.setStartAfter(start);
+    end.parentNode.insertBefore(range.createContextualFragment(html), end);
+  };
   window.kassoraUpload = function (control, input) {
     var data = new FormData();
     for (var i = 0; i < input.files.length; i++) data.append("file", input.files[i]);

@@ -202,8 +202,12 @@ private:
         Upload(*form, req);
       else
         form->DispatchCallback(req.get_param_value("callback"), TIWParams::FromFormBody(req.body));
+      // The controls the callback changed are brought up to date first, so queued script finds them.
       std::string script;
+      for (const std::string& s : form->TakeChangedControls()) script += s + "\n";
       for (const std::string& s : app->TakePendingScripts()) script += s + "\n";
+      // Another page became the active one: the browser loads it.
+      if (app->ActiveForm() != form) script += "window.location.reload();\n";
       nlohmann::json answer{{"script", script}, {"response", form->CallbackResponse}};
       res.set_header("Cache-Control", "no-store");
       res.set_content(answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
