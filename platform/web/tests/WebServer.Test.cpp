@@ -2,11 +2,14 @@
 #include "WebServer.h"
 #include "WebStdControls.h"
 
+#include <TestSupport.h>
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <thread>
 #include <regex>
 
 namespace {
@@ -26,8 +29,21 @@ public:
     hidden.Css = "btn d-none";
     hidden.OnAsyncClick = [this](TIWCustomControl&, const TIWParams&) { ++Clicks; };
     RegisterCallBack("Echo", [this](const TIWParams& p) { CallbackResponse = p.Value("x"); });
+    RegisterCallBack("Slow", [this](const TIWParams&) {
+      const int inside = ++Inside;
+      MaxInside = std::max(MaxInside.load(), inside);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      --Inside;
+    });
+    auto& uploader = Make<TIWFileUploader>(*this, "UPL");
+    uploader.OnAsyncUploadCompleted = [this](TIWCustomControl& sender, const TIWParams&) {
+      for (const TUploadedFile& f : static_cast<TIWFileUploader&>(sender).Files) Uploaded += f.FileName + ":" + f.Bytes + ";";
+    };
   }
   std::atomic<int> Clicks = 0;
+  std::atomic<int> Inside = 0;
+  std::atomic<int> MaxInside = 0;
+  std::string Uploaded;
 };
 
 class TEcho : public TContentBase {
@@ -215,4 +231,55 @@ TEST_F(WebServerTest, ContentHandlersAnswerTheirFolder) {
   res = Client().Get("/other");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 404);
+}
+
+TEST(WebServerTls, SessionCookieIsSecureOverTls) {
+  TTempFolder folder;
+  const std::string key = folder.File("key.pem"), cert = folder.File("cert.pem");
+  const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                              "-addext subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert + " 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  TWebServerOptions options;
+  options.CertificateFile = cert;
+  options.KeyFile = key;
+  options.OnOpenMainForm = [](TIWApplication& app) { app.Show(app.Adopt(std::make_unique<TIWAppForm>())); };
+  TWebServer server(std::move(options));
+  const int port = server.Start();
+  httplib::SSLClient client("127.0.0.1", port);
+  client.set_ca_cert_path(cert.c_str());
+  client.enable_server_certificate_verification(true);
+  auto res = client.Get("/");
+  ASSERT_TRUE(res) << httplib::to_string(res.error());
+  EXPECT_TRUE(std::regex_match(res->get_header_value("Set-Cookie"), std::regex("KSESSIONID=[0-9a-f]{32}; .*; Secure")));
+}
+
+TEST_F(WebServerTest, OneRequestOfASessionAtATime) {
+  const auto [cookie, token] = OpenPage();
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) threads.emplace_back([&, cookie = cookie, token = token] { Post(cookie, token, "Slow"); });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(Page->MaxInside, 1);
+}
+
+TEST_F(WebServerTest, UploadsStayInMemoryForAShownUploader) {
+  const auto [cookie, token] = OpenPage();
+  const httplib::MultipartFormDataItems items = {{"file", "a,b", "../../x.csv", "text/csv"}};
+  auto res = Client().Post("/$/upload?control=UPL", {{"Cookie", cookie}, {"X-Kassora-Token", token}}, items);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200) << res->body;
+  EXPECT_EQ(Page->Uploaded, "../../x.csv:a,b;");
+  Page->FindControl("UPL")->Visible = false;
+  res = Client().Post("/$/upload?control=UPL", {{"Cookie", cookie}, {"X-Kassora-Token", token}}, items);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 403);
+  res = Client().Post("/$/upload?control=UPL", {{"Cookie", cookie}}, items);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 403);
+}
+
+TEST(WebParams, FormBodiesDecodeInOrder) {
+  const TIWParams params = TIWParams::FromFormBody("&b=1+2&a=%41%2&a=x&flag&=v");
+  EXPECT_EQ(params.Pairs(), (std::vector<TIWParams::TPair>{{"b", "1 2"}, {"a", "A%2"}, {"a", "x"}, {"flag", ""}, {"", "v"}}));
+  EXPECT_EQ(params.Value("a"), "A%2");
+  EXPECT_FALSE(params.Has("c"));
 }
