@@ -6,13 +6,6 @@
 
 namespace {
 
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
-
 // The names split at every single space, duplicates (letter case ignored) dropped.
 std::vector<std::string> UniqueNames(const std::string& list) {
   std::vector<std::string> names;
@@ -21,7 +14,7 @@ std::vector<std::string> UniqueNames(const std::string& list) {
     const std::size_t end = list.find(' ', start);
     const std::string name = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
     bool seen = false;
-    for (const std::string& n : names) seen = seen || SameText(n, name);
+    for (const std::string& n : names) seen = seen || SameTextAscii(n, name);
     if (!seen) names.push_back(name);
     if (end == std::string::npos) break;
     start = end + 1;
@@ -43,7 +36,7 @@ std::string Join(const std::vector<std::string>& names) {
 std::string AddCss(const std::string& aList, const std::string& aClass) {
   std::vector<std::string> names = UniqueNames(aList);
   bool present = false;
-  for (const std::string& n : names) present = present || SameText(n, aClass);
+  for (const std::string& n : names) present = present || SameTextAscii(n, aClass);
   if (!present) {
     // An empty list holds no names, not one empty name.
     if (aList.empty()) names.clear();
@@ -64,7 +57,7 @@ bool ContainsCss(const std::string& aList, const std::string& aClass) {
     while (i < aList.size() && static_cast<unsigned char>(aList[i]) <= ' ') ++i;
     const std::size_t start = i;
     while (i < aList.size() && static_cast<unsigned char>(aList[i]) > ' ') ++i;
-    if (i > start && SameText(aList.substr(start, i - start), aClass)) return true;
+    if (i > start && SameTextAscii(aList.substr(start, i - start), aClass)) return true;
   }
   return false;
 }

@@ -20,13 +20,6 @@ bool IsTagChar(char c) {
          c == '.';
 }
 
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
-
 }  // namespace
 
 std::string ExpandTemplateTags(const std::string& text, const std::vector<TIWCustomControl*>& controls,
@@ -48,7 +41,7 @@ std::string ExpandTemplateTags(const std::string& text, const std::vector<TIWCus
     const std::string tag = text.substr(open + 2, end - open - 2);
     const TIWCustomControl* control = nullptr;
     for (const TIWCustomControl* c : controls)
-      if (SameText(c->HTMLName(), tag)) control = c;
+      if (SameTextAscii(c->HTMLName(), tag)) control = c;
     if (control)
       out += renderControl(control->HTMLName());
     else if (onUnknownTag)

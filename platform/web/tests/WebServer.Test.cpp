@@ -283,3 +283,22 @@ TEST(WebParams, FormBodiesDecodeInOrder) {
   EXPECT_EQ(params.Value("a"), "A%2");
   EXPECT_FALSE(params.Has("c"));
 }
+
+TEST(WebApplication, BrowserNamesFromUserAgents) {
+  struct TCase {
+    const char* Agent;
+    const char* Want;
+  };
+  const TCase cases[] = {
+      {"Mozilla/5.0 (Macintosh; Intel Mac OS X 14_5) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.5 Safari/605.1.15", "Safari"},
+      {"Mozilla/5.0 (iPhone; CPU iPhone OS 17_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.5 Mobile/15E148 Safari/604.1", "Safari Mobile"},
+      {"Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/126.0.0.0 Safari/537.36", "Chrome"},
+      {"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/126.0.0.0 Safari/537.36 Edg/126.0.0.0", "Edge"},
+      {"Mozilla/5.0 (X11; Linux x86_64; rv:127.0) Gecko/20100101 Firefox/127.0", "Firefox"},
+      {"curl/7.88.1", "Unknown"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Agent);
+    EXPECT_EQ(BrowserNameFromUserAgent(c.Agent), c.Want);
+  }
+}

@@ -5,19 +5,12 @@
 
 namespace {
 
-bool IsInputTag(const std::string& name) {
-  if (name.size() != 5) return false;
-  for (std::size_t i = 0; i < 5; ++i)
-    if (LowerAscii(name[i]) != "input"[i]) return false;
-  return true;
-}
-
 // Chains a handler giving the first "input" child of the control's element the class (and the
 // switch role, when asked).
 void StyleFirstInput(TIWCustomControl& control, bool asSwitch) {
   ChainEvent(control.OnHTMLTag, [asSwitch](TIWHTMLTag& tag) {
     for (TIWHTMLTag* child : tag.Children())
-      if (IsInputTag(child->TagName())) {
+      if (SameTextAscii(child->TagName(), "input")) {
         child->AddClass("form-check-input");
         if (asSwitch) child->AddStringParam("role", "switch");
         return;
