@@ -1,7 +1,9 @@
+#include "ClientLibraries.IW.h"
 #include "Content.Error.IW.h"
 #include "Content.Handlers.IW.h"
 #include "Form.Controller.IW.h"
 #include "Form.Factory.IW.h"
+#include "Lib.IW.h"
 
 #include <TestSupport.h>
 #include <WebStdControls.h>
@@ -103,4 +105,26 @@ TEST_F(WebHostTest, ContentErrorsAnswerTheirStatusChallengeAndJsonBody) {
   EXPECT_NE(reply.find("HTTP/1.1 401"), std::string::npos) << reply;
   EXPECT_NE(reply.find("WWW-Authenticate: AWS4-HMAC-SHA256"), std::string::npos);
   EXPECT_NE(reply.find("{\"error\":{\"message\":\"Say \\\"who\\\"\"}}"), std::string::npos);
+}
+
+TEST(ClientLibraries, EveryFileThePagesNameComesFromAnInstalledPackage) {
+  const std::filesystem::path modules = std::filesystem::path(KASSORA_SOURCE_DIR) / "node_modules";
+  if (!std::filesystem::exists(modules / "jquery")) GTEST_SKIP() << "npm packages not installed (scripts/setup-deps)";
+  const TLibAttributes attributes = {&Lib<Lib_jQuery>(),      &Lib<Lib_DataTables>(), &Lib<Lib_Bootstrap>(),
+                                     &Lib<Lib_Unicons>(),     &Lib<Lib_FontAwesome>(), &Lib<Lib_MaterialSymbols>(),
+                                     &Lib<Lib_SweetAlert2>(), &Lib<Lib_ApexCharts>(), &Lib<Lib_Html5QRCode>(),
+                                     &Lib<Lib_EasyQRCode>()};
+  const TLoadResourceEvent load = ClientLibraryLoader(modules);
+  for (const LibAttribute* attribute : attributes)
+    for (const std::string& file : attribute->Value()) {
+      SCOPED_TRACE(file);
+      EXPECT_TRUE(load(file).has_value());
+    }
+  // What the style sheets load beside them.
+  for (const char* file : {"fonts/line/unicons-0.woff2", "webfonts/fa-solid-900.woff2", "css/material-symbols-outlined.woff2"}) {
+    SCOPED_TRACE(file);
+    EXPECT_TRUE(load(file).has_value());
+  }
+  EXPECT_FALSE(load("fonts/line/../../../package.json").has_value());
+  EXPECT_FALSE(load("js/dataTables.editor.min.js").has_value()) << "the licensed Editor is not among the packages";
 }

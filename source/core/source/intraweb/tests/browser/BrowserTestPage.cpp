@@ -9,6 +9,9 @@
 #include <WebDBControls.h>
 #include <WebStdControls.h>
 
+#include <chrono>
+#include <thread>
+
 const char* const TBrowserTestPage::Hostile =
     "q\"s'b`${window.pwned=1}</script><script>window.pwned=1</script><img src=x onerror=\"window.pwned=1\">"
     "\xE2\x80\xA8" "end";
@@ -51,6 +54,19 @@ void TBrowserTestPage::Build() {
   hidden.OnAsyncClick = [this](TIWCustomControl&, const TIWParams&) {
     ++FRuns;
     ExecuteJS("window.hiddenRan = true;");
+  };
+  auto& slow = Button(*this, "BTNSLOW", "Slow save", "btn btn-outline-secondary");
+  slow.LockOnAsyncEvents = true;
+  slow.OnAsyncClick = [this](TIWCustomControl&, const TIWParams&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    FOut->Caption = "Saved";
+  };
+  auto& uploader = Make<TIWFileUploader>(*this, "UPL");
+  uploader.Css = "form-control";
+  uploader.OnAsyncUploadCompleted = [this](TIWCustomControl& sender, const TIWParams&) {
+    const auto& files = static_cast<TIWFileUploader&>(sender).Files;
+    FOut->Caption = "Uploaded " + (files.empty() ? std::string() : files.front().FileName + " (" +
+                                                                      std::to_string(files.front().Bytes.size()) + " bytes)");
   };
   RegisterCallBack("Echo", [this](const TIWParams& p) { CallbackResponse = "echo:" + p.Value("x"); });
   RegisterCallBack("Runs", [this](const TIWParams&) { CallbackResponse = std::to_string(FRuns); });
@@ -149,7 +165,7 @@ void TBrowserTestPage::Build() {
       "<div class=\"row g-4\">",
       "<div class=\"col-md-6\"><div class=\"card\"><div class=\"card-header\">Callbacks and dialogs</div>",
       "<div class=\"card-body d-flex flex-wrap gap-2\">{%BTNJS%}{%BTNHIDDEN%}{%BTNSWAL%}{%BTNDETAILS%}{%BTNDEL%}",
-      "{%BTNPDF%}{%BTNPDFHOSTILE%}</div></div></div>",
+      "{%BTNPDF%}{%BTNPDFHOSTILE%}{%BTNSLOW%}</div><div class=\"card-body pt-0\">{%UPL%}</div></div></div>",
       "<div class=\"col-md-6\"><div class=\"card\"><div class=\"card-header\">Order of columns</div>",
       "<div class=\"card-body\">{%LST%}</div></div></div>",
       "<div class=\"col-md-6\"><div class=\"card\"><div class=\"card-header\">Document</div>",

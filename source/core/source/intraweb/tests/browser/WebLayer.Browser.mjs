@@ -98,6 +98,27 @@ try {
     expectEqual(await call(page, "Runs"), before, "handler runs");
   });
 
+  await check("a click that asks for it locks the page until its answer", async () => {
+    await page.evaluate(() => {
+      const send = XMLHttpRequest.prototype.send;
+      XMLHttpRequest.prototype.send = function (body) {
+        window.lockWhileSending = getComputedStyle(document.getElementById("kassora-lock")).display;
+        return send.call(this, body);
+      };
+    });
+    await page.click("#BTNSLOW");
+    await page.waitForFunction(() => window.lockWhileSending !== undefined);
+    expectEqual(await page.evaluate(() => window.lockWhileSending), "block", "lock during the request");
+    await page.waitForFunction(() => document.getElementById("LBLOUT").textContent === "Saved");
+    expectEqual(await page.evaluate(() => getComputedStyle(document.getElementById("kassora-lock")).display), "none",
+                "lock after the answer");
+  });
+
+  await check("a chosen file reaches the uploader", async () => {
+    await page.setInputFiles("#UPL", { name: "prices.csv", mimeType: "text/csv", buffer: Buffer.from("a;1\nb;2\n") });
+    await page.waitForFunction(() => document.getElementById("LBLOUT").textContent === "Uploaded prices.csv (8 bytes)");
+  });
+
   await check("a confirmed dialog posts swalconfirm=true with its parameters; cancel posts nothing", async () => {
     await page.click("#BTNSWAL");
     await page.waitForSelector(".swal2-confirm", { state: "visible" });
