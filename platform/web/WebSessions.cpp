@@ -10,7 +10,10 @@ std::shared_ptr<TIWApplication> TWebSessions::Create() {
   auto application = std::make_shared<TIWApplication>(NewRandomId(), NewRandomId(), FBasePath);
   if (FOnNewSession) FOnNewSession(*application);
   std::lock_guard lock(FLock);
-  FEntries[application->SessionId()] = {application, FTicks()};
+  const std::uint64_t now = FTicks();
+  // Sessions nobody asks for again would otherwise stay for the life of the server.
+  std::erase_if(FEntries, [&](const auto& e) { return now - e.second.LastUse > std::uint64_t(FTimeout.count()); });
+  FEntries[application->SessionId()] = {application, now};
   return application;
 }
 

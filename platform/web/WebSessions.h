@@ -21,6 +21,7 @@ public:
   TWebSessions(std::chrono::milliseconds timeout, TTickSource ticks, std::string basePath,
                std::function<void(TIWApplication&)> onNewSession = {});
 
+  // A new session; expired ones are dropped on the way.
   std::shared_ptr<TIWApplication> Create();
   // The session of the id, its time-out restarted. Throws EInvalidSession when it is unknown or
   // has expired (an expired one is removed).
