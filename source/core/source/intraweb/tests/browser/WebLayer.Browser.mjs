@@ -205,6 +205,12 @@ try {
     expectEqual(file.suggestedFilename(), "Monthly report.pdf", "file name");
     const saved = await file.path();
     expectEqual(fs.readFileSync(saved, "latin1").startsWith("%PDF-1.4"), true, "file content");
+    const popup = safari.context.waitForEvent("page");
+    await safari.page.click("#BTNPDFHOSTILE");
+    await (await popup).waitForLoadState();
+    await safari.page.waitForTimeout(500);
+    expectEqual(await safari.page.evaluate(() => window.pwned), undefined, "window.pwned after a hostile name");
+    expectEqual(safari.page.errors.join("\n"), "", "script errors");
     await safari.context.close();
   });
 } finally {
