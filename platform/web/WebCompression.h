@@ -14,3 +14,7 @@ extern TCompressStreamProc IWCompressStreamProc;
 
 // gzip format (RFC 1952), what browsers accept as "Content-Encoding: gzip".
 std::string GzipCompress(std::string_view bytes, int level);
+
+// The bytes of a gzip stream (for a client that does not accept compressed replies). Throws
+// std::runtime_error for a damaged stream.
+std::string GzipDecompress(std::string_view bytes);

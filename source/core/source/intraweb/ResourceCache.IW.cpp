@@ -74,18 +74,6 @@ std::string TResourceCache::PreCompress(const std::string& bytes) const {
   return IWCompressStreamProc(bytes, FPreCompressionLevel);
 }
 
-bool IsPlainResourceName(const std::string& name) {
-  if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
-      name.find('\0') != std::string::npos)
-    return false;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    const std::size_t end = std::min(name.find('/', start), name.size());
-    if (name.compare(start, end - start, "..") == 0) return false;
-    start = end + 1;
-  }
-  return true;
-}
 
 TLoadResourceEvent FolderResourceLoader(std::filesystem::path folder) {
   return [root = std::move(folder)](const std::string& name) -> std::optional<std::string> {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include <WebContent.h>
+#include <WebPaths.h>
 
 // Loads a resource's bytes by name, or nothing when there is no such resource.
 using TLoadResourceEvent = std::function<std::optional<std::string>(const std::string& name)>;
@@ -51,9 +52,6 @@ private:
   TLoadResourceEvent FOnLoadResource;
   std::uint8_t FPreCompressionLevel = 0;
 };
-
-// True for a name the cache may hand to a loader: relative, no "..", "\\" or NUL.
-bool IsPlainResourceName(const std::string& name);
 
 // A loader over a folder: the bytes of the regular file at folder/name, or nothing when there is
 // none or the name, links followed, leads outside the folder.
