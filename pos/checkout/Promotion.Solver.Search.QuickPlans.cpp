@@ -23,6 +23,8 @@ TPlan TPromotionSearch::Greedy(TGreedyRank rank, bool poolsLast) {
       if (Fits(*recipe)) consider(recipe);
     }
     if (work.Done()) break;
+    // Pool recipes made for this step; only the one picked, if any, is kept until the call ends.
+    std::vector<TRecipePtr> made;
     for (std::size_t p = 0; p < S.Pools.size() && !(poolsLast && pick); ++p) {
       if (S.PoolUsed[p] != 0) continue;
       int available = 0;
@@ -32,11 +34,14 @@ TPlan TPromotionSearch::Greedy(TGreedyRank rank, bool poolsLast) {
         if (applications < 1) continue;
         if (TRecipePtr recipe = S.CheapestRewardsPoolRecipe(int(p), applications)) {
           consider(recipe.get());
-          FGreedyRecipes.push_back(std::move(recipe));
+          made.push_back(std::move(recipe));
         }
       }
     }
     if (!pick) break;
+    for (TRecipePtr& recipe : made) {
+      if (recipe.get() == pick) Keep(std::move(recipe));
+    }
     Apply(*pick, +1);
     chosen.push_back(pick);
   }
@@ -46,6 +51,12 @@ TPlan TPromotionSearch::Greedy(TGreedyRank rank, bool poolsLast) {
     plan = Extend(plan, *it);
   }
   return plan;
+}
+
+void TPromotionSearch::Keep(TRecipePtr recipe) {
+  S.CountMemory(sizeof(TRecipe) + 2 * sizeof(int) * recipe->Used.size() + 2 * recipe->Key.size() +
+                sizeof(recipe->Takes[0]) * recipe->Takes.size() + 4 * sizeof(void*));
+  FGreedyRecipes.push_back(std::move(recipe));
 }
 
 TPlan TPromotionSearch::Allocated(const std::vector<int>& counts) {
@@ -69,7 +80,7 @@ TPlan TPromotionSearch::RoundedFrom(const std::vector<long double>& recipeAmount
       for (int applications = int(poolAmounts[p] + 1e-6L); applications > 0; --applications) {
         if (TRecipePtr recipe = S.CheapestRewardsPoolRecipe(int(p), applications, buyOrder)) {
           take(recipe.get());
-          FGreedyRecipes.push_back(std::move(recipe));
+          Keep(std::move(recipe));
           break;
         }
       }

@@ -108,6 +108,9 @@ private:
 
   TPlan PoolLastAt(std::size_t p, Currency top, int applications);
 
+  // Keeps a pool recipe a quick plan took until the call ends, counting its memory.
+  void Keep(TRecipePtr recipe);
+
   static int UnitsOf(const TRecipe& recipe);
 
   static bool SavesMorePerUnit(const TRecipe& a, const TRecipe& b);
