@@ -174,8 +174,10 @@ private:
   TBranchedBound WholeBound(TPlanWeight atLeast, TPlanWeight enough);
 
   // Shared-pool recipes depend only on the counts left in the pool's groups: made once per such
-  // state, kept in the order the search tries them.
-  const std::vector<TMove>& PoolMovesNow(int pool);
+  // state, kept in the order the search tries them. Only those whose slack is at most `mostSlack`
+  // need be made (the caller skips the others), and on a large pool most are far above it;
+  // `leftOut` tells whether some were not made.
+  const std::vector<TMove>& PoolMovesNow(int pool, TPlanWeight mostSlack, bool& leftOut);
 
   static void AppendCount(std::string& key, int count);
 
@@ -240,7 +242,12 @@ private:
   std::vector<std::vector<TPlanWeight>> FGroupBest;  // per group and count, see GroupBounds
   TPlanWeight FGroupBound = 0;                       // FGroupBest over the remaining counts
   std::vector<std::pair<Currency, Currency>> FBelowThreshold;  // threshold, largest bill discount below it
-  std::unordered_map<std::string, std::vector<TMove>> FPoolMoves;
+  struct TPoolMoves {
+    TPlanWeight MostSlack;  // the moves of slack up to this are all there
+    bool LeftOut;           // some above it are not
+    std::vector<TMove> Moves;
+  };
+  std::unordered_map<std::string, TPoolMoves> FPoolMoves;
   const std::vector<TMove> FNoMoves;
   std::vector<TRecipePtr> FGreedyRecipes;
   std::deque<std::string> FKeys;                // per search depth, reused
