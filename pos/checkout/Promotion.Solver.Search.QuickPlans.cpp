@@ -103,18 +103,54 @@ TPlan TPromotionSearch::RoundedFrom(const std::vector<long double>& recipeAmount
 }
 
 TPlan TPromotionSearch::PoolLast() {
-  TPlan best;
+  // One entry per pool and price its rewards may reach.
+  struct TLevel {
+    std::size_t Pool;
+    Currency Top;
+    int Most;      // applications the pool's units allow
+    int Step;      // between the numbers of applications tried so far
+    int Best = 0;  // the number of applications of the best plan so far
+    TPlan Plan;
+  };
+  std::vector<TLevel> levels;
   for (std::size_t p = 0; p < S.Pools.size(); ++p) {
     const TSharedPool& pool = S.Pools[p];
     int available = 0;
     for (int g : pool.Groups) available += S.Remaining[std::size_t(g)];
+    const int most = available / (pool.BuyQty + pool.RewardQty);
+    if (most <= 0) continue;
     for (std::size_t level = 0; level < pool.Groups.size(); ++level) {
       const Currency top = S.Groups[std::size_t(pool.Groups[level])].Price();
       if (level > 0 && S.Groups[std::size_t(pool.Groups[level - 1])].Price() == top) continue;
-      for (int applications = available / (pool.BuyQty + pool.RewardQty); applications > 0; --applications) {
+      levels.push_back({p, top, most, std::max(1, (most + 7) / 8), 0, {}});
+    }
+  }
+  // A large cart allows each pool a hundred numbers of applications and more, too many to try
+  // them all at every level: first every eighth of the range at every level, then halving steps
+  // around the best number of each level, best levels first, while the budget lasts.
+  TPlan best;
+  const auto tryAt = [&](TLevel& level, int applications) {
+    TPlan plan = PoolLastAt(level.Pool, level.Top, applications);
+    if (level.Best == 0 || IsBetterPlan(plan, level.Plan)) {
+      level.Plan = plan;
+      level.Best = applications;
+    }
+    if (IsBetterPlan(plan, best)) best = plan;
+  };
+  for (TLevel& level : levels) {
+    for (int applications = level.Most; applications > 0; applications -= level.Step) {
+      if (S.DeadlineReached()) return best;
+      tryAt(level, applications);
+    }
+  }
+  std::stable_sort(levels.begin(), levels.end(), [](const TLevel& a, const TLevel& b) { return IsBetterPlan(a.Plan, b.Plan); });
+  for (TLevel& level : levels) {
+    for (int step = level.Step / 2; step > 0; step /= 2) {
+      const int around = level.Best;
+      for (const int applications : {around + step, around - step}) {
+        if (applications < 1 || applications > level.Most) continue;
         if (S.DeadlineReached()) return best;
-        TPlan plan = PoolLastAt(p, top, applications);
-        if (IsBetterPlan(plan, best)) best = plan;
+        tryAt(level, applications);
       }
     }
   }

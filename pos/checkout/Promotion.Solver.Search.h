@@ -67,9 +67,10 @@ public:
 
   // Quick plans for carts with shared pools. A pool's rewards fall on the cheapest of its units
   // still free when it applies, so good plans often leave the pool's cheap units to other rules.
-  // For every pool, number of its applications and price its rewards may reach: the other rules
-  // allocated by the whole-application bound with the pool's rewards and buys held back and every
-  // pool unit cheaper than that price taken, then replayed as a plan with the pool last.
+  // For every pool, price its rewards may reach and number of its applications (all of them, or on
+  // large carts a spread of them refined around the best): the other rules allocated by the
+  // whole-application bound with the pool's rewards and buys held back and every pool unit cheaper
+  // than that price taken, then replayed as a plan with the pool last.
   TPlan PoolLast();
 
   // The item-discount plan: every unit with the best single-unit recipe it has.
