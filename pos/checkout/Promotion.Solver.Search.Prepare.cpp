@@ -103,6 +103,7 @@ TPlan TPromotionSearch::Extend(const TPlan& rest, const TRecipe* recipe) {
   plan.Priority = rest.Priority + recipe->Applications * PriorityOf(*recipe);
   plan.Applications = rest.Applications + recipe->Applications;
   plan.Recipes = new (FArena.allocate(sizeof(TPlanNode), alignof(TPlanNode))) TPlanNode{recipe, rest.Recipes};
+  S.CountMemory(sizeof(TPlanNode));
   return plan;
 }
 

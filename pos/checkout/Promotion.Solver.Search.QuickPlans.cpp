@@ -23,6 +23,8 @@ TPlan TPromotionSearch::Greedy(TGreedyRank rank, bool poolsLast) {
       if (Fits(*recipe)) consider(recipe);
     }
     if (work.Done()) break;
+    // Pool recipes made for this step; only the one picked, if any, is kept until the call ends.
+    std::vector<TRecipePtr> made;
     for (std::size_t p = 0; p < S.Pools.size() && !(poolsLast && pick); ++p) {
       if (S.PoolUsed[p] != 0) continue;
       int available = 0;
@@ -32,11 +34,14 @@ TPlan TPromotionSearch::Greedy(TGreedyRank rank, bool poolsLast) {
         if (applications < 1) continue;
         if (TRecipePtr recipe = S.CheapestRewardsPoolRecipe(int(p), applications)) {
           consider(recipe.get());
-          FGreedyRecipes.push_back(std::move(recipe));
+          made.push_back(std::move(recipe));
         }
       }
     }
     if (!pick) break;
+    for (TRecipePtr& recipe : made) {
+      if (recipe.get() == pick) Keep(std::move(recipe));
+    }
     Apply(*pick, +1);
     chosen.push_back(pick);
   }
@@ -46,6 +51,12 @@ TPlan TPromotionSearch::Greedy(TGreedyRank rank, bool poolsLast) {
     plan = Extend(plan, *it);
   }
   return plan;
+}
+
+void TPromotionSearch::Keep(TRecipePtr recipe) {
+  S.CountMemory(sizeof(TRecipe) + 2 * sizeof(int) * recipe->Used.size() + 2 * recipe->Key.size() +
+                sizeof(recipe->Takes[0]) * recipe->Takes.size() + 4 * sizeof(void*));
+  FGreedyRecipes.push_back(std::move(recipe));
 }
 
 TPlan TPromotionSearch::Allocated(const std::vector<int>& counts) {
@@ -69,7 +80,7 @@ TPlan TPromotionSearch::RoundedFrom(const std::vector<long double>& recipeAmount
       for (int applications = int(poolAmounts[p] + 1e-6L); applications > 0; --applications) {
         if (TRecipePtr recipe = S.CheapestRewardsPoolRecipe(int(p), applications, buyOrder)) {
           take(recipe.get());
-          FGreedyRecipes.push_back(std::move(recipe));
+          Keep(std::move(recipe));
           break;
         }
       }
@@ -92,18 +103,54 @@ TPlan TPromotionSearch::RoundedFrom(const std::vector<long double>& recipeAmount
 }
 
 TPlan TPromotionSearch::PoolLast() {
-  TPlan best;
+  // One entry per pool and price its rewards may reach.
+  struct TLevel {
+    std::size_t Pool;
+    Currency Top;
+    int Most;      // applications the pool's units allow
+    int Step;      // between the numbers of applications tried so far
+    int Best = 0;  // the number of applications of the best plan so far
+    TPlan Plan;
+  };
+  std::vector<TLevel> levels;
   for (std::size_t p = 0; p < S.Pools.size(); ++p) {
     const TSharedPool& pool = S.Pools[p];
     int available = 0;
     for (int g : pool.Groups) available += S.Remaining[std::size_t(g)];
+    const int most = available / (pool.BuyQty + pool.RewardQty);
+    if (most <= 0) continue;
     for (std::size_t level = 0; level < pool.Groups.size(); ++level) {
       const Currency top = S.Groups[std::size_t(pool.Groups[level])].Price();
       if (level > 0 && S.Groups[std::size_t(pool.Groups[level - 1])].Price() == top) continue;
-      for (int applications = available / (pool.BuyQty + pool.RewardQty); applications > 0; --applications) {
+      levels.push_back({p, top, most, std::max(1, (most + 7) / 8), 0, {}});
+    }
+  }
+  // A large cart allows each pool a hundred numbers of applications and more, too many to try
+  // them all at every level: first every eighth of the range at every level, then halving steps
+  // around the best number of each level, best levels first, while the budget lasts.
+  TPlan best;
+  const auto tryAt = [&](TLevel& level, int applications) {
+    TPlan plan = PoolLastAt(level.Pool, level.Top, applications);
+    if (level.Best == 0 || IsBetterPlan(plan, level.Plan)) {
+      level.Plan = plan;
+      level.Best = applications;
+    }
+    if (IsBetterPlan(plan, best)) best = plan;
+  };
+  for (TLevel& level : levels) {
+    for (int applications = level.Most; applications > 0; applications -= level.Step) {
+      if (S.DeadlineReached()) return best;
+      tryAt(level, applications);
+    }
+  }
+  std::stable_sort(levels.begin(), levels.end(), [](const TLevel& a, const TLevel& b) { return IsBetterPlan(a.Plan, b.Plan); });
+  for (TLevel& level : levels) {
+    for (int step = level.Step / 2; step > 0; step /= 2) {
+      const int around = level.Best;
+      for (const int applications : {around + step, around - step}) {
+        if (applications < 1 || applications > level.Most) continue;
         if (S.DeadlineReached()) return best;
-        TPlan plan = PoolLastAt(p, top, applications);
-        if (IsBetterPlan(plan, best)) best = plan;
+        tryAt(level, applications);
       }
     }
   }

@@ -84,12 +84,27 @@ TBranchedBound TPromotionSearch::WholeBound(TPlanWeight atLeast, TPlanWeight eno
                        20000, [this] { return S.DeadlineReached(); });
 }
 
-const std::vector<TPromotionSearch::TMove>& TPromotionSearch::PoolMovesNow(int pool) {
+const std::vector<TPromotionSearch::TMove>& TPromotionSearch::PoolMovesNow(int pool, TPlanWeight mostSlack, bool& leftOut) {
+  leftOut = false;
   std::string key(1, char(pool));
   for (int g : S.Pools[std::size_t(pool)].Groups) AppendCount(key, S.Remaining[std::size_t(g)]);
-  if (auto it = FPoolMoves.find(key); it != FPoolMoves.end()) return it->second;
+  auto known = FPoolMoves.find(key);
+  if (known != FPoolMoves.end() && known->second.MostSlack >= mostSlack) {
+    leftOut = known->second.LeftOut;
+    return known->second.Moves;
+  }
+  if (mostSlack < 0) {
+    leftOut = true;
+    return FNoMoves;
+  }
   std::vector<const TRecipe*> recipes;
-  S.PoolRecipes(pool, recipes);
+  const TPromotion& rule = S.Rules[std::size_t(S.Pools[std::size_t(pool)].RuleIndex)];
+  const TPoolRecipeLimit limit{&FPrices, [&](Currency discount, int applications) {
+                                 return TPlanWeight(discount.Raw()) * FScoreScale +
+                                        TPlanWeight(applications) * rule.Priority * FPriorityScale - applications * FAppScale;
+                               },
+                               mostSlack};
+  const bool cut = S.PoolRecipes(pool, recipes, mostSlack < Unbounded ? &limit : nullptr);
   if (S.DeadlineHit()) return FNoMoves;  // possibly cut short, and the search is over
   std::vector<TMove> moves;
   TWorkCounter work(S);
@@ -100,7 +115,13 @@ const std::vector<TPromotionSearch::TMove>& TPromotionSearch::PoolMovesNow(int p
   if (work.Done() || work.Sorting(moves.size())) return FNoMoves;
   std::stable_sort(moves.begin(), moves.end(), MoveBefore);
   S.CountMemory(sizeof(TMove) * moves.size() + key.size() + 8 * sizeof(void*));
-  return FPoolMoves.emplace(std::move(key), std::move(moves)).first->second;
+  leftOut = cut;
+  TPoolMoves made{cut ? mostSlack : Unbounded, cut, std::move(moves)};
+  if (known != FPoolMoves.end()) {
+    known->second = std::move(made);
+    return known->second.Moves;
+  }
+  return FPoolMoves.emplace(std::move(key), std::move(made)).first->second.Moves;
 }
 
 void TPromotionSearch::AppendCount(std::string& key, int count) {
@@ -250,7 +271,10 @@ TPlanWeight TPromotionSearch::Search(Currency savings, TPlanWeight alpha, TPlanW
   const std::size_t fromRecipes = moves.size();
   for (std::size_t p = 0; p < S.Pools.size(); ++p) {
     if (S.PoolUsed[p] != 0) continue;
-    for (const TMove& move : PoolMovesNow(int(p))) {
+    bool leftOut = false;
+    const std::vector<TMove>& poolMoves = PoolMovesNow(int(p), bound - limit, leftOut);
+    if (leftOut) skipped = std::max(skipped, limit - 1);  // each below `limit`
+    for (const TMove& move : poolMoves) {
       if (bound - move.Slack < limit) {
         skipped = std::max(skipped, bound - move.Slack);
         break;
@@ -320,9 +344,11 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
     if (work.Step()) return false;
     if (Fits(*move.Recipe)) moves.push_back(move);
   }
+  const TPlanWeight bill = BillBound(savings);
   for (std::size_t p = 0; p < S.Pools.size(); ++p) {
     if (S.PoolUsed[p] == 0) {
-      const std::vector<TMove>& pool = PoolMovesNow(int(p));
+      bool leftOut = false;  // none of those reaches the target
+      const std::vector<TMove>& pool = PoolMovesNow(int(p), FBound + bill - target, leftOut);
       if (S.DeadlineHit()) return false;
       moves.insert(moves.end(), pool.begin(), pool.end());
     }
@@ -332,7 +358,6 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
     if (a.Recipe->Key != b.Recipe->Key) return a.Recipe->Key < b.Recipe->Key;
     return a.Recipe->RuleIndex < b.Recipe->RuleIndex;
   });
-  const TPlanWeight bill = BillBound(savings);
   std::optional<TPlan> chosen;
   for (const TMove& move : moves) {
     if (work.Step()) return false;

@@ -67,9 +67,10 @@ public:
 
   // Quick plans for carts with shared pools. A pool's rewards fall on the cheapest of its units
   // still free when it applies, so good plans often leave the pool's cheap units to other rules.
-  // For every pool, number of its applications and price its rewards may reach: the other rules
-  // allocated by the whole-application bound with the pool's rewards and buys held back and every
-  // pool unit cheaper than that price taken, then replayed as a plan with the pool last.
+  // For every pool, price its rewards may reach and number of its applications (all of them, or on
+  // large carts a spread of them refined around the best): the other rules allocated by the
+  // whole-application bound with the pool's rewards and buys held back and every pool unit cheaper
+  // than that price taken, then replayed as a plan with the pool last.
   TPlan PoolLast();
 
   // The item-discount plan: every unit with the best single-unit recipe it has.
@@ -107,6 +108,9 @@ private:
   TPlan Allocated(const std::vector<int>& counts);
 
   TPlan PoolLastAt(std::size_t p, Currency top, int applications);
+
+  // Keeps a pool recipe a quick plan took until the call ends, counting its memory.
+  void Keep(TRecipePtr recipe);
 
   static int UnitsOf(const TRecipe& recipe);
 
@@ -171,8 +175,10 @@ private:
   TBranchedBound WholeBound(TPlanWeight atLeast, TPlanWeight enough);
 
   // Shared-pool recipes depend only on the counts left in the pool's groups: made once per such
-  // state, kept in the order the search tries them.
-  const std::vector<TMove>& PoolMovesNow(int pool);
+  // state, kept in the order the search tries them. Only those whose slack is at most `mostSlack`
+  // need be made (the caller skips the others), and on a large pool most are far above it;
+  // `leftOut` tells whether some were not made.
+  const std::vector<TMove>& PoolMovesNow(int pool, TPlanWeight mostSlack, bool& leftOut);
 
   static void AppendCount(std::string& key, int count);
 
@@ -237,7 +243,12 @@ private:
   std::vector<std::vector<TPlanWeight>> FGroupBest;  // per group and count, see GroupBounds
   TPlanWeight FGroupBound = 0;                       // FGroupBest over the remaining counts
   std::vector<std::pair<Currency, Currency>> FBelowThreshold;  // threshold, largest bill discount below it
-  std::unordered_map<std::string, std::vector<TMove>> FPoolMoves;
+  struct TPoolMoves {
+    TPlanWeight MostSlack;  // the moves of slack up to this are all there
+    bool LeftOut;           // some above it are not
+    std::vector<TMove> Moves;
+  };
+  std::unordered_map<std::string, TPoolMoves> FPoolMoves;
   const std::vector<TMove> FNoMoves;
   std::vector<TRecipePtr> FGreedyRecipes;
   std::deque<std::string> FKeys;                // per search depth, reused

@@ -418,13 +418,13 @@ void TPromotionSolverState::AddSharedPools(int ruleIndex, const TPromotionRequir
   }
 }
 
-void TPromotionSolverState::PoolRecipes(int poolIndex, std::vector<const TRecipe*>& into) {
+bool TPromotionSolverState::PoolRecipes(int poolIndex, std::vector<const TRecipe*>& into, const TPoolRecipeLimit* limit) {
   const TSharedPool& pool = Pools[poolIndex];
   const int n = int(pool.Groups.size());
   int available = 0;
   for (int g : pool.Groups) available += Remaining[g];
   const int maxApps = available / (pool.BuyQty + pool.RewardQty);
-  if (maxApps <= 0) return;
+  if (maxApps <= 0) return false;
 
   TRecipe work;
   work.RuleIndex = pool.RuleIndex;
@@ -432,12 +432,23 @@ void TPromotionSolverState::PoolRecipes(int poolIndex, std::vector<const TRecipe
   work.Used.assign(Groups.size(), 0);
   work.Rewards.assign(Groups.size(), 0);
 
+  // With a limit: what the units placed so far cost beyond the recipe's worth, and the least a
+  // unit of the pool's groups at or below each position costs, for the buys still to place.
+  TPlanWeight over = 0;
+  bool leftOut = false;
+  std::vector<TPlanWeight> cheapestTo(std::size_t(n), 0);
+  if (limit) {
+    for (int pos = 0; pos < n; ++pos) {
+      const TPlanWeight cost = (*limit->UnitCost)[std::size_t(pool.Groups[pos])];
+      cheapestTo[std::size_t(pos)] = pos == 0 ? cost : std::min(cheapestTo[std::size_t(pos - 1)], cost);
+    }
+  }
+  Currency discount;
+
   // Buys go from the dearest pool group down to the cheapest.
   std::function<void(int, int)> placeBuys = [&](int pos, int left) {
     if (DeadlineReached()) return;
     if (left == 0) {
-      const Currency discount = RecipeDiscount(work);
-      if (discount <= Currency()) return;
       // Never destroyed: its memory, arrays and texts all belong to the arena.
       TRecipe* recipe = new (FPoolArena.allocate(sizeof(TRecipe), alignof(TRecipe))) TRecipe(work, &FPoolArena);
       recipe->Discount = discount;
@@ -449,9 +460,19 @@ void TPromotionSolverState::PoolRecipes(int poolIndex, std::vector<const TRecipe
     }
     if (pos < 0) return;
     const int g = pool.Groups[pos];
+    const TPlanWeight cost = limit ? (*limit->UnitCost)[std::size_t(g)] : 0;
     for (int b = std::min(Remaining[g] - work.Used[g], left); b >= 0; --b) {
+      if (limit) {
+        const TPlanWeight rest = pos > 0 ? (left - b) * cheapestTo[std::size_t(pos - 1)] : 0;
+        if (over + b * cost + rest > limit->MostSlack) {
+          leftOut = true;
+          continue;
+        }
+      }
       work.Used[g] += b;
+      over += b * cost;
       placeBuys(pos - 1, left - b);
+      over -= b * cost;
       work.Used[g] -= b;
     }
   };
@@ -459,7 +480,19 @@ void TPromotionSolverState::PoolRecipes(int poolIndex, std::vector<const TRecipe
   std::function<void(int, int, int)> placeRewards = [&](int pos, int left, int buys) {
     if (DeadlineReached()) return;
     if (pos >= n) {
-      if (left == 0) placeBuys(n - 1, buys);
+      if (left != 0) return;
+      // The discount comes from the rewards alone.
+      discount = RecipeDiscount(work);
+      if (discount <= Currency()) return;
+      if (limit) {
+        over = -limit->Worth(discount, work.Applications);
+        for (const int g : pool.Groups) over += work.Used[g] * (*limit->UnitCost)[std::size_t(g)];
+        if (over + buys * cheapestTo[std::size_t(n - 1)] > limit->MostSlack) {
+          leftOut = true;
+          return;
+        }
+      }
+      placeBuys(n - 1, buys);
       return;
     }
     const int g = pool.Groups[pos];
@@ -480,6 +513,7 @@ void TPromotionSolverState::PoolRecipes(int poolIndex, std::vector<const TRecipe
     work.Applications = apps;
     placeRewards(0, apps * pool.RewardQty, apps * pool.BuyQty);
   }
+  return leftOut;
 }
 
 TRecipePtr TPromotionSolverState::CheapestRewardsPoolRecipe(int poolIndex, int applications,

@@ -4,11 +4,13 @@
 // every rule reduced to recipes (one application as unit counts per group) or shared pools, and
 // the latched deadline. Internal to the solver; tests include it to check the preparation.
 
+#include "Promotion.Solver.Bound.h"
 #include "Promotion.Solver.h"
 #include "Promotion.Types.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <memory_resource>
 #include <string>
@@ -59,6 +61,15 @@ struct TSharedPool {
   std::vector<int> Groups;  // ascending price, equal prices by ascending group index
 };
 
+// Which pool recipes are worth making: each unit of group g costs UnitCost[g] (never negative), a
+// recipe is worth Worth(discount, applications), and one whose units cost more than it is worth by
+// over MostSlack is left out; so is every recipe a part-placed one already rules out.
+struct TPoolRecipeLimit {
+  const std::vector<TPlanWeight>* UnitCost = nullptr;
+  std::function<TPlanWeight(Currency discount, int applications)> Worth;
+  TPlanWeight MostSlack = 0;
+};
+
 // Every count in decimal followed by ",": [3, 0, 1] gives "3,0,1,".
 std::string CountsText(const std::vector<int>& counts);
 bool RequirementMatches(const TPromotionCartUnit& unit, const TPromotionRequirement& requirement);
@@ -87,8 +98,9 @@ public:
   std::string UnitSignature(const TPromotionCartUnit& unit) const;
   void BuildGroups(const std::vector<TPromotionCartUnit>& units);
   void PrepareRule(int ruleIndex);
-  // The recipes live in the state's arena until the call ends.
-  void PoolRecipes(int poolIndex, std::vector<const TRecipe*>& into);
+  // The recipes live in the state's arena until the call ends. With `limit`, only those within it;
+  // true when some were left out for it.
+  bool PoolRecipes(int poolIndex, std::vector<const TRecipe*>& into, const TPoolRecipeLimit* limit = nullptr);
   // One recipe of `applications` applications of a pool for the current counts, its rewards on
   // the cheapest units and its buys on the dearest, or on the pool's groups in `buyOrder` when
   // given; null when the units do not suffice or it saves nothing. For the quick fallback

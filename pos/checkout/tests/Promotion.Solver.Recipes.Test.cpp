@@ -72,6 +72,50 @@ TEST(PromotionSolverRecipes, PoolRecipesRewardTheCheapestUnits) {
   EXPECT_EQ(recipes[0]->Discount, Money("10"));
 }
 
+// A limit only leaves out the recipes whose units cost more than they are worth by over the
+// limit: the rest come in the same order as without it, and the call owns up to leaving some out
+// (the search then bounds what they could give).
+TEST(PromotionSolverRecipes, PoolRecipesWithinALimitAreThoseOfNoLimit) {
+  TPromotionSolverState state({BuyGetRule(1, {Cat("CAT1", 2)}, {Cat("CAT1", 1)}, "50")}, 350, SteadyClockMicroseconds);
+  std::vector<TPromotionCartUnit> units;
+  const char* prices[] = {"10", "10", "20", "20", "20", "35", "35", "50", "50", "50", "50"};
+  const char* items[] = {"A", "B", "C", "C", "C", "D", "D", "E", "E", "E", "E"};
+  for (int i = 0; i < 11; ++i) units.push_back(Unit("u" + std::to_string(10 + i), items[i], prices[i], {"CAT1"}));
+  state.BuildGroups(units);
+  state.PrepareRule(0);
+  ASSERT_EQ(state.Pools.size(), 1u);
+  const std::vector<TPlanWeight> cost{7, 0, 13, 5};  // per group: 10, 20, 35 and 50
+  ASSERT_EQ(state.Groups.size(), cost.size());
+  const auto worth = [](Currency discount, int applications) { return TPlanWeight(discount.Raw() / 1000) + 3 * applications; };
+  const auto over = [&](const TRecipe& r) {
+    TPlanWeight total = -worth(r.Discount, r.Applications);
+    for (std::size_t g = 0; g < cost.size(); ++g) total += r.Used[g] * cost[g];
+    return total;
+  };
+  std::vector<const TRecipe*> all;
+  EXPECT_FALSE(state.PoolRecipes(0, all));
+  ASSERT_GT(all.size(), 20u);
+  int partial = 0;
+  for (const TPlanWeight mostSlack : {TPlanWeight(-1000), TPlanWeight(-100), TPlanWeight(-40), TPlanWeight(-20), TPlanWeight(1000)}) {
+    SCOPED_TRACE(static_cast<long long>(mostSlack));
+    std::vector<std::string> want;
+    for (const TRecipe* r : all) {
+      if (over(*r) <= mostSlack) want.push_back(std::string(r->Key));
+    }
+    const TPoolRecipeLimit limit{&cost, worth, mostSlack};
+    std::vector<const TRecipe*> within;
+    const bool leftOut = state.PoolRecipes(0, within, &limit);
+    if (want.size() < all.size()) {
+      EXPECT_TRUE(leftOut);
+    }
+    std::vector<std::string> got;
+    for (const TRecipe* r : within) got.push_back(std::string(r->Key));
+    EXPECT_EQ(got, want);
+    partial += !want.empty() && want.size() < all.size();
+  }
+  EXPECT_GE(partial, 2);  // the limits cut through the recipes, not only around them
+}
+
 TEST(PromotionSolverRecipes, WorkedSavings) {
   struct TCase {
     const char* Name;
