@@ -41,6 +41,9 @@ TCheckoutServices ProgramCheckoutServices(IMainWindow* AMainWindow) {
   services.PoleShowTotal = [](const std::string& currency, Currency total) {
     TVFDDisplayService::Instance().ShowTotal(currency, total);
   };
+  services.PoleShowPayment = [](const std::string& currency, Currency paid, Currency change) {
+    TVFDDisplayService::Instance().ShowPayment(currency, paid, change);
+  };
   services.OpenScale = [](const std::string& port) -> std::unique_ptr<ICheckoutScale> {
     return std::make_unique<TPortScale>(port);
   };

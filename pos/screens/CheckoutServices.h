@@ -142,6 +142,8 @@ struct TCheckoutServices {
   std::function<void(const std::string& ADescription, const std::string& AUom, const std::string& ACurrency, Currency APrice)>
       PoleShowItem;
   std::function<void(const std::string& ACurrency, Currency ATotal)> PoleShowTotal;
+  // The payment page after a saved sale: the amount tendered and the change.
+  std::function<void(const std::string& ACurrency, Currency APaid, Currency AChange)> PoleShowPayment;
 
   // --- Receipts, drawer and e-invoice requests ---
   // The hold-bill slip of a held bill's document number; a printing failure throws.

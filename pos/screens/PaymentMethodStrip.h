@@ -2,6 +2,7 @@
 
 #include <POSModels.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
