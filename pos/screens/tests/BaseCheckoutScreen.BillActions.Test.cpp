@@ -91,9 +91,9 @@ TEST_F(BillActionsTest, BillDiscountDialog) {
   Scan("B200");
   Fakes.BillDiscAnswers.push_back("10%");
   Controller->BillDiscClick();
-  EXPECT_EQ(Fakes.Calls.back(), "BillDiscount 4.24 ");
+  EXPECT_EQ(Fakes.Calls.back(), "BillDiscount 4.00 ");
   EXPECT_EQ(Controller->State().BillDisc(), "10%");
-  EXPECT_EQ(Controller->TotalsTexts().Total, "3.82");
+  EXPECT_EQ(Controller->TotalsTexts().Total, "3.60");
   Controller->BillDiscClick();  // cancelled
   EXPECT_EQ(Controller->State().BillDisc(), "10%");
   Rights.Deny({RightId::AllowTotalBillDiscount});

@@ -20,7 +20,7 @@ protected:
     Controller->FormCreate();
     Controller->FormShow();
   }
-  // Apple and Bread for PR1 with a bill discount of 1: 6.50 + 0.39 tax, 1.00 off.
+  // Apple and Bread for PR1 with a bill discount of 1: 6.50, 1.00 off.
   void RingUp() {
     Scan("9551000000011");
     Scan("B200");
@@ -56,8 +56,8 @@ TEST_F(HoldBillTest, NewHeldBillReadsBackColumnByColumn) {
   const std::map<std::string, std::string> held = HeldSale("HB-00001");
   const std::map<std::string, std::string> want = {
       {"TYPE", "HB"}, {"RECORDBYID", "7"}, {"CUSTID", "CASH"}, {"CTRLOGID", "1"}, {"PROMOTER", "PR1"},
-      {"PRICETAG", "<null>"}, {"AMOUNT", "6.5000"}, {"DISC", "1"}, {"DISCAMT", "1.0000"}, {"TAXAMT", "0.3900"},
-      {"ROUNDING", "0.0000"}, {"TENDER", "0.0000"}, {"REMARK", "<null>"}, {"HOLDID", "1"}, {"LINES", "2"}};
+      {"PRICETAG", "<null>"}, {"AMOUNT", "6.50"}, {"DISC", "1"}, {"DISCAMT", "1.00"}, {"TAXAMT", "0.00"},
+      {"ROUNDING", "0.00"}, {"TENDER", "0.00"}, {"REMARK", "<null>"}, {"HOLDID", "1"}, {"LINES", "2"}};
   ASSERT_FALSE(held.empty()) << "the first held bill of an empty table is HB-00001";
   for (const auto& [column, value] : want) EXPECT_EQ(held.at(column), value) << column;
 
@@ -68,11 +68,8 @@ TEST_F(HoldBillTest, NewHeldBillReadsBackColumnByColumn) {
 }
 
 TEST_F(HoldBillTest, HoldIdCountsEveryHeldRowEvenUnlisted) {
-  // A held bill the list leaves out (its customer is gone) still holds its number.
-  TCheckoutFixture::Exec("INSERT INTO " + TDBTable::SALES + " (DOCNO, DOCDATETIME, \"TYPE\", CUSTID, AMOUNT) VALUES "
-                         "('HB-123455', CURRENT_TIMESTAMP, 'HB', 'GONE', 0)");
-  TCheckoutFixture::Exec("INSERT INTO " + TDBTable::HOLD_BILL + " (AUTOKEY, SALESID) SELECT 123455, MAX(AUTOKEY) FROM " +
-                         TDBTable::SALES);
+  // A held bill the list leaves out (its sale is gone) still holds its number.
+  TCheckoutFixture::Exec("INSERT INTO " + TDBTable::HOLD_BILL + " (AUTOKEY, SALESID) VALUES (123455, 999999)");
   ASSERT_TRUE(TdmCheckout::GetHoldBills().empty());
   RingUp();
   Hold("");
@@ -108,7 +105,7 @@ TEST_F(HoldBillTest, RecalledBillIsRewrittenInPlace) {
   EXPECT_EQ(rewritten.at("AUTOKEY"), first.at("AUTOKEY"));
   EXPECT_EQ(rewritten.at("TYPE"), "HB");
   EXPECT_EQ(rewritten.at("REMARK"), "Window seat");
-  EXPECT_EQ(rewritten.at("AMOUNT"), "7.5000");
+  EXPECT_EQ(rewritten.at("AMOUNT"), "7.50");
   EXPECT_EQ(rewritten.at("LINES"), "3");
   EXPECT_NE(rewritten.at("DOCDATETIME"), first.at("DOCDATETIME"));
   EXPECT_EQ(Count(TDBTable::HOLD_BILL), 1);

@@ -7,6 +7,8 @@
 
 #include <gmock/gmock.h>
 
+#include <Qt>
+
 namespace {
 
 using testing::HasSubstr;
@@ -35,7 +37,7 @@ protected:
   std::int64_t Sales(const std::string& where = "1 = 1") {
     return CountRows("SELECT COUNT(*) FROM " + TDBTable::SALES + " WHERE " + where);
   }
-  // Apple and Bread: 6.50 before 6 % tax, 6.89 to pay.
+  // Apple and Bread: 6.50 to pay (the catalogue charges no tax without a company profile).
   void RingUp() {
     Scan("9551000000011");
     Scan("B200");
@@ -60,7 +62,7 @@ TEST_F(PaymentTest, SavedSaleReadsBackColumnByColumn) {
   EXPECT_EQ(TAppSession::LastDocNo, docNo);
   EXPECT_TRUE(Cart().IsEmpty());
   EXPECT_NE(View.DocNo, docNo) << "the next number shows";
-  EXPECT_EQ(Fakes.Pole.back(), "payment 12.00 5.1000") << "12.00 tendered on 6.90 to pay (rounding 0.01)";
+  EXPECT_EQ(Fakes.Pole.back(), "payment 12.00 5.4900") << "12.00 tendered on 6.51 to pay (rounding 0.01)";
 
   const auto sales = IsqlRows(Catalogue->DatabasePath(),
       "SELECT AUTOKEY, DOCNO, \"TYPE\", RECORDBYID, CUSTID, CTRLOGID, PROMOTER, PRICETAG, AMOUNT, DISC, DISCAMT, "
@@ -68,8 +70,8 @@ TEST_F(PaymentTest, SavedSaleReadsBackColumnByColumn) {
   ASSERT_EQ(sales.size(), 1u);
   const std::map<std::string, std::string> want = {
       {"DOCNO", docNo}, {"TYPE", "SL"}, {"RECORDBYID", "7"}, {"CUSTID", "CASH"}, {"CTRLOGID", "1"},
-      {"PROMOTER", "PR1"}, {"PRICETAG", "<null>"}, {"AMOUNT", "6.5000"}, {"DISC", "<null>"},
-      {"DISCAMT", "0.0000"}, {"TAXAMT", "0.3900"}, {"ROUNDING", "0.0100"}, {"TENDER", "12.0000"},
+      {"PROMOTER", "PR1"}, {"PRICETAG", "<null>"}, {"AMOUNT", "6.50"}, {"DISC", "<null>"},
+      {"DISCAMT", "0.00"}, {"TAXAMT", "0.00"}, {"ROUNDING", "0.01"}, {"TENDER", "12.00"},
       {"REMARK", "<null>"}};
   for (const auto& [column, value] : want) EXPECT_EQ(sales[0].at(column), value) << column;
 
@@ -78,14 +80,14 @@ TEST_F(PaymentTest, SavedSaleReadsBackColumnByColumn) {
       "SELECT DOCNO, PMCODE, PROVIDER, AMOUNT, RECEIVEDAMOUNT, KNOCKOFF, RATE, REFNO FROM " + TDBTable::SALES_PAYMENT +
       " WHERE SALESID = " + id + " ORDER BY AUTOKEY");
   const std::vector<std::map<std::string, std::string>> wantPayments = {
-      {{"DOCNO", "T-778"}, {"PMCODE", "VISA"}, {"PROVIDER", "FIUU"}, {"AMOUNT", "5.0000"},
-       {"RECEIVEDAMOUNT", "5.0000"}, {"KNOCKOFF", "0.0000"}, {"RATE", "1.0000"}, {"REFNO", "APP123"}},
+      {{"DOCNO", "T-778"}, {"PMCODE", "VISA"}, {"PROVIDER", "FIUU"}, {"AMOUNT", "5.00"},
+       {"RECEIVEDAMOUNT", "5.00"}, {"KNOCKOFF", "0.00"}, {"RATE", "1.00000000"}, {"REFNO", "APP123"}},
       // The cash line keeps the sale's number; half a cent goes to the even cent.
-      {{"DOCNO", docNo}, {"PMCODE", "CASH"}, {"PROVIDER", "<null>"}, {"AMOUNT", "1.8800"},
-       {"RECEIVEDAMOUNT", "10.1200"}, {"KNOCKOFF", "10.1400"}, {"RATE", "1.0000"}, {"REFNO", "<null>"}},
+      {{"DOCNO", docNo}, {"PMCODE", "CASH"}, {"PROVIDER", "<null>"}, {"AMOUNT", "1.88"},
+       {"RECEIVEDAMOUNT", "10.12"}, {"KNOCKOFF", "10.14"}, {"RATE", "1.00000000"}, {"REFNO", "<null>"}},
       // A provider that gave no number of its own.
-      {{"DOCNO", docNo}, {"PMCODE", "QR"}, {"PROVIDER", "GKASH"}, {"AMOUNT", "0.0100"},
-       {"RECEIVEDAMOUNT", "0.0100"}, {"KNOCKOFF", "0.0000"}, {"RATE", "1.0000"}, {"REFNO", "<null>"}}};
+      {{"DOCNO", docNo}, {"PMCODE", "QR"}, {"PROVIDER", "GKASH"}, {"AMOUNT", "0.01"},
+       {"RECEIVEDAMOUNT", "0.01"}, {"KNOCKOFF", "0.00"}, {"RATE", "1.00000000"}, {"REFNO", "<null>"}}};
   ASSERT_EQ(payments.size(), wantPayments.size());
   for (std::size_t i = 0; i < payments.size(); ++i)
     for (const auto& [column, value] : wantPayments[i]) EXPECT_EQ(payments[i].at(column), value) << i << " " << column;
@@ -122,7 +124,7 @@ TEST_F(PaymentTest, DiscountTextAndShortfall) {
   Controller->State().SetBillDiscAmtPromotion(Currency());
 
   RingUp();
-  Fakes.PaymentAnswers.push_back({{Tender("CASH", "4.89")}, Currency(2), Currency(), Currency::Parse("4.89")});
+  Fakes.PaymentAnswers.push_back({{Tender("CASH", "4.50")}, Currency(2), Currency(), Currency::Parse("4.50")});
   Controller->ProceedToPayment(nullptr);
   ASSERT_TRUE(Fakes.ProceedErrors.empty()) << Fakes.ProceedErrors.front();
   auto q = NewQuery();
@@ -139,7 +141,7 @@ TEST_F(PaymentTest, ClashingNumberIsSkippedAndTheSavedOneCarriesOn) {
   const std::string provisional = Controller->SalesNo();
   TCheckoutFixture::Exec("INSERT INTO " + TDBTable::SALES + " (DOCNO, DOCDATETIME, \"TYPE\", AMOUNT) VALUES (:P1, "
                          "CURRENT_TIMESTAMP, 'SL', 0)", {provisional});
-  Fakes.PaymentAnswers.push_back({{Tender("CASH", "6.89")}, {}, {}, Currency::Parse("6.89")});
+  Fakes.PaymentAnswers.push_back({{Tender("CASH", "6.50")}, {}, {}, Currency::Parse("6.50")});
   Controller->FormKeyDown(Qt::Key_F5, {});  // the cash method's shortcut key
   ASSERT_TRUE(Fakes.ProceedErrors.empty()) << Fakes.ProceedErrors.front();
   EXPECT_EQ(Fakes.PaymentDocNos.at(0), provisional) << "the screen shows the provisional number";
@@ -178,7 +180,7 @@ TEST_F(PaymentTest, MissingTotalsRaiseInsteadOfSavingNothing) {
   const std::int64_t before = Sales();
   MakeController();  // a layout joining the bill before it has totals of its own
   try {
-    Controller->SaveSale({Tender("CASH", "6.89")}, {}, {}, {});
+    Controller->SaveSale({Tender("CASH", "6.50")}, {}, {}, {});
     ADD_FAILURE() << "saved without totals";
   } catch (const std::exception& e) {
     EXPECT_THAT(e.what(), StartsWith("Failed to process payment: \n"));
@@ -196,7 +198,7 @@ TEST_F(PaymentTest, RecalledHeldBillIsDeletedOnlyAfterTheSave) {
   EXPECT_EQ(Cart().RecordCount(), 2);
 
   Fakes.Calls.clear();
-  Fakes.PaymentAnswers.push_back({{Tender("CASH", "6.89")}, {}, {}, Currency::Parse("6.89")});
+  Fakes.PaymentAnswers.push_back({{Tender("CASH", "6.50")}, {}, {}, Currency::Parse("6.50")});
   Controller->ProceedToPayment(nullptr);
   EXPECT_EQ(Fakes.Calls, (std::vector<std::string>{"MultiPayment", "Proceeded", "DeleteHoldBill 9"}));
   EXPECT_EQ(Controller->State().CurrentHoldID(), 0);
@@ -206,7 +208,7 @@ TEST_F(PaymentTest, FailedDeletionOfTheRecalledBillStillClearsThePaidCart) {
   RingUp();
   Controller->State().SetCurrentHoldID(3);
   Fakes.DeleteHoldBillError = "Failed to delete hold bill: lock conflict";
-  Fakes.PaymentAnswers.push_back({{Tender("CASH", "6.89")}, {}, {}, Currency::Parse("6.89")});
+  Fakes.PaymentAnswers.push_back({{Tender("CASH", "6.50")}, {}, {}, Currency::Parse("6.50")});
   Controller->ProceedToPayment(nullptr);
   EXPECT_EQ(Messages.Texts(), std::vector<std::string>{"Failed to delete hold bill: lock conflict"});
   EXPECT_EQ(Messages.Messages.back().Type, mtError);

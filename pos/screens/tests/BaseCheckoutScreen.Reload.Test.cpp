@@ -2,6 +2,8 @@
 
 #include <AppSession.h>
 #include <DBTable.h>
+#include <DbQuery.h>
+#include <HelperFunction.h>
 
 #include <gmock/gmock.h>
 
@@ -63,10 +65,10 @@ TEST_F(ReloadTest, CopyModes) {
   const TCase cases[] = {
       {"stored prices: promotion marks dropped, header left out",
        TCopyPriceMode::cpmOriginal,
-       {"A100|||||3.000|2.5000|False", "B200|Lunch|10%||1.000|3.8000|False", "GONE||1|old|1.235|9.9000|True"}},
+       {"A100||||3|2.5|False", "B200|Lunch|10%||1|3.8|False", "GONE||1|old|1.235|9.9|True"}},
       {"today's prices: items added anew, the gone one as stored",
        TCopyPriceMode::cpmUpdated,
-       {"A100||||3.000|2.0000|False", "B200||||1.000|4.0000|False", "GONE||1|old|1.235|9.9000|True"}},
+       {"A100||||3|2|False", "B200||||1|4|False", "GONE||1|old|1.235|9.9|True"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -92,18 +94,19 @@ TEST_F(ReloadTest, SyncKeepsVanishedLinesAndTakesNewTax) {
   Scan("B200");
   Scan("P01");
   Controller->ChangeLinePrice(Currency(3));
+  // The synchronisation removes the pen from sale and gives every other item the new tax code.
   using F = TCheckoutFixture;
-  F::Exec("UPDATE " + TDBTable::ST_ITEM + " SET SLTAX = 'EX' WHERE CODE = 'B200'");
   F::Exec("UPDATE " + TDBTable::ST_ITEM + " SET ISACTIVE = FALSE WHERE CODE = 'P01'");
+  TAppSession::DefaultTax = TSalesTax{"SR", "Service", "8%", 0, false};
   Controller->State().RefreshAllData();
   Controller->Cart_ReaddItemAfterSync();
-  F::Exec("UPDATE " + TDBTable::ST_ITEM + " SET SLTAX = 'SV' WHERE CODE = 'B200'");
   F::Exec("UPDATE " + TDBTable::ST_ITEM + " SET ISACTIVE = TRUE WHERE CODE = 'P01'");
+  TAppSession::DefaultTax = TSalesTax{};
   Controller->State().RefreshAllData();
 
-  EXPECT_EQ(Rows({"CODE", "TAXID", "IS_TAX_EXEMPTION", "EXEMPTED_TAX", "REF_PRICE", "IS_MISSING"}),
-            (std::vector<std::string>{"A100|SV|False||2.5000|False", "B200|EX|True|6%|4.0000|False",
-                                      "P01|SV|False||3.0000|True"}));
+  EXPECT_EQ(Rows({"CODE", "TAXID", "TAXEXEMPTIONREASON", "EXEMPTED_TAX", "REF_PRICE", "IS_MISSING"}),
+            (std::vector<std::string>{"A100|SR|Service|8%|2.5|False", "B200|SR|Service|8%|4|False",
+                                      "P01||||3|True"}));
   EXPECT_EQ(KeyTotal("P01|PCS|1|0"), Currency(1)) << "the custom-priced line keeps its own key";
 }
 
@@ -121,7 +124,7 @@ TEST_F(ReloadTest, StoredSaleCopiesFromTheDatabase) {
 
   Fakes.OnSearchBill = [&](const TCopySaleProc& copy) { copy(salesId, TCopyPriceMode::cpmOriginal, "CV", "", "PR1"); };
   Controller->SearchBill();
-  EXPECT_EQ(Rows({"CODE", "QTY"}), (std::vector<std::string>{"A100|1.000", "B200|1.000"}));
+  EXPECT_EQ(Rows({"CODE", "QTY"}), (std::vector<std::string>{"A100|1", "B200|1"}));
   EXPECT_EQ(Controller->State().CurrentCustomer().Code, "CV");
   EXPECT_EQ(Controller->State().CurrentPriceTag().Code, "") << "the sale's empty price tag finds none";
   EXPECT_EQ(Controller->State().CurrentPromoter().Code, "PR1");
