@@ -213,6 +213,9 @@ private:
   std::string RowKey() const;
   const TItem* ItemOfRow() const;
   void AppendCustomItemLine(const std::string& AText);
+  // The item's tax fields on the cart row being edited: the rate goes to EXEMPTED_TAX for an
+  // exempt tax type, else to TAX.
+  void WriteItemTax(const TItem& AItem);
   void AddSerialItem(const std::string& AKey, const std::string& ASerialNo);
   void ResolveSerialNumber(const std::string& AText, bool& AHandled);
   void ApplyLinePrice(Currency APrice);

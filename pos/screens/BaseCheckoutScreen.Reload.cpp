@@ -162,13 +162,7 @@ void TBaseCheckoutScreenController::Cart_ReaddItemAfterSync() {
     }
     const auto found = FState.ItemsByCode().find(MakeItemUomKey(code, uom));
     if (found != FState.ItemsByCode().end()) {
-      const TItem& item = found->second;
-      const bool exempt = IsExemptTaxType(item.TaxType);
-      cart.FieldByName("TAXID").SetAsString(item.TaxId);
-      cart.FieldByName("IS_TAX_EXEMPTION").SetAsBoolean(exempt);
-      cart.FieldByName("TAXEXEMPTIONREASON").SetAsString(exempt ? item.TaxDesc : "");
-      cart.FieldByName(exempt ? "EXEMPTED_TAX" : "TAX").SetAsString(item.TaxRate);
-      cart.FieldByName("TAX_INCLUSIVE").SetAsBoolean(item.TaxInclusive);
+      WriteItemTax(found->second);
       cart.FieldByName("IS_MISSING").SetAsBoolean(false);
     } else {
       for (const char* name : {"TAXID", "TAXEXEMPTIONREASON", "IS_TAX_EXEMPTION", "EXEMPTED_TAX", "TAX", "TAX_INCLUSIVE"})
