@@ -137,4 +137,19 @@ TEST_F(CheckoutActionRegistryTest, ButtonsPassTheirValueAndRightsAreDemanded) {
             (std::vector<std::string>{"CashInOut 1", "LockCounter"}));
 }
 
+TEST_F(CheckoutActionRegistryTest, ConfiguredRowsComeFromTheDatabase) {
+  // The seeded rows, one more shown HOLD BILL row later in order, and a hidden OPEN DRAWER row.
+  TCheckoutFixture::Exec("INSERT INTO POS_BUTTONS (SEQ, ACTIONNAME, SYSACTIONNAME, ISSHOWN, SHORTCUTKEY, \"TYPE\") "
+                         "VALUES (50, 'Park', 'HOLD BILL', TRUE, 'F11', 'AB')");
+  TCheckoutFixture::Exec("INSERT INTO POS_BUTTONS (SEQ, ACTIONNAME, SYSACTIONNAME, ISSHOWN, SHORTCUTKEY, \"TYPE\") "
+                         "VALUES (51, 'Drawer', 'OPEN DRAWER', FALSE, 'F12', 'TC')");
+  Controller->LoadPosButtons({Button("Hold", "HOLD BILL", ""), Button("Clear", "CLEAR BILL", ""),
+                              Button("Drawer", "OPEN DRAWER", "Alt+D")});
+  const std::vector<TPosButton>& buttons = Controller->Actions().PosButtons();
+  ASSERT_EQ(buttons.size(), 3u);
+  EXPECT_EQ(buttons[0].ShortcutKey, "F11");
+  EXPECT_EQ(buttons[1].ShortcutKey, "CTRL+C") << "as the seed stores it";
+  EXPECT_EQ(buttons[2].ShortcutKey, "CTRL+O") << "the hidden row's key never reaches the default set";
+}
+
 }  // namespace
