@@ -223,7 +223,6 @@ struct TPayment {
   std::string RefNo;
   std::string ShortcutKey;
   bool ShortcutActive = false;
-  int ShortcutValue = 0;  // ShortcutKey as the shared shortcut parser reads it; 0 for none
   QAbstractButton* ButtonPtr = nullptr;  // the method's on-screen button; not owned
 };
 

@@ -113,7 +113,6 @@ void TBaseCheckoutScreenController::AddItemToCart(TItem AItem, bool AEnableCheck
     cart.FieldByName("REF_PRICE").SetAsCurrency(unitPrice);
     cart.Post();
   } else {
-    const bool exempt = IsExemptTaxType(AItem.TaxType);
     cart.Append();
     cart.FieldByName("CODE").SetAsString(AItem.Code);
     cart.FieldByName("DESCRIPTION").SetAsString(AItem.Name);
@@ -129,11 +128,7 @@ void TBaseCheckoutScreenController::AddItemToCart(TItem AItem, bool AEnableCheck
     cart.FieldByName("IS_WEIGHT_BARCODE").SetAsBoolean(AIsWeight);
     cart.FieldByName("IS_TEMPLATE").SetAsBoolean(!AItem.ItemTemplateName.empty());
     cart.FieldByName("DISCOUNT").SetAsString(AItem.Disc);
-    cart.FieldByName("TAXID").SetAsString(AItem.TaxId);
-    cart.FieldByName("IS_TAX_EXEMPTION").SetAsBoolean(exempt);
-    cart.FieldByName("TAXEXEMPTIONREASON").SetAsString(exempt ? AItem.TaxDesc : "");
-    cart.FieldByName(exempt ? "EXEMPTED_TAX" : "TAX").SetAsString(AItem.TaxRate);
-    cart.FieldByName("TAX_INCLUSIVE").SetAsBoolean(AItem.TaxInclusive);
+    WriteItemTax(AItem);
     cart.FieldByName("SERIAL_NO").SetAsString(ASerialNo);
     cart.FieldByName("IS_MISSING").SetAsBoolean(false);
     cart.Post();
@@ -159,6 +154,16 @@ void TBaseCheckoutScreenController::AddItemToCart(TItem AItem, bool AEnableCheck
   RecalculateCart();
   RepriceItemLines(key);
   if (AEnableCheck) RunAddItemChecks();
+}
+
+void TBaseCheckoutScreenController::WriteItemTax(const TItem& AItem) {
+  TMemDataSet& cart = Cart();
+  const bool exempt = IsExemptTaxType(AItem.TaxType);
+  cart.FieldByName("TAXID").SetAsString(AItem.TaxId);
+  cart.FieldByName("IS_TAX_EXEMPTION").SetAsBoolean(exempt);
+  cart.FieldByName("TAXEXEMPTIONREASON").SetAsString(exempt ? AItem.TaxDesc : "");
+  cart.FieldByName(exempt ? "EXEMPTED_TAX" : "TAX").SetAsString(AItem.TaxRate);
+  cart.FieldByName("TAX_INCLUSIVE").SetAsBoolean(AItem.TaxInclusive);
 }
 
 void TBaseCheckoutScreenController::RunAddItemChecks() {

@@ -58,7 +58,7 @@ bool TBaseCheckoutScreenController::FormKeyDown(int AKey, TKeyModifiers AModifie
     if (FView.HasSearchBox()) FView.FocusSearchBox();
     return false;
   } else if (AKey == Qt::Key_Insert) {
-    if (FServices.ItemLookUp) FServices.ItemLookUp([this](const TItem& item) { AddItemFromList(item); });
+    ItemLookUp();
     return true;
   }
 
@@ -165,24 +165,6 @@ void TBaseCheckoutScreenController::UI_UpdateDocNo() {
   const TDocNoSettings& setting = FState.DocNoSetting();
   FSalesNo = FormatDocNo(setting.Format, FServices.LocalNow ? FServices.LocalNow() : LocalNow(), setting.NextNumber);
   FView.ShowDocNo(FSalesNo);
-}
-
-void TBaseCheckoutScreenController::ProceedToPayment(const TPayment* AMethod) {
-  if (Cart().IsEmpty() || !FServices.SaveSale) return;
-  UI_UpdateDocNo();
-  const Currency amount = ParseCurrency(FTotals.Total);
-  bool paid = false;
-  if (AMethod) {
-    if (FServices.SinglePaymentScreen) paid = FServices.SinglePaymentScreen(FSalesNo, amount, *AMethod, FServices.SaveSale);
-  } else if (FServices.MultiPaymentScreen) {
-    paid = FServices.MultiPaymentScreen(FSalesNo, amount, FServices.SaveSale);
-  }
-  if (paid) {
-    DoClearBill(true);
-    UI_UpdateDocNo();
-  } else {
-    UpdatePoleDisplay();
-  }
 }
 
 void TBaseCheckoutScreenController::UpdateScaleService() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BaseCheckoutScreen.View.h"
+#include "CheckoutActions.h"
 #include "CheckoutServices.h"
 #include "SearchText.h"
 
@@ -142,9 +143,66 @@ public:
   // True when the dialog was confirmed; false for an empty cart or a cancel.
   bool ChangeItemPriceUOM();
 
-  // --- Payment hand-off and displays ---
-  // Opens the single-method screen for AMethod, or the multi-method screen when null.
+  // --- Payment hand-off and saving ---
+  // Opens the single-method screen for AMethod, or the multi-method screen when null, with the
+  // provisional document number and the total; nothing for an empty cart or without a total label.
+  // A completed payment deletes a recalled held bill, clears the bill and shows the next number.
   void ProceedToPayment(const TPayment* AMethod);
+  // A payment-method button: the method whose code is AHint; nothing when none has it.
+  void PaymentMethodClick(const std::string& AHint);
+  // The first payment method whose code equals ACode exactly.
+  std::optional<TPayment> FindPaymentByCode(const std::string& ACode) const;
+  // The payment screens' callback: the sale, its lines and its payments in one transaction on the
+  // shared connection, the document number allocated inside it. Throws "Failed to process
+  // payment:", a line break and the cause, with nothing written, when any of it fails (a layout
+  // without the subtotal, tax or bill-discount text included).
+  void SaveSale(const std::vector<TPayment>& APayments, Currency AShortfall, Currency ARounding, Currency ATender);
+  // The bill-discount text a sale stores: "M" and the manual text, else the minimum-spend
+  // promotion's amount; then "+" and an accepted shortfall.
+  std::string SaleDiscText(Currency AShortfall) const;
+
+  // --- Holding and reloading the bill ---
+  // HOLD BILL: a new held bill, or the recalled one rewritten after a Yes. Errors are shown.
+  void HoldBill();
+  TCopyPriceMode CopyMode() const { return FCopyMode; }
+  void SetCopyMode(TCopyPriceMode AMode) { FCopyMode = AMode; }
+  // The lines of a stored sale into the cart, by the copy mode; the caller has set the bill's
+  // customer, price tag and promoter.
+  void CopyItems(std::int64_t ASalesId);
+  // A whole copy of a past sale, as the bill search and the transaction list make it.
+  void CopySale(std::int64_t ASalesId, TCopyPriceMode AMode, const std::string& ACustId, const std::string& APriceTag,
+                const std::string& APromoter);
+  void SetArrayCopyItems(const std::vector<TSalesItems>& ALines);
+  void AppendSalesLine(const TSalesItems& ALine);
+  void RecallHoldBill(std::int64_t AHoldId);
+  // After a synchronisation replaced the items: the cart rebuilt against the reloaded items, lines
+  // whose item is gone kept and marked missing.
+  void Cart_ReaddItemAfterSync();
+
+  // --- Actions and configured buttons ---
+  TCheckoutActions& Actions() { return FActions; }
+  // Empties the registry and registers the checkout's 18 actions; a layout adds its own after it.
+  void RegPOSBtnAction();
+  // The layout's default set with the shortcut keys of the configured buttons.
+  void LoadPosButtons(const std::vector<TPosButton>& ADefaultSet);
+
+  // --- Bill and counter actions ---
+  void ItemLookUp();
+  void SelectPromoter();
+  void ClearPromoter();
+  void SelectPriceTag();
+  void ClearPriceTag();
+  void BillDiscClick();
+  void ClearBill();
+  void ShowHoldBillList();
+  void SearchBill();
+  void PrintLastReceipt();
+  void ShowPriceChecker();
+  void OpenDrawer();
+  void CashInOut();
+  void LockCounter();
+
+  // --- Displays ---
   void UpdateScaleService();
   ICheckoutScale* Scale() const { return FScale.get(); }
   void UpdateCustomerDisplay();
@@ -155,6 +213,9 @@ private:
   std::string RowKey() const;
   const TItem* ItemOfRow() const;
   void AppendCustomItemLine(const std::string& AText);
+  // The item's tax fields on the cart row being edited: the rate goes to EXEMPTED_TAX for an
+  // exempt tax type, else to TAX.
+  void WriteItemTax(const TItem& AItem);
   void AddSerialItem(const std::string& AKey, const std::string& ASerialNo);
   void ResolveSerialNumber(const std::string& AText, bool& AHandled);
   void ApplyLinePrice(Currency APrice);
@@ -166,6 +227,13 @@ private:
   void ClearSearchBox();
   // Warns "Invalid quantity." and answers false for a quantity that may not start a new line.
   bool CheckNewLineQty(Currency AQty);
+  void PaymentTransaction(const TPayment* AMethod);
+  // The sale header both saving and holding fill from the bill and the totals texts; throws when a
+  // totals text is missing.
+  TSales BillSalesRecord() const;
+  void HoldNewBill();
+  void UpdateHeldBill();
+  void EmptyCart();
 
   IBaseCheckoutView& FView;
   TCheckoutServices FServices;
@@ -179,5 +247,7 @@ private:
   TCheckoutTotalsTexts FTotals;
   std::optional<TWeightLabel> FWeightBarcode;
   std::string FSalesNo;
+  TCopyPriceMode FCopyMode = TCopyPriceMode::cpmOriginal;
+  TCheckoutActions FActions;
   std::uint64_t FRecalculations = 0;
 };

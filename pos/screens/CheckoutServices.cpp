@@ -3,7 +3,10 @@
 #include "CheckoutCustomerDisplay.fm.h"
 
 #include <Kassora.Startup.h>
+#include <MainWindow.Intf.h>
+#include <POS.EIVRequestService.h>
 #include <PosRegistry.h>
+#include <ReportServiceInterface.h>
 #include <ScaleCheckoutService.h>
 #include <VFD.DisplayService.h>
 #include <dmCheckout.HoldBill.h>
@@ -23,7 +26,7 @@ private:
 
 }  // namespace
 
-TCheckoutServices ProgramCheckoutServices() {
+TCheckoutServices ProgramCheckoutServices(IMainWindow* AMainWindow) {
   TCheckoutServices services;
   services.CustomerDisplayEnabled = [] { return CustomerDisplayEnabled(GetRegistryValue("cd.enable")); };
   services.CustomerDisplayVisible = CheckoutCustomerDisplayVisible;
@@ -38,9 +41,19 @@ TCheckoutServices ProgramCheckoutServices() {
   services.PoleShowTotal = [](const std::string& currency, Currency total) {
     TVFDDisplayService::Instance().ShowTotal(currency, total);
   };
+  services.PoleShowPayment = [](const std::string& currency, Currency paid, Currency change) {
+    TVFDDisplayService::Instance().ShowPayment(currency, paid, change);
+  };
   services.OpenScale = [](const std::string& port) -> std::unique_ptr<ICheckoutScale> {
     return std::make_unique<TPortScale>(port);
   };
+  // The report service is set at start-up, after the services are made: look it up per call.
+  services.PrintHoldBill = [](const std::string& docNo) { ReportService().PrintHoldBill(docNo); };
+  services.PreviewReceipt = [](const std::string& docNo) { ReportService().PrintReceipt(docNo, true, ""); };
+  services.KickCashDrawer = [](const std::string& printer) { ReportService().KickCashDrawer(printer); };
+  services.GetDefaultPrinter = [] { return ReportService().GetDefaultPrinter(); };
+  services.EnsureProcessed = [](const std::string& docNo) { TEIVRequestService::Instance().EnsureProcessed(docNo); };
+  if (AMainWindow) services.LockCounter = [AMainWindow] { AMainWindow->ShowLockCounter(); };
   services.Ticks = SteadyTicks;
   services.LocalNow = [] { return LocalNow(); };
   return services;

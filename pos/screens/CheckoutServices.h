@@ -5,6 +5,7 @@
 #include <Currency.h>
 #include <DateTime.h>
 #include <POSModels.h>
+#include <Promotion.Types.h>
 #include <TickSource.h>
 
 #include <cstdint>
@@ -57,6 +58,25 @@ struct TCheckoutTotalsTexts {
   std::string Total;
 };
 
+// The hold-bill dialog's answer: the remark, trimmed (empty for none), and whether to print the
+// hold-bill slip.
+struct THoldBillChoice {
+  std::string Remark;
+  bool Print = false;
+};
+
+// A promoter or price-tag picker's answer: the chosen code, or ResetToDefault (Code then empty)
+// when the cashier asked for the default (no promoter, or the default price tag).
+struct TTagChoice {
+  std::string Code;
+  bool ResetToDefault = false;
+};
+
+// Copies a past sale into a new bill: the bill takes the sale's customer, price tag and promoter
+// (in that order), then its lines, at the stored prices (cpmOriginal) or today's (cpmUpdated).
+using TCopySaleProc = std::function<void(std::int64_t ASalesId, TCopyPriceMode AMode, const std::string& ACustId,
+                                         const std::string& APriceTag, const std::string& APromoter)>;
+
 using TAddToCartProc = std::function<void(const TItem& AItem, const std::string& AItemTemplateName, bool AEnableCheck)>;
 using TAddItemFromListProc = std::function<void(const TItem& AItem)>;
 
@@ -92,20 +112,55 @@ struct TCheckoutServices {
   // The item-template dialog and the item lookup; each adds what the cashier picks through the proc.
   std::function<void(const TAddToCartProc& AAdd)> ItemTemplate;
   std::function<void(const TAddItemFromListProc& AAdd)> ItemLookUp;
+  // The hold-bill dialog (remark of at most 200 characters, print box unticked when it opens).
+  std::function<std::optional<THoldBillChoice>()> HoldBillRemark;
+  // The held-bill list; answers the hold id the cashier chose to recall.
+  std::function<std::optional<std::int64_t>()> HoldBillList;
+  // The bill search window; a copy it makes goes through ACopy, which fills this checkout's bill.
+  std::function<void(const TCopySaleProc& ACopy)> SearchBill;
+  // The price checker.
+  std::function<void()> PriceChecker;
+  // The promoter and price-tag pickers, opened on the bill's current code and description.
+  std::function<std::optional<TTagChoice>(const std::string& ACode, const std::string& ADescription)> PromoterPicker;
+  std::function<std::optional<TTagChoice>(const std::string& ACode, const std::string& ADescription)> PriceTagPicker;
+  // The bill-discount dialog, given the total before the bill discount, the current discount text,
+  // the minimum-spend promotion and its amount; answers the new discount text (empty: none, the
+  // best minimum-spend promotion then applies).
+  std::function<std::optional<std::string>(Currency ATotalBeforeBillDisc, const std::string& ADisc,
+                                           const TPromotion& APromotion, Currency APromotionAmt)>
+      BillDiscount;
 
   // --- Payment screens; true when the payment was completed ---
   std::function<bool(const std::string& ADocNo, Currency AAmount, const TPayment& AMethod, const TProceedPaymentProc& AProceed)>
       SinglePaymentScreen;
   std::function<bool(const std::string& ADocNo, Currency AAmount, const TProceedPaymentProc& AProceed)> MultiPaymentScreen;
-  // Saves the sale when a payment screen reports it complete; empty until saving is installed, and
-  // then no payment screen opens.
-  TProceedPaymentProc SaveSale;
+  // The payment screens call AProceed (the controller's SaveSale) once the payment is complete; an
+  // exception from it is theirs to show, and they then answer false.
 
   // --- Pole display ---
   std::function<void()> PoleShowWelcome;
   std::function<void(const std::string& ADescription, const std::string& AUom, const std::string& ACurrency, Currency APrice)>
       PoleShowItem;
   std::function<void(const std::string& ACurrency, Currency ATotal)> PoleShowTotal;
+  // The payment page after a saved sale: the amount tendered and the change.
+  std::function<void(const std::string& ACurrency, Currency APaid, Currency AChange)> PoleShowPayment;
+
+  // --- Receipts, drawer and e-invoice requests ---
+  // The hold-bill slip of a held bill's document number; a printing failure throws.
+  std::function<void(const std::string& ADocNo)> PrintHoldBill;
+  // The report engine's preview window of a sale's receipt (the sample receipt for an empty number).
+  std::function<void(const std::string& ADocNo)> PreviewReceipt;
+  std::function<void(const std::string& APrinter)> KickCashDrawer;
+  std::function<std::string()> GetDefaultPrinter;
+  // Makes sure the sale's e-invoice request is made; never throws.
+  std::function<void(const std::string& ADocNo)> EnsureProcessed;
+
+  // --- Counter ---
+  // Cash in or out of the open counter (its id, -1 when none): the cash management window and what
+  // follows it. Empty until the counter screens install it; then CASH IN/OUT does nothing.
+  std::function<void(std::int64_t ACounterId)> CashInOut;
+  // The main window's lock screen over the current module.
+  std::function<void()> LockCounter;
 
   // --- Weighing scale: a new, connected scale on the port ---
   std::function<std::unique_ptr<ICheckoutScale>(const std::string& APort)> OpenScale;
@@ -130,7 +185,11 @@ struct TCheckoutServices {
   std::function<TDateTime()> LocalNow;
 };
 
+class IMainWindow;
+
 // The services of the running program: the data class calls, the customer display of the shell, the
-// registry's "cd.enable", the steady tick counter and the local clock. Dialogs, payment screens,
-// pole display and scale stay empty until their windows and services install them.
-TCheckoutServices ProgramCheckoutServices();
+// registry's "cd.enable", the pole display, the scale, the report service, the e-invoice request
+// service, the steady tick counter and the local clock, and the lock screen of AMainWindow (none:
+// LOCK COUNTER does nothing). Dialogs, payment screens and cash in/out stay empty until their
+// windows install them.
+TCheckoutServices ProgramCheckoutServices(IMainWindow* AMainWindow = nullptr);

@@ -9,14 +9,17 @@
 
 #include <UserAccessRight.h>
 #include <UserAuthorization.h>
+#include <dmCheckout.HoldBill.h>
 
 #include <algorithm>
-#include <deque>
 #include <cctype>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -60,10 +63,36 @@ public:
   std::string Port;
 };
 
+// What a fake payment screen hands to the checkout's callback once "paid".
+struct TFakePayment {
+  std::vector<TPayment> Payments;
+  Currency Shortfall;
+  Currency Rounding;
+  Currency Tender;
+};
+
 // Dialog answers are taken from the queues in order; an empty queue cancels. Every call is
 // recorded by name, in order, in Calls.
 class TFakeCheckoutServices {
 public:
+  // A payment screen with an answer queued calls the checkout's callback with it and reports the
+  // payment completed, or, when the callback throws, records its message in ProceedErrors and
+  // reports it not completed (as the payment screens do). Without one it answers PaymentCompletes.
+  std::deque<TFakePayment> PaymentAnswers;
+  std::vector<std::string> ProceedErrors;
+  std::deque<std::optional<THoldBillChoice>> HoldRemarkAnswers;
+  std::deque<std::optional<std::int64_t>> HoldListAnswers;
+  std::deque<std::optional<TTagChoice>> TagAnswers;  // promoter and price-tag pickers
+  std::deque<std::optional<std::string>> BillDiscAnswers;
+  // What the bill search window does with the copy procedure it is given.
+  std::function<void(const TCopySaleProc&)> OnSearchBill;
+  // Thrown by the hold-bill slip and by the deletion of a held bill when not empty.
+  std::string PrintError;
+  std::string DeleteHoldBillError;
+  // The deletion of a held bill really deletes it (the data class) after recording it.
+  bool DeleteHoldBillInDb = false;
+  std::vector<std::string> Printed;  // "hold <docno>", "preview <docno>", "kick <printer>"
+
   std::deque<TPriceUomChoice> PriceUomAnswers;
   std::deque<std::optional<Currency>> QtyAnswers;
   std::deque<std::optional<TLineDiscountChoice>> DiscAnswers;
@@ -139,24 +168,61 @@ public:
       for (const TItem& item : LookUpItems) add(item);
     };
     s.SinglePaymentScreen = [this](const std::string& docNo, Currency amount, const TPayment& method,
-                                   const TProceedPaymentProc&) {
+                                   const TProceedPaymentProc& proceed) {
       Calls.push_back("SinglePayment " + method.Code);
       PaymentDocNos.push_back(docNo);
       PaymentAmounts.push_back(amount);
-      return PaymentCompletes;
+      return Pay(proceed);
     };
-    s.MultiPaymentScreen = [this](const std::string& docNo, Currency amount, const TProceedPaymentProc&) {
+    s.MultiPaymentScreen = [this](const std::string& docNo, Currency amount, const TProceedPaymentProc& proceed) {
       Calls.push_back("MultiPayment");
       PaymentDocNos.push_back(docNo);
       PaymentAmounts.push_back(amount);
-      return PaymentCompletes;
+      return Pay(proceed);
     };
-    s.SaveSale = [](const std::vector<TPayment>&, Currency, Currency, Currency) {};
+    s.HoldBillRemark = [this] {
+      Calls.push_back("HoldBillRemark");
+      return Take(HoldRemarkAnswers, std::optional<THoldBillChoice>());
+    };
+    s.HoldBillList = [this] {
+      Calls.push_back("HoldBillList");
+      return Take(HoldListAnswers, std::optional<std::int64_t>());
+    };
+    s.SearchBill = [this](const TCopySaleProc& copy) {
+      Calls.push_back("SearchBill");
+      if (OnSearchBill) OnSearchBill(copy);
+    };
+    s.PriceChecker = [this] { Calls.push_back("PriceChecker"); };
+    s.PromoterPicker = [this](const std::string& code, const std::string&) {
+      Calls.push_back("PromoterPicker " + code);
+      return Take(TagAnswers, std::optional<TTagChoice>());
+    };
+    s.PriceTagPicker = [this](const std::string& code, const std::string&) {
+      Calls.push_back("PriceTagPicker " + code);
+      return Take(TagAnswers, std::optional<TTagChoice>());
+    };
+    s.BillDiscount = [this](Currency total, const std::string& disc, const TPromotion&, Currency) {
+      Calls.push_back("BillDiscount " + total.ToString(2) + " " + disc);
+      return Take(BillDiscAnswers, std::optional<std::string>());
+    };
+    s.PrintHoldBill = [this](const std::string& docNo) {
+      Printed.push_back("hold " + docNo);
+      if (!PrintError.empty()) throw std::runtime_error(PrintError);
+    };
+    s.PreviewReceipt = [this](const std::string& docNo) { Printed.push_back("preview " + docNo); };
+    s.KickCashDrawer = [this](const std::string& printer) { Printed.push_back("kick " + printer); };
+    s.GetDefaultPrinter = [] { return std::string("Receipt"); };
+    s.EnsureProcessed = [this](const std::string& docNo) { Calls.push_back("EnsureProcessed " + docNo); };
+    s.CashInOut = [this](std::int64_t counterId) { Calls.push_back("CashInOut " + std::to_string(counterId)); };
+    s.LockCounter = [this] { Calls.push_back("LockCounter"); };
     s.PoleShowWelcome = [this] { Pole.push_back("welcome"); };
     s.PoleShowItem = [this](const std::string& desc, const std::string& uom, const std::string&, Currency price) {
       Pole.push_back("item " + desc + " " + uom + " " + price.ToString(2));
     };
     s.PoleShowTotal = [this](const std::string&, Currency total) { Pole.push_back("total " + total.ToString(2)); };
+    s.PoleShowPayment = [this](const std::string&, Currency paid, Currency change) {
+      Pole.push_back("payment " + paid.ToString(2) + " " + change.ToString(4));
+    };
     s.OpenScale = [this](const std::string& port) {
       OpenedScales.push_back(port);
       return std::make_unique<TFakeScale>(port);
@@ -173,13 +239,32 @@ public:
       const auto found = Batches.find(code);
       return found == Batches.end() ? std::vector<std::string>{} : found->second;
     };
-    s.DeleteHoldBill = [this](std::int64_t id) { DeletedHoldBills.push_back(id); };
+    s.DeleteHoldBill = [this](std::int64_t id) {
+      Calls.push_back("DeleteHoldBill " + std::to_string(id));
+      DeletedHoldBills.push_back(id);
+      if (!DeleteHoldBillError.empty()) throw std::runtime_error(DeleteHoldBillError);
+      if (DeleteHoldBillInDb) TdmCheckout::DeleteHoldBills(id);
+    };
     s.Ticks = [this] { return Ticks; };
     s.LocalNow = [] { return MakeDateTime(2026, 12, 17, 10, 30); };
     return s;
   }
 
 private:
+  bool Pay(const TProceedPaymentProc& AProceed) {
+    if (PaymentAnswers.empty()) return PaymentCompletes;
+    const TFakePayment answer = std::move(PaymentAnswers.front());
+    PaymentAnswers.pop_front();
+    try {
+      AProceed(answer.Payments, answer.Shortfall, answer.Rounding, answer.Tender);
+    } catch (const std::exception& e) {
+      ProceedErrors.push_back(e.what());
+      return false;
+    }
+    Calls.push_back("Proceeded");
+    return true;
+  }
+
   template <class T>
   static T Take(std::deque<T>& AQueue, T AEmpty) {
     if (AQueue.empty()) return AEmpty;

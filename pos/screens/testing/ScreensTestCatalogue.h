@@ -6,6 +6,7 @@
 #include <CheckoutFixture.h>
 
 #include <memory>
+#include <string>
 
 // Items (all tax "SV" 6 % unless said):
 //   A100 "Apple"  PCS base 2.50 (barcode 9551000000011), BOX 28.00 (barcode 9551000000028);
@@ -34,6 +35,8 @@ public:
   // Empties the cart, the quantity totals and the bill (customer, promoter, price tag, bill
   // discount, recalled hold bill, promotions) of the checkout state.
   static void ResetBill();
+
+  std::string DatabasePath() const { return FDb->DatabasePath(); }
 
 private:
   std::unique_ptr<TCheckoutFixture> FDb;

@@ -1,6 +1,6 @@
-// A long seeded run of the cashier's operations, checking after every step what must always hold:
-// each key's total is the sum of its lines, no line is empty or negative, and the totals texts are
-// the sums of the rows.
+// A long seeded run of the cashier's operations (holding, recalling, copying and re-adding after a
+// synchronisation among them), checking after every step what must always hold: each key's total is
+// the sum of its lines, no line is empty or negative, and the totals texts are the sums of the rows.
 
 #include <CheckoutScreenTest.h>
 
@@ -8,6 +8,7 @@
 #include <GeneralHelpers.h>
 #include <Promotion.TestRules.h>
 #include <StringFormatter.h>
+#include <dmCheckout.HoldBill.h>
 
 #include <map>
 #include <random>
@@ -18,9 +19,9 @@ using RandomOpsTest = TCheckoutScreenTest;
 
 class TRun {
 public:
-  TRun(TBaseCheckoutScreenController& AController, TFakeCheckoutServices& AFakes,
-       TFakeCheckoutView& AView, unsigned ASeed)
-      : FController(AController), FFakes(AFakes), FView(AView), FRandom(ASeed) {
+  TRun(TBaseCheckoutScreenController& AController, TFakeCheckoutServices& AFakes, TFakeCheckoutView& AView,
+       TMessageRecorder& AMessages, unsigned ASeed)
+      : FController(AController), FFakes(AFakes), FView(AView), FMessages(AMessages), FRandom(ASeed) {
     for (int i = 0; i < 400; ++i) FFakes.SerialItems["SN-" + std::to_string(i)] = {"S1"};
     FFakes.Batches = {{"A100", {"B1", "B2"}}, {"B200", {"B1"}}};
   }
@@ -28,7 +29,7 @@ public:
   std::string Step() {
     TMemDataSet& cart = FController.Cart();
     if (!cart.IsEmpty() && Pick(3) == 0) cart.SetRecNo(1 + Pick(cart.RecordCount()));
-    switch (Pick(17)) {
+    switch (Pick(21)) {
       case 0: return Scan(OneOf({"9551000000011", "9551000000028", "9552000000010", "9553000000019", "D1"}));
       case 1: return Scan(OneOf({"P01", "B200", "N1"}));
       case 2:
@@ -70,6 +71,29 @@ public:
         return "price and unit " + uom;
       }
       case 15: FController.SM_SetCustomer(OneOf({"CASH", "C10", "CV"})); return "customer";
+      case 16:
+        // A recalled bill is rewritten on Yes; a new one takes the remark.
+        FMessages.Answers.push_back(Pick(2) ? mrYes : mrNo);
+        FFakes.HoldRemarkAnswers.push_back(THoldBillChoice{"r", false});
+        FController.HoldBill();
+        FMessages.Answers.clear();
+        FFakes.HoldRemarkAnswers.clear();
+        return "hold";
+      case 17: {
+        const std::vector<THoldBillData> held = TdmCheckout::GetHoldBills();
+        if (held.empty()) return "recall (none held)";
+        FFakes.HoldListAnswers.push_back(held[std::size_t(Pick(int(held.size())))].Id);
+        FController.ShowHoldBillList();
+        return "recall";
+      }
+      case 18: {
+        const std::vector<THoldBillData> held = TdmCheckout::GetHoldBills();
+        if (held.empty()) return "copy (none held)";
+        const TCopyPriceMode mode = Pick(2) ? TCopyPriceMode::cpmOriginal : TCopyPriceMode::cpmUpdated;
+        FController.CopySale(held[std::size_t(Pick(int(held.size())))].SalesId, mode, OneOf({"CASH", "C10"}), "", "----");
+        return mode == TCopyPriceMode::cpmOriginal ? "copy at stored prices" : "copy at today's prices";
+      }
+      case 19: FController.Cart_ReaddItemAfterSync(); return "re-add after sync";
       default: FController.MoveSelection(Pick(2) ? 1 : -1); return "move";
     }
   }
@@ -122,6 +146,7 @@ private:
   TBaseCheckoutScreenController& FController;
   TFakeCheckoutServices& FFakes;
   TFakeCheckoutView& FView;
+  TMessageRecorder& FMessages;
   std::mt19937 FRandom;
   int FSerial = 0;
 };
@@ -133,7 +158,7 @@ TEST_F(RandomOpsTest, InvariantsHoldAfterEveryStep) {
     Controller->State().SetPromotions({promotest::ItemRule(1, {promotest::Item("B200")}, "10"),
                                        promotest::BundleRule(2, {promotest::Item("P01")}, 3, "2.00")});
     Controller->RecalculateCart();
-    TRun run(*Controller, Fakes, View, seed);
+    TRun run(*Controller, Fakes, View, Messages, seed);
     std::vector<std::string> steps;
     for (int i = 0; i < 1000; ++i) {
       steps.push_back(run.Step());
