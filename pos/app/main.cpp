@@ -3,6 +3,7 @@
 #include <BackOffice.h>
 #include <CheckoutDataSource.Db.h>
 #include <CheckoutState.h>
+#include <CounterSessions.h>
 #include <DeveloperLog.h>
 #include <EIVRequestInstall.h>
 #include <EngineFolders.h>
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
   InstallReports(hooks);
   InstallEInvoiceRequests(hooks);
   InstallBackOffice(hooks);
+  // Counter sessions: each automatic posting after a close first resends the pending e-invoice requests.
+  InstallCounterSessions(hooks, [] { TEIVRequestService::Instance().ResendPendingEIVRequests(); });
   // The posting window: each run first resends the pending e-invoice requests on the UI thread.
   InstallPosting({.ResendPendingEInvoices = [] { TEIVRequestService::Instance().ResendPendingEIVRequests(); }});
   SetPaymentVoidServices({

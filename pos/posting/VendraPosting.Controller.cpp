@@ -10,25 +10,9 @@
 #include <dmFirebird.h>
 
 #include <chrono>
-#include <future>
 #include <thread>
 
 namespace {
-
-// Runs `work` on the UI thread and waits for it; what it throws is thrown here.
-void RunOnUiThreadAndWait(const std::function<void()>& work) {
-  auto done = std::make_shared<std::promise<void>>();
-  std::future<void> finished = done->get_future();
-  PostToUiThread([&work, done] {
-    try {
-      work();
-      done->set_value();
-    } catch (...) {
-      done->set_exception(std::current_exception());
-    }
-  });
-  finished.get();
-}
 
 TDate Today() { return DateOf(TAppSession::Current.Local()); }
 

@@ -23,13 +23,14 @@ TDate FromQDate(QDate day) {
   return TDate{std::chrono::year(day.year()), std::chrono::month(unsigned(day.month())), std::chrono::day(unsigned(day.day()))};
 }
 
-// The progress window as the posting run drives it.
+// The progress window as a posting run drives it.
 class TProgressWindow : public IPostingProgress {
 public:
-  explicit TProgressWindow(QWidget* owner) : FWindow(new TfrmProgressScreen(owner)) {
-    FWindow->setWindowTitle("Vendra Posting");
-    FWindow->SetTitle("Vendra Posting");
-    FWindow->SetSubtitle("Posting selected counter sessions...");
+  TProgressWindow(QWidget* owner, const std::string& title, const std::string& subtitle)
+      : FWindow(new TfrmProgressScreen(owner)) {
+    FWindow->setWindowTitle(QString::fromStdString(title));
+    FWindow->SetTitle(title);
+    FWindow->SetSubtitle(subtitle);
     FWindow->ResetProgress();
   }
   ~TProgressWindow() override { delete FWindow.data(); }
@@ -50,6 +51,11 @@ private:
 };
 
 }  // namespace
+
+std::unique_ptr<IPostingProgress> MakePostingProgressWindow(QWidget* owner, const std::string& title,
+                                                            const std::string& subtitle) {
+  return std::make_unique<TProgressWindow>(owner, title, subtitle);
+}
 
 TfrmVendraPosting::TfrmVendraPosting(QWidget* owner, TPostingServices services)
     : TBaseForm(owner), FController(std::move(services)) {
@@ -154,7 +160,7 @@ void TfrmVendraPosting::FilterByCounter(std::int64_t counterID) {
 
 void TfrmVendraPosting::btnPostClick() {
   const std::vector<int> rows = grPosting->SelectedRecNos();
-  TProgressWindow progress(this);
+  TProgressWindow progress(this, "Vendra Posting", "Posting selected counter sessions...");
   try {
     FController.Post(rows, progress);
   } catch (const std::exception& e) {

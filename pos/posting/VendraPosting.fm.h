@@ -5,10 +5,18 @@
 #include <BaseForm.h>
 #include <ModuleInterfaces.h>
 
+#include <memory>
+#include <string>
+
 class QDateEdit;
 class QLabel;
 class QPushButton;
 class TDataGrid;
+
+// The modal progress window of a posting run (a TfrmProgressScreen owned by `owner`), with its
+// caption and title `title` and the subtitle given.
+std::unique_ptr<IPostingProgress> MakePostingProgressWindow(QWidget* owner, const std::string& title,
+                                                            const std::string& subtitle);
 
 // The posting module (amVendraPosting): the closed counter sessions of a date range with their
 // amounts, posted state and invoice numbers; the selected ones are posted with Post or Space.

@@ -4,6 +4,9 @@
 
 #include <QCoreApplication>
 
+#include <future>
+#include <memory>
+
 TBackgroundTasks::~TBackgroundTasks() {
   FCancelled = true;
   TUiThreadWait waiting;
@@ -33,4 +36,18 @@ void TBackgroundTasks::Run(std::function<void()> work) {
 void PostToUiThread(std::function<void()> work) {
   if (QCoreApplication* app = QCoreApplication::instance())
     QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
+void RunOnUiThreadAndWait(const std::function<void()>& work) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  PostToUiThread([&work, done] {
+    try {
+      work();
+      done->set_value();
+    } catch (...) {
+      done->set_exception(std::current_exception());
+    }
+  });
+  finished.get();
 }

@@ -31,3 +31,6 @@ private:
 
 // Queues work to the UI thread (the thread of the application object).
 void PostToUiThread(std::function<void()> work);
+// From a worker thread: runs `work` on the UI thread and waits for it; what it throws is thrown
+// here. The UI thread must keep processing events meanwhile (a modal window, not a join).
+void RunOnUiThreadAndWait(const std::function<void()>& work);

@@ -3,6 +3,8 @@
 #include "Login.Controller.h"
 #include "TerminationSignals.h"
 
+#include <Currency.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,8 +30,8 @@ struct TStartupHooks {
   // The backup folders window offered by the close confirmation.
   std::function<void(QWidget* owner)> BackupWindow;
   // The counter-opening window and its confirmation.
-  std::function<bool(double& amount, bool& print)> OpenCounter;
-  std::function<void(double amount, bool print)> ShowCounterOpened;
+  std::function<bool(Currency& amount, bool& print)> OpenCounter;
+  std::function<void(Currency amount, bool print)> ShowCounterOpened;
   // The number of pending e-invoice requests.
   std::function<int()> PendingEInvoiceCount;
   // Sets (or, with an empty handler, clears) the one handler the e-invoice service calls on the

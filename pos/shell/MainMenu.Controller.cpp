@@ -22,7 +22,7 @@ void TMainMenuController::CheckOutClick() {
     return;
   }
   if (!Call(FServices.CheckAccessRight, RightId::OpenCounter)) return;
-  double amount = 0;
+  Currency amount;
   bool print = false;
   if (!FServices.OpenCounter || !FServices.OpenCounter(amount, print)) return;
   FOpenBadge = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Currency.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,9 +19,9 @@ struct TMainMenuServices {
   std::function<std::int64_t()> CounterID;  // -1 when none
   // The counter-opening window; true when a counter was opened, with the amount typed (0 when not
   // a number) and whether the opening report is to be printed.
-  std::function<bool(double& amount, bool& print)> OpenCounter;
+  std::function<bool(Currency& amount, bool& print)> OpenCounter;
   // The "Counter Opened" confirmation after a successful opening.
-  std::function<void(double amount, bool print)> ShowCounterOpened;
+  std::function<void(Currency amount, bool print)> ShowCounterOpened;
   // Stores the chosen checkout layout and reloads the settings.
   std::function<void(int layout)> SaveScreenLayout;
   std::function<int()> ScreenLayout;

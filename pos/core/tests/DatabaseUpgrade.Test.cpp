@@ -14,12 +14,25 @@ namespace fs = std::filesystem;
 class UpgradeTest : public TDatabaseTest {
 protected:
   // A database as version 1 of the program left it: no serial-number index, a posting status of
-  // ten digits at most.
+  // ten digits at most, session document counts as SMALLINT.
   void MakeVersion1() {
     GetConnection().ExecSQL("DROP INDEX IDX_SALES_ITEMS_SERIALNO");
     GetConnection().ExecSQL("ALTER TABLE CTR_LOG DROP POSTSTATUS");
     GetConnection().ExecSQL("ALTER TABLE CTR_LOG ADD POSTSTATUS VARCHAR(10)");
+    for (const char* column : {"COUNTBILL", "COUNTVOID", "COUNTCN"}) {
+      GetConnection().ExecSQL(std::string("ALTER TABLE CTR_LOG DROP ") + column);
+      GetConnection().ExecSQL(std::string("ALTER TABLE CTR_LOG ADD ") + column + " SMALLINT");
+    }
     SetStoredVersion("1");
+  }
+  // The number of CTR_LOG count columns of type INTEGER (Firebird's field type 8).
+  int IntegerCountColumns() {
+    TDbQuery q(GetConnection());
+    q.SetSQL("SELECT COUNT(*) AS N FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F "
+             "ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME = 'CTR_LOG' "
+             "AND R.RDB$FIELD_NAME IN ('COUNTBILL', 'COUNTVOID', 'COUNTCN') AND F.RDB$FIELD_TYPE = 8");
+    q.Open();
+    return int(q.FieldByName("N").AsInt64());
   }
   int PostStatusLength() {
     TDbQuery q(GetConnection());
@@ -45,13 +58,14 @@ protected:
 };
 
 const char* const Question =
-    "This application requires database version 3.\r\nThe current database version is 1.\r\n\r\nDo you want to "
-    "upgrade the database to version 3?\r\nWarning: Once upgraded, this database cannot be used for software with "
-    "database version lesser than 3.";
+    "This application requires database version 4.\r\nThe current database version is 1.\r\n\r\nDo you want to "
+    "upgrade the database to version 4?\r\nWarning: Once upgraded, this database cannot be used for software with "
+    "database version lesser than 4.";
 
 TEST_F(UpgradeTest, ANewDatabaseHasTheProgramsVersion) {
-  EXPECT_EQ(GetProgramDBVersion(), 3);
-  EXPECT_EQ(GetDatabaseVersion(), 3);
+  EXPECT_EQ(GetProgramDBVersion(), 4);
+  EXPECT_EQ(GetDatabaseVersion(), 4);
+  EXPECT_EQ(IntegerCountColumns(), 3);
   EXPECT_TRUE(CheckDatabaseVersion());
   EXPECT_TRUE(Messages.empty());
 }
@@ -60,13 +74,14 @@ TEST_F(UpgradeTest, VersionOneIsUpgradedAfterABackupWhenTheUserAgrees) {
   MakeVersion1();
   Answer = mrYes;
   EXPECT_TRUE(CheckDatabaseVersion());
-  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{Question, "Upgrade version 3 successfully!"}));
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{Question, "Upgrade version 4 successfully!"}));
   EXPECT_EQ(Messages.at(0).Type, mtWarning);
   EXPECT_EQ(Messages.at(0).Buttons, unsigned(mbYes | mbNo));
   EXPECT_EQ(Messages.at(1).Type, mtInformation);
-  EXPECT_EQ(GetDatabaseVersion(), 3);
+  EXPECT_EQ(GetDatabaseVersion(), 4);
   EXPECT_TRUE(HasSerialIndex());
   EXPECT_EQ(PostStatusLength(), 1000);
+  EXPECT_EQ(IntegerCountColumns(), 3);
   EXPECT_EQ(BackupCount(), 1u);
 }
 
@@ -78,17 +93,18 @@ TEST_F(UpgradeTest, DecliningLeavesTheDatabaseAsItWas) {
   EXPECT_EQ(GetDatabaseVersion(), 1);
   EXPECT_FALSE(HasSerialIndex());
   EXPECT_EQ(PostStatusLength(), 10);
+  EXPECT_EQ(IntegerCountColumns(), 0);
   EXPECT_EQ(BackupCount(), 0u);
 }
 
 TEST_F(UpgradeTest, ANewerDatabaseIsRefused) {
-  SetStoredVersion("4");
+  SetStoredVersion("5");
   try {
     CheckDatabaseVersion();
     FAIL() << "no error";
   } catch (const EDatabaseVersionError& e) {
-    EXPECT_STREQ(e.what(), "Current database version 4 is not compatible with Kassora (software version 3 is lower "
-                           "than database version 4).\r\nPlease contact our customer support.");
+    EXPECT_STREQ(e.what(), "Current database version 5 is not compatible with Kassora (software version 4 is lower "
+                           "than database version 5).\r\nPlease contact our customer support.");
   }
   EXPECT_TRUE(Messages.empty());
 }

@@ -20,6 +20,6 @@ TEST(SplitScript, SplitsAtEverySemicolonAndSkipsEmptyAndCommentedPieces) {
   }
 }
 
-TEST(DBVersion, IsTheProgramsDatabaseVersion) { EXPECT_EQ(DBVersion(), "3"); }
+TEST(DBVersion, IsTheProgramsDatabaseVersion) { EXPECT_EQ(DBVersion(), "4"); }
 
 }  // namespace

@@ -135,7 +135,7 @@ TEST_F(DataStoreTest, ANewDatabaseHoldsExactlyTheSchemaAndTheDefaultRows) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM POS_BUTTONS WHERE ISSHOWN"), 17);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM POS_DOCNO WHERE FORMAT IS NULL"), 3);
   struct TRow { const char* Name; const char* Want; };
-  const TRow registry[] = {{"db.version", "3|3"}, {"db.version.minor", "3|1"}, {"weight.port", "1|"},
+  const TRow registry[] = {{"db.version", "3|4"}, {"db.version.minor", "3|1"}, {"weight.port", "1|"},
                            {"syncTime", "1|<null>"}, {"weight.checkDigit", "5|True"}, {"cd.rotateSec", "3|5"}};
   auto q = NewQuery();
   q->SetSQL("SELECT RTYPE, RVALUE, RDATA, ROWVER FROM POS_REGISTRY WHERE RNAME = :N");

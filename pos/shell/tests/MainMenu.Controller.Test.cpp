@@ -38,7 +38,7 @@ struct TMenu {
   std::int64_t CounterID = -1;
   bool OpenOk = true;
   std::vector<int> Saved;
-  std::vector<double> Opened;
+  std::vector<Currency> Opened;
   TMainMenuController Menu{Main, Services()};
 
   TMainMenuServices Services() {
@@ -48,13 +48,13 @@ struct TMenu {
     s.RequestAuthorization = [this](const std::string& r) { Asked.push_back("supervisor:" + r); return false; };
     s.IsCounterOpen = [this] { return CounterID != -1; };
     s.CounterID = [this] { return CounterID; };
-    s.OpenCounter = [this](double& amount, bool& print) {
-      amount = 150.5;
+    s.OpenCounter = [this](Currency& amount, bool& print) {
+      amount = Currency::Parse("150.5");
       print = true;
       if (OpenOk) CounterID = 12;
       return OpenOk;
     };
-    s.ShowCounterOpened = [this](double amount, bool) { Opened.push_back(amount); };
+    s.ShowCounterOpened = [this](Currency amount, bool) { Opened.push_back(amount); };
     s.SaveScreenLayout = [this](int layout) { Saved.push_back(layout); };
     return s;
   }
@@ -95,7 +95,7 @@ TEST(MainMenu, CheckoutOpensACounterFirst) {
   m.OpenOk = true;
   m.Menu.CheckOutClick();
   EXPECT_TRUE(m.Menu.CounterOpenBadge());
-  EXPECT_EQ(m.Opened, std::vector<double>{150.5});
+  EXPECT_EQ(m.Opened, std::vector<Currency>{Currency::Parse("150.5")});
   EXPECT_EQ(m.Main.Calls, std::vector<std::string>{"CheckOut"});
 
   // With a counter open the tile goes straight on, without asking for any right.
