@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QFrame>
+#include <QObject>
+
+#include <functional>
+
+class QKeyEvent;
+class QLabel;
+class QWidget;
+
+// Small pieces the checkout dialogs share.
+
+// Runs the handler for every key press that reaches the control before the control sees it; true
+// swallows the key. The dialogs filter their edit boxes with it; Enter and Esc that a box leaves
+// alone reach the window's own key handler.
+void InstallKeyFilter(QWidget* AControl, std::function<bool(QKeyEvent&)> AHandler);
+
+// A key press's one printable ASCII character, or 0 (Backspace gives '\b').
+char TypedChar(const QKeyEvent& AEvent);
+
+// A clickable card of a card list: a framed white panel; a click on it or any label in it runs
+// OnClick. A card is never freed inside its own click: callers hide it and deleteLater.
+class TClickCard : public QFrame {
+public:
+  explicit TClickCard(QWidget* AParent);
+  std::function<void()> OnClick;
+
+protected:
+  void mousePressEvent(QMouseEvent* AEvent) override;
+  void mouseReleaseEvent(QMouseEvent* AEvent) override;
+};
+
+// A label that runs OnClick when clicked (the reset cross, the delete and add-to-cart images).
+class TClickLabel : public QLabel {
+public:
+  using QLabel::QLabel;
+  std::function<void()> OnClick;
+
+protected:
+  void mousePressEvent(QMouseEvent* AEvent) override;
+  void mouseReleaseEvent(QMouseEvent* AEvent) override;
+};
+
+// A label with plain text (outside text is never read as markup), cut with an ellipsis when it is
+// wider than the label.
+void SetElidedText(QLabel* ALabel, const QString& AText);
