@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QFrame>
+#include <QLabel>
 #include <QObject>
 
 #include <functional>
 
 class QKeyEvent;
-class QLabel;
 class QWidget;
 
 // Small pieces the checkout dialogs share.

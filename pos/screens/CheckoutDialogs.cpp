@@ -16,6 +16,7 @@
 #include "Sys.TagListBase.fm.h"
 
 #include <AppSession.h>
+#include <DbQuery.h>
 #include <MainWindow.Intf.h>
 #include <PaymentVoidService.Run.h>
 #include <POS.EIVRequestService.h>

@@ -5,6 +5,7 @@
 
 #include <AppColor.h>
 #include <DataGrid.h>
+#include <GridModel.h>
 #include <ImageResources.h>
 
 #include <QHBoxLayout>

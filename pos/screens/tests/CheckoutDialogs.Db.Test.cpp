@@ -10,6 +10,7 @@
 
 #include <AppSession.h>
 #include <CheckoutFixture.h>
+#include <DBTable.h>
 #include <DbConnection.h>
 #include <DbQuery.h>
 #include <HelperFunction.h>
@@ -91,7 +92,8 @@ TEST_F(CheckoutDialogsDbTest, SerialNumbersInStockLeaveOutSoldAndEmptyOnes) {
   const std::int64_t voided = AddSale("T01-00002", "SL", "2026-01-01 11:00:00", 1, TDbValue(std::int64_t(500)));
   TCheckoutFixture::Exec("UPDATE SALES SET VOIDAT = CURRENT_TIMESTAMP WHERE AUTOKEY = :P1", {voided});
   for (const auto& [salesId, serial] : std::vector<std::pair<std::int64_t, std::string>>{{sold, "SN-C"}, {voided, "SN-D"}})
-    TCheckoutFixture::Exec("INSERT INTO SALES_ITEMS (SALESID, ITEMCODE, SERIALNUMBER) VALUES (:P1, 'S1', :P2)",
+    TCheckoutFixture::Exec("INSERT INTO SALES_ITEMS (SALESID, ITEMCODE, SERIALNUMBER, ISCUSTOMPRICE, ISWEIGHTBARCODE, ISTEMPLATE, "
+                           "TAXINCLUSIVE) VALUES (:P1, 'S1', :P2, FALSE, FALSE, FALSE, FALSE)",
                            {salesId, serial});
 
   // Sold on a bill still standing: gone; on a voided one: offered again; summing to 0: gone.

@@ -174,9 +174,9 @@ TEST(CheckoutDialogRules, QuantityKeysFollowTheQuantityDecimals) {
 namespace {
 
 // A scale whose events the test raises; it records what the checkout's own handlers heard.
-class TFakeScale : public IAdjustQtyScale {
+class TQtyDialogScale : public IAdjustQtyScale {
 public:
-  TFakeScale() {
+  TQtyDialogScale() {
     Weight = [this](Currency, bool) { ++CheckoutWeights; };
     Connection = [this](bool) { ++CheckoutConnections; };
   }
@@ -209,7 +209,7 @@ public:
 
 TEST(CheckoutDialogRules, ScaleReadingBorrowsAndReturnsTheHandlers) {
   TMessageRecorder messages;
-  TFakeScale scale;
+  TQtyDialogScale scale;
   {
     TAdjustQtyController dialog(2, 3, &scale);
     dialog.ToggleScale();
