@@ -9,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -22,7 +23,10 @@ TfrmHoldBillList::TfrmHoldBillList(const std::vector<THoldBillData>& ABills, std
     : TBaseForm(AOwner), FController(ABills, std::move(ADelete)) {
   setWindowTitle("Hold Bill");
   resize(640, 620);
-  setStyleSheet("TfrmHoldBillList { background-color: #FAFAFF; }");
+  QPalette background = palette();
+  background.setColor(QPalette::Window, QColor(0xFA, 0xFA, 0xFF));
+  setPalette(background);
+  setAutoFillBackground(true);
   lblBillList = new QLabel("Hold Bill List", this);
   QFont title = lblBillList->font();
   title.setBold(true);

@@ -10,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -20,7 +21,10 @@ TfrmSearchBill::TfrmSearchBill(TSearchBillServices AServices, QWidget* AOwner)
     : TBaseForm(AOwner), FController(std::move(AServices)) {
   setWindowTitle("Search Bill");
   resize(885 + 56, 520 + 56);
-  setStyleSheet("TfrmSearchBill { background-color: rgb(250,251,255); }");
+  QPalette background = palette();
+  background.setColor(QPalette::Window, QColor(250, 251, 255));
+  setPalette(background);
+  setAutoFillBackground(true);
   auto* lblBillList = new QLabel("Bill List", this);
   QFont bold = lblBillList->font();
   bold.setBold(true);

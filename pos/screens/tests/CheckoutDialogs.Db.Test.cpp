@@ -1,7 +1,12 @@
 // The checkout dialogs on a Firebird database: the serial-number stock, item templates, tag lists,
 // and the bill search with its void.
 
+#include "DialogTestSupport.h"
+
 #include <CheckoutDialogs.h>
+#include <ItemTpl.fm.h>
+#include <Item.SerialNoDlg.fm.h>
+#include <Sys.SearchBill.fm.h>
 #include <CheckoutScreenFakes.h>
 #include <ItemTpl.Data.h>
 #include <Item.SerialNoDlg.Controller.h>
@@ -22,6 +27,14 @@
 
 #include <IsqlSupport.h>
 #include <MessageRecorder.h>
+
+#include <DataGrid.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -359,4 +372,60 @@ TEST_F(CheckoutDialogsDbTest, FailedEInvoiceCompletionRollsTheVoidBack) {
                                                       "FROM SALES WHERE AUTOKEY = " + std::to_string(id) + ";\n");
   GetConnection().Connect();
   EXPECT_NE(out.find("VOIDAT=NULL"), std::string::npos) << out;
+}
+
+TEST_F(CheckoutDialogsDbTest, WindowsOverTheDatabase) {
+  TestApp();
+  TModalWatchdog watchdog;
+  TScriptedRights rights;
+  AddSale("T01-00001", "SL", "2026-01-01 10:00:00", 1, TDbValue(std::int64_t(10)));
+  AddSale("T01-00002", "RF", "2026-01-02 10:00:00", 1, TDbValue(std::int64_t(-5)));
+  int confirmations = 0;
+  TfrmSearchBill search(SearchServices(confirmations));
+  WhenShown<TfrmSearchBill>([](TfrmSearchBill& w) {
+    QTest::keyClicks(w.edtSearch, "t01");
+    EXPECT_EQ(w.grBillList->View()->model()->rowCount(), 2);
+    EXPECT_FALSE(w.btnRefund->isVisible());
+    ShootOnScreen(w, "SearchBill");
+    w.edtSearch->clear();  // nothing listed: the actions do nothing
+    w.btnVoid->click();
+    w.btnCopyOri->click();
+    EXPECT_TRUE(w.isVisible());
+    QTest::keyClick(&w, Qt::Key_Escape);
+  });
+  search.ShowModal();
+  EXPECT_TRUE(Messages.Texts().empty());
+  EXPECT_EQ(confirmations, 0);
+
+  for (const char* code : {"A100", "B200"}) TCheckoutFixture::AddItem(code, std::string("Item ") + code);
+  const std::string tpl = "INSERT INTO " + TDBTable::ST_ITEM_TPL + " (CODE, DESCRIPTION, REFPRICE, ISACTIVE) VALUES (:P1, :P2, 10, :P3)";
+  TCheckoutFixture::Exec(tpl, {std::string("T1"), std::string("Breakfast set"), true});
+  TCheckoutFixture::Exec(tpl, {std::string("T2"), std::string("Old set"), false});
+  TCheckoutFixture::Exec("INSERT INTO " + TDBTable::ST_ITEM_TPLDTL +
+                         " (CODE, SEQ, ITEMCODE, UOM, QTY, UNITAMOUNT, AMOUNT, PRINTABLE) VALUES ('T1', 1, 'A100', 'PCS', 2, 1, 2, TRUE)");
+  std::vector<std::string> added;
+  TfrmItemTpl templates(true, [&](const TItem& item, const std::string&, bool) { added.push_back(item.Code); });
+  WhenShown<TfrmItemTpl>([](TfrmItemTpl& w) {
+    EXPECT_EQ(w.Templates().RecordCount(), 1);
+    ShootOnScreen(w, "ItemTpl");
+    w.AddCurrentToCart();
+  });
+  EXPECT_EQ(templates.ShowModal(), mrOk);
+  EXPECT_EQ(added, TTexts{"A100"});
+
+  TCheckoutFixture::Exec("INSERT INTO " + TDBTable::ST_TR_SN + " (ITEMCODE, SERIALNUMBER, LOCATION, QTY) VALUES ('S1', :P1, 'L1', 1)",
+                         {std::string("SN-AB1")});
+  TCheckoutFixture::Exec("INSERT INTO " + TDBTable::ST_TR_SN + " (ITEMCODE, SERIALNUMBER, LOCATION, QTY) VALUES ('S1', :P1, 'L1', 1)",
+                         {std::string("SN-CD2")});
+  std::vector<std::string> selected;
+  WhenShown<TfrmSerialNoDlg>([](TfrmSerialNoDlg& w) {
+    ASSERT_EQ(w.gvSerialNo->rowCount(), 2);
+    w.gvSerialNo->item(1, 0)->setCheckState(Qt::Checked);
+    QTest::keyClicks(w.btnSearchEdit, "ab");
+    EXPECT_TRUE(w.gvSerialNo->isRowHidden(1));
+    ShootOnScreen(w, "SerialNoDlg");
+    QTest::keyClick(w.btnSearchEdit, Qt::Key_Return);
+  });
+  EXPECT_TRUE(TfrmSerialNoDlg::Execute("S1", "L1", {}, {}, selected));
+  EXPECT_EQ(selected, TTexts{"SN-CD2"});  // ticked, then hidden by the search
 }
