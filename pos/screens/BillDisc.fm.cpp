@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <exception>
 
 TfrmBillDisc::TfrmBillDisc(Currency ATotalBeforeDisc, const std::string& ADisc, const TPromotion& APromotion,
                            Currency APromoDiscAmt, QWidget* AOwner)
@@ -45,10 +44,7 @@ TfrmBillDisc::TfrmBillDisc(Currency ATotalBeforeDisc, const std::string& ADisc, 
   promo->addWidget(lblPromoDisc, 1);
   promo->addWidget(lblPromoDiscAmt);
 
-  btnCancel = new QPushButton("Cancel", this);
-  btnApply = new QPushButton("Apply", this);
-  for (QPushButton* b : {btnCancel, btnApply}) b->setAutoDefault(false);
-  SetButtonColors(btnApply, TAppColor::Primary, TAppColor::OnPrimary);
+  QHBoxLayout* buttons = NewButtonRow(this, btnCancel, btnApply);
 
   auto* box = new QHBoxLayout;
   box->addWidget(edDiscount, 1);
@@ -58,9 +54,6 @@ TfrmBillDisc::TfrmBillDisc(Currency ATotalBeforeDisc, const std::string& ADisc, 
   totals->addWidget(lblTotalAmount, 0, 1);
   totals->addWidget(new QLabel("New Total ", this), 1, 0);
   totals->addWidget(lblDiscountedTotalAmount, 1, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(btnCancel);
-  buttons->addWidget(btnApply);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 20, 24, 20);
   layout->addLayout(box);
@@ -101,7 +94,7 @@ TfrmBillDisc::TfrmBillDisc(Currency ATotalBeforeDisc, const std::string& ADisc, 
 TfrmBillDisc::~TfrmBillDisc() = default;
 
 void TfrmBillDisc::Recompute() {
-  try {
+  ShowErrors([&] {
     bool promotionApplies = false;
     const Currency total = FController.NewTotal(edDiscount->text().toStdString(), promotionApplies);
     QFont font = lblPromoDiscAmt->font();
@@ -109,17 +102,13 @@ void TfrmBillDisc::Recompute() {
     font.setStrikeOut(!promotionApplies);
     lblPromoDiscAmt->setFont(font);
     lblDiscountedTotalAmount->setText(QString::fromStdString(FormatCurrencyValue(total)));
-  } catch (const std::exception& e) {
-    MessageDlg(e.what(), mtError, mbOK);
-  }
+  });
 }
 
 void TfrmBillDisc::Apply() {
-  try {
+  ShowErrors([&] {
     if (FController.CanApply(edDiscount->text().toStdString())) SetModalResult(mrOk);
-  } catch (const std::exception& e) {
-    MessageDlg(e.what(), mtError, mbOK);
-  }
+  });
 }
 
 void TfrmBillDisc::keyPressEvent(QKeyEvent* AEvent) {

@@ -28,14 +28,8 @@ TfrmHoldBill::TfrmHoldBill(QWidget* AOwner) : TBaseForm(AOwner) {
   lblCounter = new QLabel(this);
   lblCounter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   cbxPrint = new QCheckBox("Print hold bill receipt", this);
-  btnCancel = new QPushButton("Cancel", this);
-  btnSave = new QPushButton("Save", this);
-  for (QPushButton* b : {btnCancel, btnSave}) b->setAutoDefault(false);
-  SetButtonColors(btnSave, TAppColor::Primary, TAppColor::OnPrimary);
+  QHBoxLayout* buttons = NewButtonRow(this, btnCancel, btnSave, "Save");
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(btnCancel);
-  buttons->addWidget(btnSave);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 20, 24, 20);
   layout->addWidget(lblRemark);

@@ -6,8 +6,12 @@
 
 #include <functional>
 
+class QFormLayout;
+class QHBoxLayout;
 class QKeyEvent;
+class QPushButton;
 class QWidget;
+struct TSalesItems;
 
 // Small pieces the checkout dialogs share.
 
@@ -45,3 +49,24 @@ protected:
 // A label with plain text (outside text is never read as markup), cut with an ellipsis when it is
 // wider than the label.
 void SetElidedText(QLabel* ALabel, const QString& AText);
+
+// The bottom row of a dialog: Cancel, then the confirming button in the program's primary colour.
+// Neither button acts on Enter by itself: the window's own key handler decides what Enter does.
+QHBoxLayout* NewButtonRow(QWidget* AForm, QPushButton*& ACancel, QPushButton*& AConfirm,
+                          const QString& AConfirmCaption = "Apply");
+
+// Runs an action of a window; an error it throws is shown in an error box and the window stays.
+void ShowErrors(const std::function<void()>& AAction);
+
+// A bold title label.
+QLabel* NewTitle(const QString& AText, QWidget* AParent);
+
+// The line's SKU, name, unit and quantity (at the quantity decimals) as the serial-number and
+// batch windows show them; AQtyCaption names the quantity.
+struct TLineDetailLabels {
+  QLabel* Sku = nullptr;
+  QLabel* Name = nullptr;
+  QLabel* Uom = nullptr;
+  QLabel* Qty = nullptr;
+};
+QFormLayout* NewLineDetail(QWidget* AForm, const TSalesItems& AItem, const QString& AQtyCaption, TLineDetailLabels& ALabels);

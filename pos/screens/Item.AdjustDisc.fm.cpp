@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <exception>
 
 TfrmAdjustDisc::TfrmAdjustDisc(const TSalesItems& AItem, QWidget* AOwner) : TBaseForm(AOwner), FController(AItem) {
   setWindowTitle("Apply Discount");
@@ -30,10 +29,7 @@ TfrmAdjustDisc::TfrmAdjustDisc(const TSalesItems& AItem, QWidget* AOwner) : TBas
   lblDiscountedSubTotalAmount = new QLabel(this);
   for (QLabel* amount : {lblSubTotalAmount, lblDiscountedSubTotalAmount})
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  btnCancel = new QPushButton("Cancel", this);
-  btnApply = new QPushButton("Apply", this);
-  for (QPushButton* b : {btnCancel, btnApply}) b->setAutoDefault(false);
-  SetButtonColors(btnApply, TAppColor::Primary, TAppColor::OnPrimary);
+  QHBoxLayout* buttons = NewButtonRow(this, btnCancel, btnApply);
 
   auto* asterisk = new QLabel("*", this);
   asterisk->setStyleSheet(QString("color: %1;").arg(ColorText(TAppColor::AlertRed)));
@@ -46,9 +42,6 @@ TfrmAdjustDisc::TfrmAdjustDisc(const TSalesItems& AItem, QWidget* AOwner) : TBas
   totals->addWidget(lblSubTotalAmount, 0, 1);
   totals->addWidget(new QLabel("New Subtotal ", this), 1, 0);
   totals->addWidget(lblDiscountedSubTotalAmount, 1, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(btnCancel);
-  buttons->addWidget(btnApply);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 20, 24, 20);
   layout->addLayout(discount);
@@ -74,20 +67,16 @@ TfrmAdjustDisc::TfrmAdjustDisc(const TSalesItems& AItem, QWidget* AOwner) : TBas
 }
 
 void TfrmAdjustDisc::Recompute() {
-  try {
+  ShowErrors([&] {
     lblDiscountedSubTotalAmount->setText(
         QString::fromStdString(FormatCurrencyValue(FController.Recompute(edDiscount->text().toStdString()))));
-  } catch (const std::exception& e) {
-    MessageDlg(e.what(), mtError, mbOK);
-  }
+  });
 }
 
 void TfrmAdjustDisc::Apply() {
-  try {
+  ShowErrors([&] {
     if (FController.CanApply(edDiscount->text().toStdString())) SetModalResult(mrOk);
-  } catch (const std::exception& e) {
-    MessageDlg(e.what(), mtError, mbOK);
-  }
+  });
 }
 
 void TfrmAdjustDisc::keyPressEvent(QKeyEvent* AEvent) {

@@ -21,16 +21,11 @@ TfrmAdjustQty::TfrmAdjustQty(Currency AQuantity, IAdjustQtyScale* AScale, QWidge
   setMinimumWidth(400);
   lblQuantity = new QLabel("Quantity", this);
   btnWeightScale = new QPushButton("Read From Weight Scale", this);
+  btnWeightScale->setAutoDefault(false);
   edQuantity = new QLineEdit(this);
-  btnCancel = new QPushButton("Cancel", this);
-  btnApply = new QPushButton("Apply", this);
-  for (QPushButton* b : {btnWeightScale, btnCancel, btnApply}) b->setAutoDefault(false);
-  SetButtonColors(btnApply, TAppColor::Primary, TAppColor::OnPrimary);
+  QHBoxLayout* buttons = NewButtonRow(this, btnCancel, btnApply);
   btnWeightScale->setVisible(FController.HasScale());
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(btnCancel);
-  buttons->addWidget(btnApply);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 20, 24, 20);
   layout->addWidget(lblQuantity);

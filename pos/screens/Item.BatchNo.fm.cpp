@@ -1,5 +1,7 @@
 #include "Item.BatchNo.fm.h"
 
+#include "CheckoutDialogWidgets.h"
+
 #include "CardFilter.h"
 
 #include <AppSession.h>
@@ -22,20 +24,13 @@ TfrmBatchNo::TfrmBatchNo(const TSalesItems& AItem, const std::vector<std::string
   setWindowTitle("Item Batch");
   if (ImageExists("SERIAL_NUMBER")) LoadFormIconResource(this, "SERIAL_NUMBER");
   resize(560, 560);
-  auto* title = new QLabel("Select Batch Number", this);
-  QFont bold = title->font();
-  bold.setBold(true);
-  title->setFont(bold);
-  lblItemSku = new QLabel(QString::fromStdString(AItem.ItemCode), this);
-  lblItemName = new QLabel(QString::fromStdString(AItem.ItemDesc), this);
-  lblItemUom = new QLabel(QString::fromStdString(AItem.Uom), this);
-  lblItemQty = new QLabel(QString::fromStdString(AItem.Qty.ToString(TAppSession::QtyDecimals)), this);
-  for (QLabel* l : {lblItemSku, lblItemName, lblItemUom, lblItemQty}) l->setTextFormat(Qt::PlainText);
-  auto* detail = new QFormLayout;
-  detail->addRow("SKU:", lblItemSku);
-  detail->addRow("Item Name:", lblItemName);
-  detail->addRow("UOM:", lblItemUom);
-  detail->addRow("Quantity:", lblItemQty);
+  QLabel* title = NewTitle("Select Batch Number", this);
+  TLineDetailLabels labels;
+  QFormLayout* detail = NewLineDetail(this, AItem, "Quantity:", labels);
+  lblItemSku = labels.Sku;
+  lblItemName = labels.Name;
+  lblItemUom = labels.Uom;
+  lblItemQty = labels.Qty;
 
   edFind = new QLineEdit(this);
   edFind->setPlaceholderText("Search...");
@@ -60,14 +55,8 @@ TfrmBatchNo::TfrmBatchNo(const TSalesItems& AItem, const std::vector<std::string
     gvBatchNo->setItem(i, 2, tick);
   }
   lblCount = new QLabel(QString("%1 items").arg(rows.size()), this);
-  btnCancel = new QPushButton("Cancel", this);
-  btnApply = new QPushButton("Apply", this);
-  for (QPushButton* b : {btnCancel, btnApply}) b->setAutoDefault(false);
-  SetButtonColors(btnApply, TAppColor::Primary, TAppColor::OnPrimary);
+  QHBoxLayout* buttons = NewButtonRow(this, btnCancel, btnApply);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(btnCancel);
-  buttons->addWidget(btnApply);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 20, 24, 20);
   layout->addWidget(title);

@@ -1,5 +1,7 @@
 #include "Item.ChangePriceUOM.fm.h"
 
+#include "CheckoutDialogWidgets.h"
+
 #include <StringFormatter.h>
 
 #include <AppColor.h>
@@ -64,16 +66,10 @@ TfrmChangePriceUOM::TfrmChangePriceUOM(const std::vector<TItem>& AUnits, const s
   price->addLayout(priceRow);
   price->addLayout(refRow);
 
-  btnCancel = new QPushButton("Cancel", this);
-  btnApply = new QPushButton(AChangePrice ? "Apply" : "Select", this);
-  for (QPushButton* b : {btnCancel, btnApply}) b->setAutoDefault(false);
-  SetButtonColors(btnApply, TAppColor::Primary, TAppColor::OnPrimary);
+  QHBoxLayout* buttons = NewButtonRow(this, btnCancel, btnApply, AChangePrice ? "Apply" : "Select");
   pnlChangePrice->setVisible(AChangePrice);
   btnCancel->setVisible(AChangePrice);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(btnCancel);
-  buttons->addWidget(btnApply);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 20, 24, 20);
   layout->setSizeConstraint(QLayout::SetFixedSize);

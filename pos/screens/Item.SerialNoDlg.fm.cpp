@@ -41,14 +41,8 @@ TfrmSerialNoDlg::TfrmSerialNoDlg(const std::vector<std::string>& AInStock, const
   }
   if (!rows.empty()) gvSerialNo->setCurrentCell(0, 0);
   lblCount = new QLabel(this);
-  btnCancel = new QPushButton("Cancel", this);
-  btnApply = new QPushButton("Apply", this);
-  for (QPushButton* b : {btnCancel, btnApply}) b->setAutoDefault(false);
-  SetButtonColors(btnApply, TAppColor::Primary, TAppColor::OnPrimary);
+  QHBoxLayout* buttons = NewButtonRow(this, btnCancel, btnApply);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(btnCancel);
-  buttons->addWidget(btnApply);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 20, 24, 20);
   layout->addWidget(btnSearchEdit);

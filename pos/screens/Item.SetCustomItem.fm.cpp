@@ -1,5 +1,7 @@
 #include "Item.SetCustomItem.fm.h"
 
+#include "CheckoutDialogWidgets.h"
+
 #include <AppColor.h>
 #include <CustomDraw.h>
 
@@ -22,13 +24,7 @@ TfrmSetCustomItem::TfrmSetCustomItem(const std::string& AName, Currency APrice, 
   edName = new QLineEdit(QString::fromStdString(AName), this);
   edPrice = new QLineEdit(QString::fromStdString(FController.PriceText()), this);
   edPrice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  btnCancel = new QPushButton("Cancel", this);
-  btnApply = new QPushButton("Apply", this);
-  for (QPushButton* b : {btnCancel, btnApply}) b->setAutoDefault(false);
-  SetButtonColors(btnApply, TAppColor::Primary, TAppColor::OnPrimary);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(btnCancel);
-  buttons->addWidget(btnApply);
+  QHBoxLayout* buttons = NewButtonRow(this, btnCancel, btnApply);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 20, 24, 20);
   layout->addWidget(title);

@@ -1,5 +1,7 @@
 #include "Sys.SearchBill.fm.h"
 
+#include "CheckoutDialogWidgets.h"
+
 #include <StringFormatter.h>
 #include <TimeHelpers.h>
 
@@ -15,7 +17,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <exception>
 
 TfrmSearchBill::TfrmSearchBill(TSearchBillServices AServices, QWidget* AOwner)
     : TBaseForm(AOwner), FController(std::move(AServices)) {
@@ -127,13 +128,7 @@ void TfrmSearchBill::LoadSearchBill() {
   grBillList->SetDataSet(FController.Bills().Active() ? &FController.Bills() : nullptr);
 }
 
-void TfrmSearchBill::Run(const std::function<void()>& AAction) {
-  try {
-    AAction();
-  } catch (const std::exception& e) {
-    MessageDlg(e.what(), mtError, mbOK);
-  }
-}
+void TfrmSearchBill::Run(const std::function<void()>& AAction) { ShowErrors(AAction); }
 
 void TfrmSearchBill::Execute(TSearchBillServices AServices, QWidget* AOwner) {
   TfrmSearchBill window(std::move(AServices), AOwner);
