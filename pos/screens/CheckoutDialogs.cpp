@@ -49,7 +49,7 @@ bool VoidFromBillSearch(std::int64_t salesId, const std::string& remark, bool& p
   return RunBillVoid(salesId, remark, TBillVoidCaller::BillSearch, services);
 }
 
-void InstallCheckoutDialogs(TCheckoutServices& AServices, IMainWindow*) {
+void InstallCheckoutDialogs(TCheckoutServices& AServices) {
   AServices.ChangePriceUom = [](const std::vector<TItem>& units, const std::string& defaultUom, Currency price,
                                 TPriceUomMode mode) {
     TPriceUomChoice choice;

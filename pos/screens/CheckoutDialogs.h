@@ -24,9 +24,8 @@ public:
 
 // Fills the dialog members of the checkout services with the checkout dialogs: price and unit,
 // quantity (with the scale), line discount, serial numbers and their item picker, batch, custom
-// item and item templates. AMainWindow (may be null) shows a bill in the transaction list for the
-// bill search.
-void InstallCheckoutDialogs(TCheckoutServices& AServices, IMainWindow* AMainWindow = nullptr);
+// item and item templates.
+void InstallCheckoutDialogs(TCheckoutServices& AServices);
 
 // The dialogs of the bill actions, each as the checkout calls it.
 std::optional<std::string> ShowBillDiscount(Currency ATotalBeforeBillDisc, const std::string& ADisc,
@@ -53,6 +52,7 @@ void ShowSearchBill(const decltype(TSearchBillServices::CopySale)& ACopy, IMainW
 // The members of the bill actions (hold remark, held-bill list, bill search, price checker, tag
 // pickers, bill discount), for a TCheckoutServices that declares them: call it right after
 // InstallCheckoutDialogs. A template only so that it compiles before those members exist.
+// AMainWindow (may be null) shows a bill of the bill search in the transaction list.
 template <class TServices>
 void InstallCheckoutBillDialogs(TServices& AServices, IMainWindow* AMainWindow = nullptr) {
   using THoldResult = typename decltype(AServices.HoldBillRemark)::result_type;
