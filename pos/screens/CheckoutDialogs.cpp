@@ -100,24 +100,24 @@ std::optional<std::string> ShowBillDiscount(Currency ATotalBeforeBillDisc, const
   return disc;
 }
 
-std::optional<std::pair<std::string, bool>> ShowHoldBillRemark() {
-  std::string remark;
-  bool print = false;
-  if (!TfrmHoldBill::Execute(remark, print)) return std::nullopt;
-  return std::make_pair(remark, print);
+std::optional<THoldBillChoice> ShowHoldBillRemark() {
+  THoldBillChoice choice;
+  if (!TfrmHoldBill::Execute(choice.Remark, choice.Print)) return std::nullopt;
+  return choice;
 }
 
 std::optional<std::int64_t> ShowHoldBillList() { return TfrmHoldBillList::Execute(); }
 
 void ShowPriceChecker() { TfrmPriceChecker::Execute(CheckoutStateLookups()); }
 
-std::optional<TTagPick> ShowTagPicker(const TTagTable& ATable, const std::string& ACode, const std::string& ADescription) {
-  TTagPick pick;
+std::optional<TTagChoice> ShowTagPicker(const TTagTable& ATable, const std::string& ACode,
+                                       const std::string& ADescription) {
+  TTagChoice pick;
   if (!TfrmTagListBase::Execute(ATable, ACode, ADescription, pick.Code, pick.ResetToDefault)) return std::nullopt;
   return pick;
 }
 
-void ShowSearchBill(const decltype(TSearchBillServices::CopySale)& ACopy, IMainWindow* AMainWindow) {
+void ShowSearchBill(const TCopySaleProc& ACopy, IMainWindow* AMainWindow) {
   TSearchBillServices services;
   services.SearchSales = TdmCheckout::GetSearchSales;
   services.ConfirmVoid = [](std::string& remark) { return TfrmVoidBillConfirmation::Execute(remark); };
@@ -130,4 +130,18 @@ void ShowSearchBill(const decltype(TSearchBillServices::CopySale)& ACopy, IMainW
   services.PrintReceipt = [](const std::string& docNo) { ReportService().PrintReceipt(docNo, false, ""); };
   services.CopySale = ACopy;
   TfrmSearchBill::Execute(std::move(services));
+}
+
+void InstallCheckoutBillDialogs(TCheckoutServices& AServices, IMainWindow* AMainWindow) {
+  AServices.HoldBillRemark = ShowHoldBillRemark;
+  AServices.HoldBillList = ShowHoldBillList;
+  AServices.SearchBill = [AMainWindow](const TCopySaleProc& copy) { ShowSearchBill(copy, AMainWindow); };
+  AServices.PriceChecker = ShowPriceChecker;
+  AServices.PromoterPicker = [](const std::string& code, const std::string& description) {
+    return ShowTagPicker(PromoterTable(), code, description);
+  };
+  AServices.PriceTagPicker = [](const std::string& code, const std::string& description) {
+    return ShowTagPicker(PriceTagTable(), code, description);
+  };
+  AServices.BillDiscount = ShowBillDiscount;
 }

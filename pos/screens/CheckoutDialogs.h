@@ -31,15 +31,11 @@ void InstallCheckoutDialogs(TCheckoutServices& AServices);
 std::optional<std::string> ShowBillDiscount(Currency ATotalBeforeBillDisc, const std::string& ADisc,
                                             const TPromotion& APromotion, Currency APromotionAmt);
 // The hold remark (trimmed) and the print choice; none when cancelled.
-std::optional<std::pair<std::string, bool>> ShowHoldBillRemark();
+std::optional<THoldBillChoice> ShowHoldBillRemark();
 std::optional<std::int64_t> ShowHoldBillList();
 void ShowPriceChecker();
 // The picked code, or ResetToDefault; none when cancelled.
-struct TTagPick {
-  std::string Code;
-  bool ResetToDefault = false;
-};
-std::optional<TTagPick> ShowTagPicker(const TTagTable& ATable, const std::string& ACode, const std::string& ADescription);
+std::optional<TTagChoice> ShowTagPicker(const TTagTable& ATable, const std::string& ACode, const std::string& ADescription);
 // Voids a bill of the bill search through the program's void services (PaymentVoidServices):
 // the e-invoice check, the provider voids, the Abort/OK question after a provider failure, then
 // the local void with the e-invoice completion in one transaction. Shows its own refusals and
@@ -47,32 +43,9 @@ std::optional<TTagPick> ShowTagPicker(const TTagTable& ATable, const std::string
 // failure.
 bool VoidFromBillSearch(std::int64_t ASalesId, const std::string& ARemark, bool& AProviderWarned);
 // The bill search over the program's services; a copy fills the checkout's bill through ACopy.
-void ShowSearchBill(const decltype(TSearchBillServices::CopySale)& ACopy, IMainWindow* AMainWindow);
+void ShowSearchBill(const TCopySaleProc& ACopy, IMainWindow* AMainWindow);
 
 // The members of the bill actions (hold remark, held-bill list, bill search, price checker, tag
-// pickers, bill discount), for a TCheckoutServices that declares them: call it right after
-// InstallCheckoutDialogs. A template only so that it compiles before those members exist.
-// AMainWindow (may be null) shows a bill of the bill search in the transaction list.
-template <class TServices>
-void InstallCheckoutBillDialogs(TServices& AServices, IMainWindow* AMainWindow = nullptr) {
-  using THoldResult = typename decltype(AServices.HoldBillRemark)::result_type;
-  using TTagResult = typename decltype(AServices.PromoterPicker)::result_type;
-  AServices.HoldBillRemark = []() -> THoldResult {
-    const auto choice = ShowHoldBillRemark();
-    if (!choice) return std::nullopt;
-    return typename THoldResult::value_type{choice->first, choice->second};
-  };
-  AServices.HoldBillList = [] { return ShowHoldBillList(); };
-  AServices.SearchBill = [AMainWindow](const auto& copy) { ShowSearchBill(copy, AMainWindow); };
-  AServices.PriceChecker = [] { ShowPriceChecker(); };
-  auto picker = [](TTagTable table) {
-    return [table](const std::string& code, const std::string& description) -> TTagResult {
-      const std::optional<TTagPick> pick = ShowTagPicker(table, code, description);
-      if (!pick) return std::nullopt;
-      return typename TTagResult::value_type{pick->Code, pick->ResetToDefault};
-    };
-  };
-  AServices.PromoterPicker = picker(PromoterTable());
-  AServices.PriceTagPicker = picker(PriceTagTable());
-  AServices.BillDiscount = ShowBillDiscount;
-}
+// pickers, bill discount). AMainWindow (may be null) shows a bill of the bill search in the
+// transaction list.
+void InstallCheckoutBillDialogs(TCheckoutServices& AServices, IMainWindow* AMainWindow = nullptr);

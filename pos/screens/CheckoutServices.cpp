@@ -1,6 +1,7 @@
 #include "CheckoutServices.h"
 
 #include "CheckoutCustomerDisplay.fm.h"
+#include "CheckoutDialogs.h"
 
 #include <Kassora.Startup.h>
 #include <MainWindow.Intf.h>
@@ -14,11 +15,13 @@
 
 namespace {
 
-// The checkout's scale: the weighing-scale service of one port, connected while it lives.
-class TPortScale : public ICheckoutScale {
+// The checkout's scale: the weighing-scale service of one port, connected while it lives, and lent
+// to the quantity dialog while it is open.
+class TPortScale : public ICheckoutScale, public ICheckoutScaleService {
 public:
   explicit TPortScale(const std::string& port) : FService(port) { FService.Connect(); }
   bool IsMatchPort(const std::string& port) const override { return FService.IsMatchPort(port); }
+  TScaleCheckoutService& ScaleService() override { return FService; }
 
 private:
   TScaleCheckoutService FService;
@@ -54,6 +57,8 @@ TCheckoutServices ProgramCheckoutServices(IMainWindow* AMainWindow) {
   services.GetDefaultPrinter = [] { return ReportService().GetDefaultPrinter(); };
   services.EnsureProcessed = [](const std::string& docNo) { TEIVRequestService::Instance().EnsureProcessed(docNo); };
   if (AMainWindow) services.LockCounter = [AMainWindow] { AMainWindow->ShowLockCounter(); };
+  InstallCheckoutDialogs(services);
+  InstallCheckoutBillDialogs(services, AMainWindow);
   services.Ticks = SteadyTicks;
   services.LocalNow = [] { return LocalNow(); };
   return services;

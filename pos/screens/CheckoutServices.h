@@ -190,6 +190,6 @@ class IMainWindow;
 // The services of the running program: the data class calls, the customer display of the shell, the
 // registry's "cd.enable", the pole display, the scale, the report service, the e-invoice request
 // service, the steady tick counter and the local clock, and the lock screen of AMainWindow (none:
-// LOCK COUNTER does nothing). Dialogs, payment screens and cash in/out stay empty until their
-// windows install them.
+// LOCK COUNTER does nothing), and the checkout dialogs. The payment screens and cash in/out belong to
+// libraries built after this one: start-up fills them.
 TCheckoutServices ProgramCheckoutServices(IMainWindow* AMainWindow = nullptr);
