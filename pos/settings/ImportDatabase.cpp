@@ -70,13 +70,14 @@ std::string ReadFileBytes(const fs::path& path) {
 }
 
 // A folder of ours only: made with mode 0700 when missing; an existing one must be a real folder
-// (not a link) owned by this user, since the temporary folder is shared with everyone.
+// (not a link) owned by this user, since the temporary folder is shared with everyone, and is
+// closed to others.
 void EnsurePrivateFolder(const fs::path& folder) {
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
     throw std::runtime_error("Cannot create " + folder.string() + ": " + std::strerror(errno));
   struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
-      (info.st_mode & 0077) != 0)
+      ((info.st_mode & 0077) != 0 && ::chmod(folder.c_str(), 0700) != 0))
     throw std::runtime_error("The folder " + folder.string() + " is not private to this user");
 }
 
