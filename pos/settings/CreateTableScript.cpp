@@ -1,9 +1,10 @@
 #include "CreateTableScript.h"
 
+#include <AsciiText.h>
 #include <DBTable.h>
+#include <GeneralHelpers.h>
 
 #include <algorithm>
-#include <cctype>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -18,26 +19,17 @@ const std::regex& StatementStart() {
   return re;
 }
 
-std::string Trim(const std::string& text) {
-  const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-  const auto first = std::find_if_not(text.begin(), text.end(), blank);
-  const auto last = std::find_if_not(text.rbegin(), text.rend(), blank).base();
-  return first < last ? std::string(first, last) : std::string();
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return text;
-}
+// Identifiers are ASCII whatever the locale the user interface has set.
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 // The statement as the engine takes it: without the closing ";".
 std::string WithoutTerminator(std::string sql) {
-  sql = Trim(sql);
+  sql = TrimText(sql);
   if (!sql.empty() && sql.back() == ';') sql.pop_back();
-  return Trim(sql);
+  return TrimText(sql);
 }
 
 bool IsLocalTable(const std::string& baseName) {
@@ -55,10 +47,10 @@ bool IsVersionedTable(const std::string& baseName) {
 }  // namespace
 
 bool IsPlainIdentifier(const std::string& name) {
-  if (name.empty() || name.size() > MaxNameLength || !std::isalpha(static_cast<unsigned char>(name[0])))
+  if (name.empty() || name.size() > MaxNameLength || !IsAsciiLetter(name[0]))
     return false;
   return std::all_of(name.begin(), name.end(),
-                     [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '$'; });
+                     [](char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_' || c == '$'; });
 }
 
 TCreateTableScript ParseCreateTableScript(const std::string& text) {
@@ -69,12 +61,12 @@ TCreateTableScript ParseCreateTableScript(const std::string& text) {
   bool open = false;
   TScriptStatement current;
   while (std::getline(in, raw)) {
-    const std::string line = Trim(raw);
+    const std::string line = TrimText(raw);
     if (line.empty() || line.starts_with("--")) continue;
     std::smatch start;
     if (std::regex_search(line, start, StatementStart())) {
       current = {};
-      current.IsIndex = Upper(start[1].str()).find("INDEX") != std::string::npos;
+      current.IsIndex = UpperAsciiText(start[1].str()).find("INDEX") != std::string::npos;
       open = true;
       std::smatch found;
       if (script.Suffix.empty() && std::regex_search(line, found, stamp)) script.Suffix = found[1].str();
@@ -103,7 +95,7 @@ TCheckedStatement CheckTableStatement(const std::string& text, const std::string
   std::smatch m;
   if (!std::regex_search(text, m, head))
     throw std::runtime_error("Refused statement in the table script: " + FirstLine(text));
-  const std::string name = Upper(m[1].str());
+  const std::string name = UpperAsciiText(m[1].str());
   const std::string ending = "_" + suffix;
   if (!suffix.empty() && (!name.ends_with(ending) || name.size() == ending.size()))
     throw std::runtime_error("Table " + name + " does not carry the package's time stamp " + suffix);
@@ -120,7 +112,7 @@ TCheckedStatement CheckTableStatement(const std::string& text, const std::string
   sql.replace(std::size_t(m.position(1)), std::size_t(m.length(1)), checked.Table);
   static const std::regex zoned(R"(([A-Za-z][A-Za-z0-9_$]*)\s+TIMESTAMP\s+WITH\s+TIME\s+ZONE)", std::regex::icase);
   for (auto it = std::sregex_iterator(sql.begin(), sql.end(), zoned); it != std::sregex_iterator(); ++it)
-    checked.TimeZoneColumns.push_back(Upper((*it)[1].str()));
+    checked.TimeZoneColumns.push_back(UpperAsciiText((*it)[1].str()));
   static const std::regex zone(R"(TIMESTAMP\s+WITH(OUT)?\s+TIME\s+ZONE)", std::regex::icase);
   checked.Sql = WithoutTerminator(std::regex_replace(sql, zone, "TIMESTAMP"));
   return checked;
@@ -135,10 +127,10 @@ TCheckedStatement CheckIndexStatement(const std::string& text, const std::set<st
     throw std::runtime_error("Refused statement in the table script: " + FirstLine(text));
   TCheckedStatement checked;
   checked.IsIndex = true;
-  checked.Table = TDBTable::StoredName(Upper(m[5].str()));
+  checked.Table = TDBTable::StoredName(UpperAsciiText(m[5].str()));
   if (!createdTables.contains(checked.Table))
-    throw std::runtime_error("The table script may only index the tables it creates, not " + Upper(m[5].str()));
-  std::string index = Upper(m[4].str());
+    throw std::runtime_error("The table script may only index the tables it creates, not " + UpperAsciiText(m[5].str()));
+  std::string index = UpperAsciiText(m[4].str());
   if (index.size() > MaxNameLength)
     for (const TDBTable::TShortName& name : TDBTable::ShortNames)
       if (const auto at = index.find(name.BaseName); at != std::string::npos) {
@@ -146,7 +138,7 @@ TCheckedStatement CheckIndexStatement(const std::string& text, const std::set<st
         break;
       }
   if (!IsPlainIdentifier(index))
-    throw std::runtime_error("Invalid index name " + Upper(m[4].str()) + " in the table script");
+    throw std::runtime_error("Invalid index name " + UpperAsciiText(m[4].str()) + " in the table script");
 
   std::string sql = text;
   sql.replace(std::size_t(m.position(5)), std::size_t(m.length(5)), checked.Table);

@@ -4,11 +4,14 @@
 #include "ImportStatus.fm.h"
 
 #include <AppConfig.h>
+#include <AsciiText.h>
 #include <AppSession.h>
 #include <BackupArchive.h>
 #include <DBTable.h>
 #include <DBVersion.Controller.h>
 #include <DbQuery.h>
+#include <DbSqlParams.h>
+#include <GeneralHelpers.h>
 #include <HelperFunction.h>
 #include <MemDataSet.h>
 #include <PosDialogs.h>
@@ -49,15 +52,8 @@ constexpr std::string_view DataFileEnding = "_INSERT.fds";
 
 TImportStatusHook StatusHook;
 
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return text;
-}
-
 bool EndsWithNoCase(std::string_view text, std::string_view ending) {
-  return text.size() >= ending.size() && Upper(std::string(text.substr(text.size() - ending.size()))) ==
-                                              Upper(std::string(ending));
+  return text.size() >= ending.size() && SameTextAscii(text.substr(text.size() - ending.size()), ending);
 }
 
 std::string ReadFileBytes(const fs::path& path) {
@@ -85,7 +81,7 @@ void EnsurePrivateFolder(const fs::path& folder) {
 // the templates from any folder, each under its base name.
 std::string PackageEntryTarget(const std::string& entryName) {
   const bool topLevel = entryName.find_first_of("/\\:") == std::string::npos;
-  if (topLevel && (Upper(entryName) == Upper(ScriptName))) return ScriptName;
+  if (topLevel && SameTextAscii(entryName, ScriptName)) return ScriptName;
   if (topLevel && EndsWithNoCase(entryName, DataFileEnding)) return entryName;
   const auto slash = entryName.find_last_of("/\\");
   const std::string base = slash == std::string::npos ? entryName : entryName.substr(slash + 1);
@@ -136,7 +132,7 @@ bool RelationExists(const std::string& name) {
 void CreateTableVersion(const TCheckedStatement& statement) {
   if (statement.MayReplace && RelationExists(statement.Table)) {
     ++ImportStatistics.TablesRecreated;
-    GetConnection().ExecSQL("DROP TABLE \"" + statement.Table + "\"");
+    GetConnection().ExecSQL("DROP TABLE " + QuotedIdentifier(statement.Table));
   }
   auto query = NewQuery();
   query->SetSQL(statement.Sql);
@@ -216,12 +212,6 @@ bool IsOurDataSetFile(const fs::path& path) {
   return in.read(head, sizeof head) && std::equal(head, head + 8, Magic);
 }
 
-std::string Quoted(const std::string& name) {
-  std::string quoted = "\"";
-  for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
-
 // Inserts the rows of one loaded data file into `table` through one prepared statement: only the
 // table's own columns, matched by name, are written.
 int MoveRows(TMemDataSet& data, const std::string& table, const std::vector<std::string>& zonedColumns) {
@@ -236,12 +226,12 @@ int MoveRows(TMemDataSet& data, const std::string& table, const std::vector<std:
     if (!field) continue;
     const bool zoned = std::find(zonedColumns.begin(), zonedColumns.end(), column) != zonedColumns.end();
     mapped.push_back({field, zoned});
-    columns += (columns.empty() ? "" : ", ") + Quoted(column);
+    columns += (columns.empty() ? "" : ", ") + QuotedIdentifier(column);
     values += (values.empty() ? ":P" : ", :P") + std::to_string(mapped.size() - 1);
   }
   if (mapped.empty()) throw std::runtime_error("the file has no column of table " + table);
   auto query = NewQuery();
-  query->SetSQL("INSERT INTO " + Quoted(table) + " (" + columns + ") VALUES (" + values + ")");
+  query->SetSQL("INSERT INTO " + QuotedIdentifier(table) + " (" + columns + ") VALUES (" + values + ")");
   int inserted = 0;
   for (data.First(); !data.Eof(); data.Next()) {
     for (std::size_t i = 0; i < mapped.size(); ++i) {
@@ -267,7 +257,7 @@ void LoadTableDataFiles(const fs::path& folder, const TCreatedTables& created) {
     ++ImportStatistics.FilesProcessed;
     const std::string baseName = file.stem().string();
     try {
-      std::string table = Upper(baseName);
+      std::string table = UpperAsciiText(baseName);
       if (table.ends_with("_INSERT")) table.resize(table.size() - 7);
       if (!created.Suffix.empty()) table += "_" + created.Suffix;
       table = TDBTable::StoredName(table);
@@ -387,9 +377,7 @@ void ImportReportTemplates(const fs::path& folder) {
     std::smatch match;
     std::string dataMap;
     if (std::regex_search(bytes, match, dataMapPattern)) {
-      dataMap = match[1].str();
-      const auto first = dataMap.find_first_not_of(" \t\r\n");
-      dataMap = first == std::string::npos ? std::string() : dataMap.substr(first, dataMap.find_last_not_of(" \t\r\n") - first + 1);
+      dataMap = TrimText(match[1].str());
     }
     try {
       UpsertTemplate(guid, reportName, dataMap, bytes);

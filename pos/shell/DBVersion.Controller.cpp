@@ -2,6 +2,7 @@
 
 #include <AppConfig.h>
 #include <DBTable.h>
+#include <DbSqlParams.h>
 #include <DbConnection.h>
 #include <DbError.h>
 #include <DbQuery.h>
@@ -34,9 +35,7 @@ int DropTableSet(const std::string& stamp) {
   for (const std::string& table : tables) {
     try {
       // The name is one the engine listed; quoted, it is taken exactly as it stands.
-      std::string quoted;
-      for (char c : table) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-      connection.ExecSQL("DROP TABLE \"" + quoted + "\"");
+      connection.ExecSQL("DROP TABLE " + QuotedIdentifier(table));
     } catch (const std::exception& e) {
       connection.Rollback();
       throw EDatabaseError("Failed to drop table " + table + ": " + e.what());
