@@ -77,6 +77,19 @@ TEST_F(ImportDatabaseTest, ImportsANewSetAndSwitchesToIt) {
   EXPECT_EQ(GetRegistryValue("syncTime"), FormatHTTPDate(syncTime));
 }
 
+// The import is complete once the names have switched; a scale file that cannot be written is
+// only reported.
+TEST_F(ImportDatabaseTest, AScaleFileThatCannotBeWrittenIsReportedAfterTheSwitch) {
+  UpsertRegistryValue("weight.enable", "True", rtText);
+  UpsertRegistryValue("weight.prefix", "21", rtText);
+  UpsertRegistryValue("weight.exportFolder", WriteFile("plain-file", "x") + "/scale", rtText);
+  ImportDataPackage(Pack(Source()));
+  ASSERT_EQ(Texts().size(), 1u);
+  EXPECT_TRUE(Texts()[0].starts_with("Error in Auto export weight scale:\r\n")) << Texts()[0];
+  EXPECT_EQ(Statuses.size(), 1u);
+  EXPECT_EQ(ReadConfig("Database", "DBTable_Timestamp", ""), Stamp);
+}
+
 TEST_F(ImportDatabaseTest, WithoutAStampFillsTheBareTables) {
   ImportDataPackage(Pack(Source(), ""));
   EXPECT_EQ(Texts(), std::vector<std::string>{});
