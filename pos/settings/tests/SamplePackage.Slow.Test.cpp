@@ -5,18 +5,16 @@
 #include <AppSession.h>
 #include <DBTable.h>
 #include <Kassora.Startup.h>
-#include <Login.fm.h>
 #include <MainForm.h>
 #include <ModuleRegistry.h>
 #include <PosDialogs.h>
+#include <SignIn.h>
 #include <TestApp.h>
 #include <TestSupport.h>
 #include <TopSideBar.fm.h>
 #include <dmFirebird.h>
 
 #include <QLabel>
-#include <QLineEdit>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -24,14 +22,6 @@
 #include <vector>
 
 namespace {
-
-void SignIn(TfrmTopSideBar& main, const char* staffID, const char* pin) {
-  auto* login = dynamic_cast<TfrmLogin*>(main.Module(TModuleForm::mfLogin));
-  ASSERT_NE(login, nullptr);
-  login->edStaffID->setText(staffID);
-  login->edPassword->setText(pin);
-  QTest::keyClick(login->edPassword, Qt::Key_Return);
-}
 
 TEST(SamplePackage, AFreshDatabaseImportsTheSampleShopAndItsUserSignsIn) {
   TestApp();
