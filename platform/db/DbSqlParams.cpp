@@ -57,3 +57,9 @@ TParsedSql ParseNamedParams(std::string_view sql) {
   }
   return out;
 }
+
+std::string QuotedIdentifier(std::string_view name) {
+  std::string quoted = "\"";
+  for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}

@@ -14,3 +14,7 @@ struct TParsedSql {
 };
 
 TParsedSql ParseNamedParams(std::string_view sql);
+
+// A name as a quoted SQL identifier: in double quotes, each double quote doubled, so the engine takes
+// it exactly as it stands (letter case included).
+std::string QuotedIdentifier(std::string_view name);

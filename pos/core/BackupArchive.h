@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
-// The ZIP side of database backups: an archive holds one backup file, stored under its bare file
-// name and compressed with Deflate.
+// ZIP archives: database backups (one backup file, stored under its bare file name and compressed
+// with Deflate) and the unpacking of archives that come from outside.
 
 // A new folder only the owner can enter (mode 0700) inside `parent`, removed with everything in
 // it when the object goes. Throws std::runtime_error when it cannot be made.
@@ -37,3 +39,24 @@ void WriteBackupArchive(const std::string& file, const std::string& zipPath);
 // std::runtime_error when the archive cannot be read.
 std::string ExtractFirstEntry(const std::string& zipPath, const std::string& folder,
                               std::uint64_t maxBytes = MaxBackupEntryBytes);
+
+// What an archive from outside may unpack to at most.
+struct TArchiveLimits {
+  std::uint64_t MaxEntries = 20000;
+  std::uint64_t MaxEntryBytes = std::uint64_t(512) << 20;
+  std::uint64_t MaxTotalBytes = std::uint64_t(2) << 30;
+};
+
+// Answers the file name (a bare name) an entry of the archive is unpacked to, or "" to leave the
+// entry out. Gets the entry's name as stored: it may hold "/", "\", "..", a drive or be absolute.
+using TArchiveEntryFilter = std::function<std::string(const std::string& entryName)>;
+
+// Unpacks the regular-file entries that `filter` names into `folder` (which the caller keeps
+// private) and answers the paths written, in archive order. Links, folders and entries whose
+// target is not a plain file name are left out; no file is ever written outside `folder` or
+// through a link. Throws std::runtime_error, after removing what it wrote, when the archive
+// cannot be read, holds more entries than the limits allow, an entry or the whole unpacks to more
+// bytes than they allow (counted as they come out, not as the archive claims), or two entries
+// go to the same file.
+std::vector<std::string> ExtractEntries(const std::string& zipPath, const std::string& folder,
+                                        const TArchiveEntryFilter& filter, const TArchiveLimits& limits = {});

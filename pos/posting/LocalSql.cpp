@@ -1,6 +1,7 @@
 #include "LocalSql.h"
 
 #include <AsciiText.h>
+#include <DbSqlParams.h>
 #include <MemDataSet.h>
 
 #include <sqlite3.h>
@@ -18,12 +19,6 @@ using TStatement = std::unique_ptr<sqlite3_stmt, TSqliteCloser>;
 
 [[noreturn]] void Fail(sqlite3* db, const std::string& what) {
   throw ELocalSqlError(what + ": " + sqlite3_errmsg(db));
-}
-
-std::string Quoted(const std::string& name) {
-  std::string quoted = "\"";
-  for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
 }
 
 // Declared column types carry the dataset's type through SQLite and back.
@@ -82,11 +77,11 @@ void Bind(sqlite3* db, sqlite3_stmt* insert, int position, const TFieldValue& va
 
 void Load(sqlite3* db, const TLocalSqlTable& table) {
   const TMemDataSet& data = *table.Data;
-  std::string create = "CREATE TABLE " + Quoted(table.Name) + " (";
-  std::string insert = "INSERT INTO " + Quoted(table.Name) + " VALUES (";
+  std::string create = "CREATE TABLE " + QuotedIdentifier(table.Name) + " (";
+  std::string insert = "INSERT INTO " + QuotedIdentifier(table.Name) + " VALUES (";
   for (std::size_t i = 0; i < data.FieldDefs().size(); ++i) {
     const TFieldDef& field = data.FieldDefs()[i];
-    create += (i ? ", " : "") + Quoted(field.Name) + " " + DeclaredType(field.DataType);
+    create += (i ? ", " : "") + QuotedIdentifier(field.Name) + " " + DeclaredType(field.DataType);
     insert += i ? ", ?" : "?";
   }
   Exec(db, create + ")");

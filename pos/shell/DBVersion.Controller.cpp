@@ -2,6 +2,7 @@
 
 #include <AppConfig.h>
 #include <DBTable.h>
+#include <DbSqlParams.h>
 #include <DbConnection.h>
 #include <DbError.h>
 #include <DbQuery.h>
@@ -22,6 +23,26 @@ std::vector<std::string> UserTableNames() {
   std::vector<std::string> names;
   for (; !query.Eof(); query.Next()) names.push_back(query.FieldByName("RDB$RELATION_NAME").AsString());
   return names;
+}
+
+int DropTableSet(const std::string& stamp) {
+  std::vector<std::string> tables;
+  for (const std::string& name : UserTableNames())
+    if (TDBTable::StampOf(name) == stamp) tables.push_back(name);
+
+  TDbConnection& connection = GetConnection();
+  connection.StartTransaction();
+  for (const std::string& table : tables) {
+    try {
+      // The name is one the engine listed; quoted, it is taken exactly as it stands.
+      connection.ExecSQL("DROP TABLE " + QuotedIdentifier(table));
+    } catch (const std::exception& e) {
+      connection.Rollback();
+      throw EDatabaseError("Failed to drop table " + table + ": " + e.what());
+    }
+  }
+  connection.Commit();
+  return int(tables.size());
 }
 
 std::string TDbVersionController::DisplayNameOf(const std::string& timestamp) {
@@ -97,25 +118,7 @@ bool TDbVersionController::DeleteVersion() {
   if (!CanDelete()) return false;
   if (PosMessageDlg("Are you sure you want to delete this record?", mtConfirmation, mbYes | mbNo) != mrYes)
     return false;
-  const std::string stamp = FSelectedVersion;
-  std::vector<std::string> tables;
-  for (const std::string& name : UserTableNames())
-    if (TDBTable::StampOf(name) == stamp) tables.push_back(name);
-
-  TDbConnection& connection = GetConnection();
-  connection.StartTransaction();
-  for (const std::string& table : tables) {
-    try {
-      // The name is one the engine listed; quoted, it is taken exactly as it stands.
-      std::string quoted;
-      for (char c : table) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-      connection.ExecSQL("DROP TABLE \"" + quoted + "\"");
-    } catch (const std::exception& e) {
-      connection.Rollback();
-      throw EDatabaseError("Failed to drop table " + table + ": " + e.what());
-    }
-  }
-  connection.Commit();
+  DropTableSet(FSelectedVersion);
   GetVersionFromDB(FCurrentDBPath);
   return true;
 }

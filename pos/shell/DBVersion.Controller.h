@@ -38,10 +38,8 @@ public:
   // Never the newest set nor the one in use.
   bool CanDelete() const;
 
-  // "Delete Version": after "Are you sure you want to delete this record?" drops, in one
-  // transaction, exactly the tables whose name ends in "_" and the selected 14 digits, then lists
-  // again. A failing drop undoes them all and throws "Failed to drop table <name>: <reason>".
-  // False when not confirmed or not allowed.
+  // "Delete Version": after "Are you sure you want to delete this record?" drops the selected set
+  // (DropTableSet), then lists again. False when not confirmed or not allowed.
   bool DeleteVersion();
 
   // "yyyy-mm-dd hh:nn:ss" of a UTC time stamp in the computer's zone; "" unless 14 digits.
@@ -56,3 +54,8 @@ private:
 
 // Names of the user tables (not views) of the shared connection's database, trimmed.
 std::vector<std::string> UserTableNames();
+
+// Drops, in one transaction, exactly the tables whose name ends in "_" and the 14 digits `stamp`,
+// and answers how many. A failing drop undoes them all and throws EDatabaseError "Failed to drop
+// table <name>: <reason>".
+int DropTableSet(const std::string& stamp);

@@ -14,6 +14,7 @@
 #include <DbQuery.h>
 #include <Hash.Password.h>
 #include <Screenshot.h>
+#include <SignIn.h>
 #include <TestApp.h>
 #include <UserAccessRight.h>
 #include <dmFirebird.h>
@@ -107,14 +108,6 @@ void ImportFixtureData() {
 }
 
 void SaveScreenshot(QWidget& window, const char* name) { window.grab().save(ScreenshotFolder() + "/" + name + ".png"); }
-
-void SignIn(TfrmTopSideBar& main, const char* staffID, const char* pin) {
-  auto* login = dynamic_cast<TfrmLogin*>(main.Module(TModuleForm::mfLogin));
-  ASSERT_NE(login, nullptr);
-  login->edStaffID->setText(staffID);
-  login->edPassword->setText(pin);
-  QTest::keyClick(login->edPassword, Qt::Key_Return);
-}
 
 TEST(Startup, FirstStartCreatesDatabaseAndSignsInToMainMenu) {
   TestApp();
