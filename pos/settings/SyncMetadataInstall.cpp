@@ -1,0 +1,23 @@
+#include "SyncMetadataInstall.h"
+
+#include "SyncMetadata.fm.h"
+
+#include <Kassora.Startup.h>
+#include <USBDetector.h>
+
+TSyncMetadataServices ProgramSyncMetadataServices() {
+  TSyncMetadataServices s;
+  s.AskPinOrZip = [] { return TfrmSyncMetadata::AskPinOrZip(); };
+  s.RemovableDrives = [] {
+    TUSBDetector detector;
+    std::vector<std::string> drives;
+    detector.ScanAvailableDrives(&drives);
+    return drives;
+  };
+  s.Settings = ReadSyncMetadataSettings;
+  return s;
+}
+
+void InstallMetadataSync(TStartupHooks& hooks, TSyncMetadataServices services) {
+  hooks.RunMetadataSync = [services = std::move(services)] { return RunMetadataSync(services); };
+}
