@@ -5,6 +5,7 @@
 #include <AsciiText.h>
 #include <Currency.h>
 #include <DatabaseBackup.h>
+#include <DeveloperLog.h>
 #include <GeneralHelpers.h>
 #include <HttpClient.h>
 #include <MachineSettings.h>
@@ -18,7 +19,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -32,8 +32,6 @@ namespace {
 
 constexpr const char* TempFileName = "kassora-temp.zip";
 constexpr const char* UserAgent = "Kassora-Updater/1.0";
-// A 204 answer's body is a short JSON message at most.
-constexpr std::size_t MaxMessageBytes = 64 * 1024;
 
 // An expected failure of the download; handled by the local fallback like a lost connection.
 class EDownloadFailed : public std::runtime_error {
@@ -93,20 +91,15 @@ std::string StampText(TUtcTime utc) {
   return text;
 }
 
+// A package name's stamp, which is in UTC.
+TUtcTime StampInstant(std::string_view stamp) { return TUtcTime{ParseSyncStamp(stamp).time_since_epoch()}; }
+
 // The message member of a JSON object, or "".
 std::string JsonMessage(const std::string& body) {
   const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
   if (!json.is_object()) return {};
   const auto it = json.find("message");
   return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::string ReadSmallFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string text(MaxMessageBytes, '\0');
-  in.read(text.data(), std::streamsize(text.size()));
-  text.resize(std::size_t(in.gcount()));
-  return text;
 }
 
 // The download folder below the import's temporary folder, readable by the user only.
@@ -157,7 +150,7 @@ void FindLocalPackage(TDownload& download) {
     PosMessageDlg("Invalid time format", mtError, mbOK);
     return;
   }
-  download.LocalStamp = TUtcTime{ParseSyncStamp(pieces[1]).time_since_epoch()};
+  download.LocalStamp = StampInstant(pieces[1]);
 }
 
 std::string MetadataUrl(const TSyncMetadataSettings& settings, const std::string& pin, const std::string& hash,
@@ -255,16 +248,21 @@ TPackage DownloadMetadata(const TSyncMetadataServices& services, const std::stri
                        .FollowRedirects = false,
                        .UserAgent = UserAgent,
                        .CaFile = settings.CaFile};
+    if (services.ShowBusy) services.ShowBusy("Downloading data from the server...");
     const THttpResponse response = HttpRequest(request);
+    if (services.CloseBusy) services.CloseBusy();
+    // The address and the answer's headers carry the PIN or the hash: only the outcome is logged.
+    DeveloperLog(TLogCategory::Sync, response.Ok ? "metadata download: status " + std::to_string(response.Status)
+                                                 : "metadata download failed: " + response.Error);
     if (!response.Ok) throw EDownloadFailed(response.Error);
     if (response.Status == 200) return {AcceptPackage(services, download, response, uuid), true};
+    download.DeleteTempFile();
+    // HTTP gives a 204 no body and the client reads none, so a message the service might put there
+    // never arrives: the fixed text stands for it.
     if (response.Status == 204) {
-      const std::string message = JsonMessage(ReadSmallFile(download.TempFile()));
-      download.DeleteTempFile();
-      PosMessageDlg(message.empty() ? std::string(UpToDateText) : message, mtInformation, mbOK);
+      PosMessageDlg(std::string(UpToDateText), mtInformation, mbOK);
       return {};
     }
-    download.DeleteTempFile();
     if (!response.Succeeded()) ReportHttpError(services, response);
     return {};
   } catch (const std::exception& e) {
@@ -274,11 +272,13 @@ TPackage DownloadMetadata(const TSyncMetadataServices& services, const std::stri
   return OfferLocalPackage(services, download, uuid, failure);
 }
 
-// A package file chosen in the pairing dialog: uuid, optionally "_" and its stamp in local time.
+// A package file chosen in the pairing dialog: uuid, optionally "_" and its stamp. The stamp is
+// UTC like that of every package name (the USB copies this program writes are named so).
 std::string TakeChosenPackage(const TSyncMetadataServices& services, const std::string& path) {
   const std::vector<std::string> pieces = SplitText(fs::path(path).stem().string(), '_');
   if (!IsGUIDText(pieces[0])) throw std::runtime_error("Filename does not contain UUID");
-  if (pieces.size() > 1 && services.SetPendingSyncTime) services.SetPendingSyncTime(ParseSyncStamp(pieces[1]));
+  if (pieces.size() > 1 && services.SetPendingSyncTime)
+    services.SetPendingSyncTime(UtcToLocal(StampInstant(pieces[1])));
   return pieces[0];
 }
 

@@ -18,8 +18,7 @@
 //
 // Registry keys: POSGUID (uuid), POSHASH (the service's hash, protected), accessToken (read only
 // here: whether one is stored), syncTime (HTTP date of the last import), usb.enable,
-// sync.localPath. Package file names carry their stamps in UTC, except a package chosen in the
-// pairing dialog, whose stamp is read as local time.
+// sync.localPath. Package file names (uuid "_" yyyymmddhhnnss ".zip") carry their stamps in UTC.
 
 // How the metadata service is reached.
 struct TSyncMetadataSettings {
@@ -57,6 +56,9 @@ struct TSyncMetadataServices {
   std::function<std::vector<std::string>()> RemovableDrives;
   // Default: ReadSyncMetadataSettings.
   std::function<TSyncMetadataSettings()> Settings;
+  // The busy window while the service is asked.
+  std::function<void(const std::string& text)> ShowBusy;
+  std::function<void()> CloseBusy;
 };
 
 // The texts the user sees, for callers and tests that compare them.

@@ -3,6 +3,7 @@
 #include "SyncMetadata.fm.h"
 
 #include <Kassora.Startup.h>
+#include <LoadingDialog.fm.h>
 #include <USBDetector.h>
 
 TSyncMetadataServices ProgramSyncMetadataServices() {
@@ -15,6 +16,8 @@ TSyncMetadataServices ProgramSyncMetadataServices() {
     return drives;
   };
   s.Settings = ReadSyncMetadataSettings;
+  s.ShowBusy = [](const std::string& text) { ShowLoading(nullptr, "HOURGLASS", text); };
+  s.CloseBusy = [] { FreeLoading(); };
   return s;
 }
 

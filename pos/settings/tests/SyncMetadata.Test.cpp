@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -226,8 +227,9 @@ TEST_F(SyncMetadataTest, NotFoundUnpairsTheTerminal) {
   EXPECT_FALSE(FindRegistryData("accessToken"));
 }
 
-TEST_F(SyncMetadataTest, CertificatesThatAreNotTrustedForTheHostFail) {
+TEST_F(SyncMetadataTest, UnverifiedOrUnreachableServicesFail) {
   for (const ETestCertificate certificate : {ETestCertificate::Untrusted, ETestCertificate::WrongHost}) {
+    SCOPED_TRACE(int(certificate));
     TTestHttpsServer server(certificate);
     server.Answer("GET", "/metadata", PackageAnswer(SyncTimeHeader));
     Settings.Endpoint = server.Url("/metadata");
@@ -241,6 +243,26 @@ TEST_F(SyncMetadataTest, CertificatesThatAreNotTrustedForTheHostFail) {
     ASSERT_EQ(SyncErrors.size(), 1u);
     EXPECT_EQ(SyncErrors[0].rfind("Download: ", 0), 0u) << SyncErrors[0];
     EXPECT_EQ(server.Requests().size(), 0u) << "nothing is sent before the peer is verified";
+  }
+  struct TCase {
+    const char* Name;
+    const char* Endpoint;
+    const char* Error;
+  };
+  const TCase cases[] = {
+      {"nothing listens", "https://127.0.0.1:1/metadata", "Download: Failed to connect to 127.0.0.1 port 1"},
+      {"not set", "", "Download: The address of the metadata service is not set"},
+      {"plain http", "http://127.0.0.1:1/metadata", "Download: The address of the metadata service must start with https://."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Settings.Endpoint = c.Endpoint;
+    SyncErrors.clear();
+
+    EXPECT_FALSE(Run());
+
+    ASSERT_EQ(SyncErrors.size(), 1u);
+    EXPECT_EQ(SyncErrors[0].substr(0, std::strlen(c.Error)), c.Error);
   }
 }
 
@@ -373,6 +395,7 @@ TEST_F(SyncMetadataLocalTest, WithoutAnEndpointOnlyTheLocalPackageCanDeliver) {
 }
 
 TEST_F(SyncMetadataTest, AChosenPackageIsImportedAndKept) {
+  TScopedTimeZone zone("Asia/Kuala_Lumpur");
   const fs::path folder = Temp.Path() / "Kassora_Downloads";
   fs::create_directories(folder);
   struct TCase {
@@ -383,7 +406,7 @@ TEST_F(SyncMetadataTest, AChosenPackageIsImportedAndKept) {
   };
   const TCase cases[] = {
       {"uuid only", Uuid + ".zip", "", ""},
-      {"with a local stamp", Uuid + "_20250101013000.zip", "2025-01-01 01:30:00.000", ""},
+      {"with a UTC stamp", Uuid + "_20250101013000.zip", "2025-01-01 09:30:00.000", ""},
       {"no uuid", "package_20250101013000.zip", "", "Import: Filename does not contain UUID"},
   };
   for (const TCase& c : cases) {
