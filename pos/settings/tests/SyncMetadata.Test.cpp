@@ -435,6 +435,20 @@ TEST_F(SyncMetadataTest, AChosenPackageIsImportedAndKept) {
   EXPECT_TRUE(Server->Requests().empty());
 }
 
+TEST_F(SyncMetadataTest, AfterAnOfflinePackageTheServiceIsAskedByItsUuidWithoutAHash) {
+  const fs::path file = Temp.Path() / (Uuid + ".zip");
+  std::ofstream(file, std::ios::binary) << PackageBytes();
+  DialogAnswer = file.string();
+  ASSERT_TRUE(Run());
+  Server->Answer("GET", "/metadata", {.Status = 204});
+
+  EXPECT_FALSE(Run());
+
+  EXPECT_EQ(DialogShown, 1);
+  ASSERT_EQ(Server->Requests().size(), 1u);
+  EXPECT_EQ(Server->Requests()[0].Path, "/metadata?uuid=" + Uuid + "&hash=&version=" + PercentEncode(GetAppVersion()));
+}
+
 TEST_F(SyncMetadataTest, ACancelledDialogDoesNothing) {
   EXPECT_FALSE(Run());
   EXPECT_EQ(DialogShown, 1);
