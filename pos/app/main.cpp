@@ -15,6 +15,7 @@
 #include <ReportServiceInterface.h>
 #include <ReportsInstall.h>
 #include <ShellWindows.h>
+#include <SyncMetadataInstall.h>
 #include <TerminationSignals.h>
 #include <VFD.DisplayService.h>
 #include <VendraPosting.fm.h>
@@ -70,6 +71,12 @@ int main(int argc, char** argv) {
     payments.EnsureEInvoiceProcessed = [](const std::string& docNo) { TEIVRequestService::Instance().EnsureProcessed(docNo); };
     payments.PrintSaleReceipt = [](const std::string& docNo) { ReportService().PrintSaleReceipt(docNo); };
     SetPaymentServices(std::move(payments));
+  }
+  {
+    // The data package import fills its members (ImportPackage, ShowSyncError, the pending values,
+    // SyncTempFolder); until then a synchronisation ends in "The data package import is not installed.".
+    TSyncMetadataServices sync = ProgramSyncMetadataServices();
+    InstallMetadataSync(hooks, std::move(sync));
   }
   const int code = RunKassora(argc, argv, std::move(hooks));
   // The pole display's writer thread ends and its port is closed before the program does.

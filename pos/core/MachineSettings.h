@@ -19,6 +19,10 @@
 //   EIVRequest.ConnectTimeoutMs, EIVRequest.TotalTimeoutMs
 //                           limits of one portal call (defaults 3000 and 10000: the calls run on
 //                           the UI thread right after a sale)
+//   Metadata.Endpoint       https address of the metadata service's /metadata (no default: unset,
+//                           only packages from files and the local sync folder are imported)
+//   Metadata.CaFile         trusted certificates (PEM) for that service in place of the system's
+//                           store (for test installations)
 //
 // Safe to call from any thread; writes replace the file atomically.
 namespace MachineKeys {
@@ -32,6 +36,8 @@ inline constexpr std::string_view EIVSandboxPortal = "EIVRequest.SandboxPortal";
 inline constexpr std::string_view EIVProductionPortal = "EIVRequest.ProductionPortal";
 inline constexpr std::string_view EIVConnectTimeoutMs = "EIVRequest.ConnectTimeoutMs";
 inline constexpr std::string_view EIVTotalTimeoutMs = "EIVRequest.TotalTimeoutMs";
+inline constexpr std::string_view MetadataEndpoint = "Metadata.Endpoint";
+inline constexpr std::string_view MetadataCaFile = "Metadata.CaFile";
 }  // namespace MachineKeys
 
 std::optional<std::string> ReadMachineValue(std::string_view key);

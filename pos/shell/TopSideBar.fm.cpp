@@ -207,6 +207,9 @@ void TfrmTopSideBar::BuildTopBar(QWidget* bar) {
   sync->setObjectName("pnlSync");
   sync->setIcon(ImageExists("SYNC") ? ImageIcon("SYNC") : QIcon());
   sync->setCursor(Qt::PointingHandCursor);
+  // The main window is a dialog: an auto-default button would also be pressed by the Return that
+  // signs in, starting a synchronisation with every sign-in.
+  sync->setAutoDefault(false);
   KeepOwnStyle(sync);
   sync->setStyleSheet(QString("#pnlSync { border: 1px solid %1; border-radius: 8px; padding: 5px 14px; background: white; }"
                               "#pnlSync:hover { background: #F5F3FF; border-color: %2; }")

@@ -165,6 +165,30 @@ TEST(Startup, SignInBeforeTheFirstSynchronisationAsksForTheSetup) {
   SetPosMessageHook({});
 }
 
+TEST(Startup, ReturnAtSignInDoesNotAlsoPressTheSynchroniseButton) {
+  TestApp();
+  TFreshFolders folders;
+  std::vector<std::string> messages;
+  SetPosMessageHook([&](const TPosMessage& m) { messages.push_back(m.Text); return int(mrOk); });
+  int syncs = 0;
+  TStartupHooks hooks;
+  hooks.RunMetadataSync = [&] { return ++syncs, false; };
+  TKassoraStartup startup(std::move(hooks));
+  TfrmTopSideBar& main = startup.Start();
+  main.show();
+  QPushButton* sync = main.findChild<QPushButton*>("pnlSync");
+  ASSERT_NE(sync, nullptr);
+  sync->click();  // the last button pressed must not become the window's default either
+  ASSERT_EQ(syncs, 1);
+
+  ImportFixtureData();
+  main.MainWindow().LoadData();
+  SignIn(main, "ADMIN", "1234");
+  EXPECT_EQ(main.Controller().CurrentModule(), TAppModule::amMainMenu);
+  EXPECT_EQ(syncs, 1);
+  SetPosMessageHook({});
+}
+
 TEST(Startup, ADatabaseThatCannotBeOpenedIsNamedWithItsCauseAndTheSwitchingWindowOffered) {
   TestApp();
   TFreshFolders folders;
