@@ -1,0 +1,36 @@
+#include "CheckoutScreensInstall.h"
+
+#include "CheckoutLayouts.fm.h"
+
+#include <ModuleRegistry.h>
+#include <MultiPaymentScreen.fm.h>
+#include <SinglePaymentScreen.fm.h>
+#include <dmCheckout.ReferenceData.h>
+
+TCheckoutServices ProgramCheckoutScreenServices() {
+  TCheckoutServices services = ProgramCheckoutServices();
+  services.SinglePaymentScreen = [](const std::string& docNo, Currency amount, const TPayment& method,
+                                    const TProceedPaymentProc& proceed) {
+    return ShowSinglePaymentScreen(nullptr, docNo, amount, method, proceed);
+  };
+  services.MultiPaymentScreen = [](const std::string& docNo, Currency amount, const TProceedPaymentProc& proceed) {
+    return ShowMultiPaymentScreen(nullptr, docNo, amount, proceed);
+  };
+  return services;
+}
+
+void InstallCheckoutScreens(std::function<TCheckoutServices()> AServices) {
+  if (!AServices) AServices = ProgramCheckoutScreenServices;
+  const std::pair<TModuleForm, TScreenLayout> layouts[] = {
+      {TModuleForm::mfClassicCheckout, TScreenLayout::Classic},
+      {TModuleForm::mfNumpadCheckout, TScreenLayout::Numpad},
+      {TModuleForm::mfCatalogueCheckout, TScreenLayout::Catalogue},
+      {TModuleForm::mfSimpleTouchCheckout, TScreenLayout::SimpleTouch},
+      {TModuleForm::mfTouchCheckout, TScreenLayout::Touch},
+  };
+  for (const auto& [form, layout] : layouts) {
+    RegisterModuleForm(form, [AServices, layout](QWidget* owner, IMainWindow&) -> TBaseForm* {
+      return MakeCheckoutLayout(layout, owner, AServices(), TdmCheckout::GetCustomButtons).release();
+    });
+  }
+}
