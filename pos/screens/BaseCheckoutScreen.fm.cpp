@@ -271,7 +271,7 @@ void TfrmBaseCheckout::PrepareCartGrid() {
       money("gvItemCartTAXAMT", "TAX_AMT", "TAX AMT", 80),
       money("gvItemCartNET_PRICE", "NET_PRICE", "NET PRICE", 100),
   };
-  FGrid->Setup(std::move(columns), {.Sorting = false, .FitColumnsToWidth = true});
+  FGrid->Setup(std::move(columns), {.Sorting = false});
   FGrid->Model().RowStyle = [](const TGridCell& cell, const TGridColumn&) {
     TGridCellStyle style;
     if (cell.Record.AsBoolean("IS_PROMOTION_HEADER")) {
@@ -289,9 +289,17 @@ void TfrmBaseCheckout::PrepareCartGrid() {
   view->installEventFilter(this);
   view->viewport()->installEventFilter(this);
   view->verticalHeader()->setDefaultSectionSize(36);
+  view->setIconSize(QSize(18, 18));
+  StretchNameColumn();
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
   view->setSelectionMode(QAbstractItemView::SingleSelection);
   connect(view, &QTableView::clicked, this, [this](const QModelIndex& index) { GridCellClicked(index.column()); });
+}
+
+void TfrmBaseCheckout::StretchNameColumn() {
+  // The name takes the room the other columns leave.
+  const int name = FGrid->Model().ColumnIndex("gvItemCartDESCRIPTION");
+  if (name >= 0) FGrid->View()->horizontalHeader()->setSectionResizeMode(name, QHeaderView::Stretch);
 }
 
 void TfrmBaseCheckout::ShowGridLayout(bool ARestore) {

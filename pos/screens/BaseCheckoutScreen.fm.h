@@ -112,6 +112,7 @@ protected:
       PosMessageDlg(e.what(), mtError, mbOK);
     }
   }
+  void StretchNameColumn();
   // The width of the screen the window is on (its own width before it is placed on one).
   int ScreenWidth() const;
 

@@ -29,6 +29,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QVBoxLayout* Column(QWidget* AParent, int AMargin = 0) {
@@ -73,7 +75,7 @@ void TfrmClassicCheckout::PlaceControls() {
   bar->addWidget(pnlSysButton, 1);
   pnlPurchaseInfo->setFixedWidth(340);
   bar->addWidget(pnlPurchaseInfo);
-  pnlPayment->setFixedWidth(330);
+  pnlPayment->setFixedWidth(360);
   bar->addWidget(pnlPayment);
   root->addWidget(bottom);
   pnlSysButton->installEventFilter(this);
@@ -105,6 +107,9 @@ void TfrmClassicCheckout::ArrangeButtons() {
   for (int i = 0; i < int(items.size()); ++i) {
     const TButtonSlot& s = items[i];
     ItemButtons()[i]->setGeometry(s.Left + 4, s.Top, s.Width, s.Height);
+    // Short slots keep room for two caption lines under a smaller icon.
+    const int icon = std::clamp(s.Height - 40, 16, 40);
+    ItemButtons()[i]->setIconSize(QSize(icon, icon));
   }
   const std::vector<TButtonSlot> sys = ArrangeSysButtons(pnlSysButton->width(), pnlSysButton->height(), int(SysButtons().size()));
   for (int i = 0; i < int(sys.size()); ++i) {
@@ -199,7 +204,8 @@ void TfrmPagedCheckout::MakeQtyCellEditable(bool AWithStepButtons) {
       return false;
     };
   }
-  CartGrid()->Setup(std::move(columns), {.Sorting = false, .Editing = true, .FitColumnsToWidth = true});
+  CartGrid()->Setup(std::move(columns), {.Sorting = false, .Editing = true});
+  StretchNameColumn();
 }
 
 // --- Number pad ---

@@ -55,9 +55,9 @@ TfrmPaymentButtons::TfrmPaymentButtons(QWidget* AParent, const std::vector<TPaym
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
     button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    button->setIconSize(QSize(28, 28));
+    button->setIconSize(QSize(24, 24));
     button->setStyleSheet(QString("QToolButton { background: #%1; color: white; border: none; border-radius: 6px;"
-                                  " font-size: 11pt; font-weight: 600; padding: 4px; }")
+                                  " font-size: 10pt; font-weight: 600; padding: 4px; }")
                               .arg(i == 3 ? MoreColor : MethodColor, 6, 16, QChar('0')));
     FButtons[i] = button;
     auto* cell = new QWidget(this);
