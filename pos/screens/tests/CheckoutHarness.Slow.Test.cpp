@@ -9,12 +9,19 @@ namespace {
 
 // A barcode typed by the X server's keyboard into the real window, under a virtual display.
 TEST(CheckoutHarness, TypedBarcodeAddsTheLine) {
-  if (ShellOutput("command -v xvfb-run xdotool | wc -l") != "2\n") GTEST_SKIP() << "xvfb-run and xdotool are needed";
+  ASSERT_EQ(ShellOutput("command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && echo yes"), "yes\n")
+      << "xvfb-run and xdotool come with scripts/setup-deps";
   const std::string harness = KASSORA_CHECKOUT_HARNESS;
+  // The window goes to the virtual display whatever platform the tests chose. The harness builds
+  // its database first; xdotool waits for the window, gives it the focus and
+  // types. A watchdog ends a harness that never sees the line.
   const std::string script =
-      "'" + harness + "' --layout 0 --exit-after-lines 1 & pid=$!; sleep 3; "
-      "xdotool type --delay 20 9551000000011; xdotool key Return; "
-      "( sleep 20; kill $pid 2>/dev/null ) & watchdog=$!; wait $pid; kill $watchdog 2>/dev/null";
+      "QT_QPA_PLATFORM=xcb '" + harness + "' --layout 0 --exit-after-lines 1 2>/dev/null & pid=$!\n"
+      "( sleep 90; kill -9 $pid ) >/dev/null 2>&1 & watchdog=$!\n"
+      "w=$(timeout 80 xdotool search --sync --name 'Kassora checkout harness' | head -1)\n"
+      "timeout 10 xdotool windowfocus --sync \"$w\"; sleep 0.5\n"
+      "xdotool type --delay 20 9551000000011; xdotool key Return\n"
+      "wait $pid; kill -9 $watchdog 2>/dev/null\n";
   TTempFolder folder("kassora-harness");
   const std::string file = folder.File("drive.sh");
   std::ofstream(file) << script << "\n";
