@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -240,13 +241,13 @@ void TfrmBaseCheckout::PrepareCartGrid() {
        .Kind = TGridColumnKind::Image, .Image = [](const TGridCell&) { return std::string("CLOSE"); }},
       {.Name = "gvItemCartNUMBER", .Caption = "#", .Width = 36, .Align = TGridAlign::Center, .ReadOnly = true,
        .DisplayText = [](const TGridCell& cell, const std::string&) { return std::to_string(cell.ViewRow + 1); }},
-      {.Name = "gvItemCartCODE", .FieldName = "CODE", .Caption = "SKU", .Width = 110, .ReadOnly = true},
+      {.Name = "gvItemCartCODE", .FieldName = "CODE", .Caption = "SKU", .Width = 90, .ReadOnly = true},
       {.Name = "gvItemCartDESCRIPTION", .FieldName = "DESCRIPTION", .Caption = "NAME", .Width = 260, .ReadOnly = true},
       {.Name = "gvItemCartDESCRIPTION2", .FieldName = "DESCRIPTION2", .Caption = "DESC 2", .Width = 120,
        .Visible = false, .ReadOnly = true},
       {.Name = "gvItemCartREMARK", .FieldName = "REMARK1", .Caption = "REMARK", .Width = 120, .Visible = false,
        .ReadOnly = true},
-      {.Name = "gvItemCartUOM", .FieldName = "UOM", .Caption = "UOM", .Width = 60, .ReadOnly = true},
+      {.Name = "gvItemCartUOM", .FieldName = "UOM", .Caption = "UOM", .Width = 55, .ReadOnly = true},
       {.Name = "gvItemCartGROUP", .FieldName = "GROUP", .Caption = "GROUP", .Width = 70, .Visible = false,
        .ReadOnly = true},
       {.Name = "gvItemCartBATCH_NO", .FieldName = "BATCH_NO", .Caption = "BATCH NO", .Width = 90, .Visible = false,
@@ -255,12 +256,13 @@ void TfrmBaseCheckout::PrepareCartGrid() {
        .ReadOnly = true},
       {.Name = "gvItemCartQTY", .FieldName = "QTY", .Caption = "QTY", .Width = 70, .DisplayFormat = "#,##0.###",
        .Align = TGridAlign::Right, .ReadOnly = true},
-      money("gvItemCartREF_PRICE", "REF_PRICE", "U/ PRICE", 90),
-      {.Name = "gvItemCartDISCOUNT", .FieldName = "DISCOUNT", .Caption = "DISCOUNT", .Width = 80, .ReadOnly = true},
+      money("gvItemCartREF_PRICE", "REF_PRICE", "U/ PRICE", 85),
+      {.Name = "gvItemCartDISCOUNT", .FieldName = "DISCOUNT", .Caption = "DISCOUNT", .Width = 80, .Visible = false,
+       .ReadOnly = true},
       {.Name = "gvItemCartDISC_VALUE", .FieldName = "DISC_VALUE", .Caption = "DISC AMT", .Width = 80,
        .DisplayFormat = "0.00;-0.00", .ReadOnly = true},
       money("gvItemCartNETPRICEEXTAX", "NET_PRICE_EX_TAX", "SUBTOTAL", 90),
-      {.Name = "gvItemCartTAX", .FieldName = "TAX", .Caption = "TAX", .Width = 70, .ReadOnly = true,
+      {.Name = "gvItemCartTAX", .FieldName = "TAX", .Caption = "TAX", .Width = 60, .ReadOnly = true,
        .DisplayText =
            [](const TGridCell& cell, const std::string& text) {
              const std::string exempted = cell.Record.AsString("EXEMPTED_TAX");
@@ -269,9 +271,9 @@ void TfrmBaseCheckout::PrepareCartGrid() {
       {.Name = "gvItemCartTAXINCLUSIVE", .FieldName = "TAX_INCLUSIVE", .Caption = "TAX INCLUSIVE", .Width = 90,
        .Visible = false, .ReadOnly = true, .Kind = TGridColumnKind::CheckBox},
       money("gvItemCartTAXAMT", "TAX_AMT", "TAX AMT", 80),
-      money("gvItemCartNET_PRICE", "NET_PRICE", "NET PRICE", 100),
+      money("gvItemCartNET_PRICE", "NET_PRICE", "NET PRICE", 95),
   };
-  FGrid->Setup(std::move(columns), {.Sorting = false});
+  SetupCartColumns(std::move(columns), false);
   FGrid->Model().RowStyle = [](const TGridCell& cell, const TGridColumn&) {
     TGridCellStyle style;
     if (cell.Record.AsBoolean("IS_PROMOTION_HEADER")) {
@@ -290,10 +292,22 @@ void TfrmBaseCheckout::PrepareCartGrid() {
   view->viewport()->installEventFilter(this);
   view->verticalHeader()->setDefaultSectionSize(36);
   view->setIconSize(QSize(18, 18));
-  StretchNameColumn();
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
   view->setSelectionMode(QAbstractItemView::SingleSelection);
   connect(view, &QTableView::clicked, this, [this](const QModelIndex& index) { GridCellClicked(index.column()); });
+}
+
+void TfrmBaseCheckout::HideCartColumns(const std::vector<std::string>& ANames) {
+  std::vector<TGridColumn> columns = FGrid->Model().Columns();
+  for (TGridColumn& column : columns)
+    if (std::find(ANames.begin(), ANames.end(), column.Name) != ANames.end()) column.Visible = false;
+  SetupCartColumns(std::move(columns), FCartEditing);
+}
+
+void TfrmBaseCheckout::SetupCartColumns(std::vector<TGridColumn> AColumns, bool AEditing) {
+  FCartEditing = AEditing;
+  FGrid->Setup(std::move(AColumns), {.Sorting = false, .Editing = AEditing});
+  StretchNameColumn();
 }
 
 void TfrmBaseCheckout::StretchNameColumn() {

@@ -5,6 +5,7 @@
 #include "CheckoutLayout.h"
 
 #include <BaseForm.h>
+#include <GridColumn.h>
 #include <ModuleInterfaces.h>
 
 #include <QList>
@@ -112,7 +113,10 @@ protected:
       PosMessageDlg(e.what(), mtError, mbOK);
     }
   }
-  void StretchNameColumn();
+  // The cart grid's columns (AEditing: cells of writable columns can be typed into).
+  void SetupCartColumns(std::vector<TGridColumn> AColumns, bool AEditing);
+  // Columns a narrow layout leaves out until the cashier shows them (the stored layout wins).
+  void HideCartColumns(const std::vector<std::string>& ANames);
   // The width of the screen the window is on (its own width before it is placed on one).
   int ScreenWidth() const;
 
@@ -153,6 +157,7 @@ private:
   void CreateControls();
   void PrepareCartGrid();
   void ShowGridLayout(bool ARestore);
+  void StretchNameColumn();
   QToolButton* MakeActionButton(int ATag, const TPosButton& ADef);
   bool FormKeyDown(QKeyEvent& AEvent);
   bool GridKeyDown(QKeyEvent& AEvent);
@@ -161,6 +166,7 @@ private:
 
   TScreenLayout FLayout;
   TConfiguredButtonsFunc FConfigured;
+  bool FCartEditing = false;
   std::unique_ptr<TBaseCheckoutScreenController> FController;
   std::vector<TPosButtonAction> FActions;
   std::vector<TPosButton> FPosButtons;

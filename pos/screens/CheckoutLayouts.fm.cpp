@@ -204,8 +204,7 @@ void TfrmPagedCheckout::MakeQtyCellEditable(bool AWithStepButtons) {
       return false;
     };
   }
-  CartGrid()->Setup(std::move(columns), {.Sorting = false, .Editing = true});
-  StretchNameColumn();
+  SetupCartColumns(std::move(columns), true);
 }
 
 // --- Number pad ---
@@ -322,6 +321,7 @@ void TfrmCatalogueCheckout::PlaceControls() {
   body->addWidget(FSplitter, 1);
   pnlItemButton->setFixedWidth(120);
   MakeButtonPages();
+  HideCartColumns({"gvItemCartDISC_VALUE", "gvItemCartNETPRICEEXTAX", "gvItemCartTAXAMT"});
   body->addWidget(pnlItemButton);
   root->addLayout(body, 1);
 }
@@ -395,6 +395,7 @@ void TfrmSimpleTouchCheckout::PlaceControls() {
   root->addLayout(body, 1);
 
   MakeQtyCellEditable(true);
+  HideCartColumns({"gvItemCartNETPRICEEXTAX", "gvItemCartTAXAMT"});
 }
 
 void TfrmSimpleTouchCheckout::LayoutResize() {
