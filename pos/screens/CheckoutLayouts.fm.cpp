@@ -46,6 +46,17 @@ QFrame* Panel(QWidget* AParent, const char* AName) {
   return panel;
 }
 
+// The window's column: the header, then a body row the layout fills.
+QHBoxLayout* HeaderAndBody(QWidget* AWindow, QWidget* AHeader) {
+  auto* root = Column(AWindow);
+  root->setSpacing(0);
+  root->addWidget(AHeader);
+  auto* body = new QHBoxLayout();
+  body->setContentsMargins(8, 8, 8, 8);
+  root->addLayout(body, 1);
+  return body;
+}
+
 }  // namespace
 
 // --- Classic ---
@@ -144,6 +155,17 @@ QWidget* TfrmPagedCheckout::MakeButtonPages() {
   return pnlItemButton;
 }
 
+QWidget* TfrmPagedCheckout::ButtonsOverPayment() {
+  auto* side = new QWidget(this);
+  side->setFixedWidth(300);
+  auto* layout = Column(side);
+  MakeButtonPages();
+  layout->addWidget(pnlItemButton, 1);
+  pnlPayment->setFixedHeight(170);
+  layout->addWidget(pnlPayment);
+  return side;
+}
+
 void TfrmPagedCheckout::ShowSysButtonPage(bool ASys) { FPages->setCurrentWidget(ASys ? grdSysButtons : grdItemButtons); }
 bool TfrmPagedCheckout::SysButtonPageShown() const { return FPages->currentWidget() == grdSysButtons; }
 
@@ -238,11 +260,7 @@ TfrmNumpadCheckout::TfrmNumpadCheckout(QWidget* AOwner, TCheckoutServices AServi
 }
 
 void TfrmNumpadCheckout::PlaceControls() {
-  auto* root = Column(this);
-  root->setSpacing(0);
-  root->addWidget(pnlHeader);
-  auto* body = new QHBoxLayout();
-  body->setContentsMargins(8, 8, 8, 8);
+  QHBoxLayout* body = HeaderAndBody(this, pnlHeader);
   auto* left = new QVBoxLayout();
   left->addWidget(pnlSearchBar);
   left->addWidget(CartGrid(), 1);
@@ -259,18 +277,7 @@ void TfrmNumpadCheckout::PlaceControls() {
   bottomRow->addWidget(pnlPurchaseInfo, 1);
   left->addWidget(bottom);
   body->addLayout(left, 1);
-  auto* right = new QVBoxLayout();
-  pnlItemButton->setFixedWidth(300);
-  MakeButtonPages();
-  auto* side = new QWidget(this);
-  side->setFixedWidth(300);
-  auto* sideLayout = Column(side);
-  sideLayout->addWidget(pnlItemButton, 1);
-  pnlPayment->setFixedHeight(170);
-  sideLayout->addWidget(pnlPayment);
-  right->addWidget(side);
-  body->addLayout(right);
-  root->addLayout(body, 1);
+  body->addWidget(ButtonsOverPayment());
 }
 
 bool TfrmNumpadCheckout::eventFilter(QObject* AWatched, QEvent* AEvent) {
@@ -292,9 +299,7 @@ TfrmCatalogueCheckout::TfrmCatalogueCheckout(QWidget* AOwner, TCheckoutServices 
 }
 
 void TfrmCatalogueCheckout::PlaceControls() {
-  auto* root = Column(this);
-  root->setSpacing(0);
-  root->addWidget(pnlHeader);
+  QHBoxLayout* body = HeaderAndBody(this, pnlHeader);
   FSplitter = new QSplitter(Qt::Horizontal, this);
   FSplitter->setChildrenCollapsible(false);
   FCatalogue = new TCatalogueView(FSplitter);
@@ -316,14 +321,12 @@ void TfrmCatalogueCheckout::PlaceControls() {
   FSplitter->addWidget(FCatalogue);
   FSplitter->addWidget(middle);
   FSplitter->setStretchFactor(1, 1);
-  auto* body = new QHBoxLayout();
   body->setContentsMargins(4, 8, 8, 8);
   body->addWidget(FSplitter, 1);
   pnlItemButton->setFixedWidth(120);
   MakeButtonPages();
   HideCartColumns({"gvItemCartDISC_VALUE", "gvItemCartNETPRICEEXTAX", "gvItemCartTAXAMT"});
   body->addWidget(pnlItemButton);
-  root->addLayout(body, 1);
 }
 
 void TfrmCatalogueCheckout::RebuildCatalogue() {
@@ -358,11 +361,7 @@ TfrmSimpleTouchCheckout::TfrmSimpleTouchCheckout(QWidget* AOwner, TCheckoutServi
 }
 
 void TfrmSimpleTouchCheckout::PlaceControls() {
-  auto* root = Column(this);
-  root->setSpacing(0);
-  root->addWidget(pnlHeader);
-  auto* body = new QHBoxLayout();
-  body->setContentsMargins(8, 8, 8, 8);
+  QHBoxLayout* body = HeaderAndBody(this, pnlHeader);
   auto* left = new QVBoxLayout();
   left->addWidget(CartGrid(), 1);
   // The bottom grid: the strip beside the search bar and the move buttons.
@@ -392,7 +391,6 @@ void TfrmSimpleTouchCheckout::PlaceControls() {
   sideLayout->addWidget(pnlItemButton, 1);
   sideLayout->addWidget(pnlPurchaseInfo);
   body->addWidget(side);
-  root->addLayout(body, 1);
 
   MakeQtyCellEditable(true);
   HideCartColumns({"gvItemCartNETPRICEEXTAX", "gvItemCartTAXAMT"});
@@ -421,11 +419,7 @@ TfrmTouchCheckout::TfrmTouchCheckout(QWidget* AOwner, TCheckoutServices AService
 }
 
 void TfrmTouchCheckout::PlaceControls() {
-  auto* root = Column(this);
-  root->setSpacing(0);
-  root->addWidget(pnlHeader);
-  auto* body = new QHBoxLayout();
-  body->setContentsMargins(8, 8, 8, 8);
+  QHBoxLayout* body = HeaderAndBody(this, pnlHeader);
   auto* left = new QVBoxLayout();
   left->addWidget(CartGrid(), 1);
   QFrame* bottom = Panel(this, "pnlBottom");
@@ -442,15 +436,7 @@ void TfrmTouchCheckout::PlaceControls() {
   bottomRow->addWidget(FKeypad);
   left->addWidget(bottom);
   body->addLayout(left, 1);
-  auto* side = new QWidget(this);
-  side->setFixedWidth(300);
-  auto* sideLayout = Column(side);
-  MakeButtonPages();
-  sideLayout->addWidget(pnlItemButton, 1);
-  pnlPayment->setFixedHeight(170);
-  sideLayout->addWidget(pnlPayment);
-  body->addWidget(side);
-  root->addLayout(body, 1);
+  body->addWidget(ButtonsOverPayment());
 
   MakeQtyCellEditable(false);
   // The keypad types into the grid's quantity cell, which it opens on the current line.

@@ -47,6 +47,8 @@ protected:
   void LayoutShow() override;
   // The button panel with its two pages.
   QWidget* MakeButtonPages();
+  // A column of the button pages above the payment strip.
+  QWidget* ButtonsOverPayment();
 
   QStackedWidget* FPages = nullptr;
   QWidget* grdItemButtons = nullptr;
