@@ -77,6 +77,7 @@ QVariant TCatalogueModel::data(const QModelIndex& AIndex, int ARole) const {
     case Qt::DecorationRole: return FPictures[AIndex.row()].isNull() ? FDefault : FPictures[AIndex.row()];
     case Qt::ToolTipRole: return QString::fromStdString(item.Code + "  " + item.UOM);
     case UomRole: return QString::fromStdString(item.UOM);
+    case Qt::SizeHintRole: return FTileSize.isValid() ? QVariant(FTileSize) : QVariant();
     default: return {};
   }
 }
@@ -184,6 +185,7 @@ void TCatalogueView::BuildUI(const std::unordered_map<std::string, TItem>& AItem
   const TTileSize tile = CatalogueTileSize(AScreenWidth);
   FTileWidth = tile.Width;
   FTiles->setGridSize(QSize(tile.Width + TileSpacing, tile.Height + TileSpacing));
+  FModel.SetTileSize(QSize(tile.Width, tile.Height));
   QPixmap fallback = ImageExists("DEFAULT_STOCK") ? ImagePixmap("DEFAULT_STOCK", QSize(ThumbnailSize, ThumbnailSize)) : QPixmap();
   FTiles->setUpdatesEnabled(false);
   FModel.SetItems(items, fallback);

@@ -25,6 +25,7 @@ public:
   enum TRole { UomRole = Qt::UserRole + 1 };
 
   void SetItems(std::vector<TItem> AItems, QPixmap ADefaultPicture);
+  void SetTileSize(QSize ASize) { FTileSize = ASize; }
   const TItem& Item(int ARow) const { return FItems[ARow]; }
   // The row of an item unit key, or -1.
   int RowOfKey(const std::string& AKey) const;
@@ -41,6 +42,7 @@ private:
   std::vector<QPixmap> FPictures;
   std::map<std::string, int> FRowByKey;
   QPixmap FDefault;
+  QSize FTileSize;
   int FPicturesShown = 0;
 };
 
