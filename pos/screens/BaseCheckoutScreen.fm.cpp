@@ -462,20 +462,9 @@ void TfrmBaseCheckout::AddButtonAction(const std::string& AName, TPosAction AAct
 }
 
 void TfrmBaseCheckout::RegPOSBtnAction() {
-  FActions.clear();
-  TBaseCheckoutScreenController& c = *FController;
-  AddButtonAction("PLUS QUANTITY", [&c](const TPosButton& b) { c.ChangeQtyBy(b.BValue); });
-  AddButtonAction("MINUS QUANTITY", [&c](const TPosButton& b) { c.ChangeQtyBy(-b.BValue); });
-  AddButtonAction("CHANGE QUANTITY", [&c](const TPosButton&) { c.ChangeQuantity(); });
-  AddButtonAction("FIXED PERCENT DISCOUNT", [&c](const TPosButton& b) { c.FixedPercentDiscount(b.BValue); });
-  AddButtonAction("APPLY ITEM DISCOUNT", [&c](const TPosButton&) { c.ApplyItemDiscount(); });
-  AddButtonAction("CHANGE ITEM PRICE/UOM", [&c](const TPosButton&) { c.ChangeItemPriceUOM(); });
-  AddButtonAction("CHOOSE BATCH NUMBER", [&c](const TPosButton&) { c.ChooseBatchNumber(true); });
-  AddButtonAction("CHOOSE SERIAL NUMBER", [&c](const TPosButton&) { c.ChooseSerialNumber(); });
-  AddButtonAction("SELECT ITEM TEMPLATE", [&c](const TPosButton&) { c.SelectItemTemplate(); });
-  AddButtonAction("CLEAR BILL", [&c](const TPosButton&) {
-    if (CheckAccessRight(RightId::ClearBill)) c.DoClearBill(false);
-  });
+  // The checkout's own actions come from the controller's registry; layouts add theirs after them.
+  FController->RegPOSBtnAction();
+  FActions = FController->Actions().Registry();
 }
 
 std::vector<TPosButton> TfrmBaseCheckout::LoadPosButtons(const std::vector<TPosButton>& ADefaultSet) const {
@@ -553,12 +542,7 @@ void TfrmBaseCheckout::UI_CreatePaymentButton() {
 }
 
 void TfrmBaseCheckout::PaymentMethodClick(const std::string& ACode) {
-  for (const TPayment& method : FController->State().PaymentList()) {
-    if (method.Code != ACode) continue;
-    const TPayment chosen = method;
-    if (HasTotalLabel()) Guarded([&] { FController->ProceedToPayment(&chosen); });
-    return;
-  }
+  Guarded([&] { FController->PaymentMethodClick(ACode); });
 }
 
 void TfrmBaseCheckout::ProceedToPayment() {

@@ -1,5 +1,6 @@
 #include "CheckoutScreensInstall.h"
 
+#include "CheckoutDialogs.h"
 #include "CheckoutLayouts.fm.h"
 
 #include <ModuleRegistry.h>
@@ -7,8 +8,10 @@
 #include <SinglePaymentScreen.fm.h>
 #include <dmCheckout.ReferenceData.h>
 
-TCheckoutServices ProgramCheckoutScreenServices() {
-  TCheckoutServices services = ProgramCheckoutServices();
+TCheckoutServices ProgramCheckoutScreenServices(IMainWindow* AMainWindow) {
+  TCheckoutServices services = ProgramCheckoutServices(AMainWindow);
+  InstallCheckoutDialogs(services);
+  InstallCheckoutBillDialogs(services, AMainWindow);
   services.SinglePaymentScreen = [](const std::string& docNo, Currency amount, const TPayment& method,
                                     const TProceedPaymentProc& proceed) {
     return ShowSinglePaymentScreen(nullptr, docNo, amount, method, proceed);
@@ -19,8 +22,8 @@ TCheckoutServices ProgramCheckoutScreenServices() {
   return services;
 }
 
-void InstallCheckoutScreens(std::function<TCheckoutServices()> AServices) {
-  if (!AServices) AServices = ProgramCheckoutScreenServices;
+void InstallCheckoutScreens(std::function<TCheckoutServices(IMainWindow&)> AServices) {
+  if (!AServices) AServices = [](IMainWindow& main) { return ProgramCheckoutScreenServices(&main); };
   const std::pair<TModuleForm, TScreenLayout> layouts[] = {
       {TModuleForm::mfClassicCheckout, TScreenLayout::Classic},
       {TModuleForm::mfNumpadCheckout, TScreenLayout::Numpad},
@@ -29,8 +32,8 @@ void InstallCheckoutScreens(std::function<TCheckoutServices()> AServices) {
       {TModuleForm::mfTouchCheckout, TScreenLayout::Touch},
   };
   for (const auto& [form, layout] : layouts) {
-    RegisterModuleForm(form, [AServices, layout](QWidget* owner, IMainWindow&) -> TBaseForm* {
-      return MakeCheckoutLayout(layout, owner, AServices(), TdmCheckout::GetCustomButtons).release();
+    RegisterModuleForm(form, [AServices, layout](QWidget* owner, IMainWindow& main) -> TBaseForm* {
+      return MakeCheckoutLayout(layout, owner, AServices(main), TdmCheckout::GetCustomButtons).release();
     });
   }
 }
