@@ -122,6 +122,7 @@ TEST_F(CheckoutWindow, ClassicScansPaysAndClears) {
 }
 
 TEST_F(CheckoutWindow, ConfiguredShortcutFiresFromTheSearchBoxOnlyWhileShown) {
+  Messages.Answer = mrYes;  // clearing the bill asks first
   auto window = Open<TfrmClassicCheckout>();
   TMemDataSet& cart = window->Controller().Cart();
   Scan(*window, "9551000000011");
