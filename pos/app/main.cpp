@@ -2,6 +2,7 @@
 #include <AppSession.h>
 #include <BackOffice.h>
 #include <CheckoutDataSource.Db.h>
+#include <CheckoutScreensInstall.h>
 #include <CheckoutState.h>
 #include <CounterSessions.h>
 #include <DeveloperLog.h>
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
   InstallCounterSessions(hooks, [] { TEIVRequestService::Instance().ResendPendingEIVRequests(); });
   // The posting window: each run first resends the pending e-invoice requests on the UI thread.
   InstallPosting({.ResendPendingEInvoices = [] { TEIVRequestService::Instance().ResendPendingEIVRequests(); }});
+  // The checkout layouts with the real payment screens.
+  InstallCheckoutScreens();
   SetPaymentVoidServices({
       .CheckEInvoiceVoid =
           [](std::int64_t salesId) {
