@@ -4,6 +4,7 @@
 #include <CheckoutDataSource.Db.h>
 #include <CheckoutScreensInstall.h>
 #include <CheckoutState.h>
+#include <CounterObserver.h>
 #include <CounterSessions.h>
 #include <DeveloperLog.h>
 #include <EIVRequestInstall.h>
@@ -54,8 +55,12 @@ int main(int argc, char** argv) {
   InstallCounterSessions(hooks, [] { TEIVRequestService::Instance().ResendPendingEIVRequests(); });
   // The posting window: each run first resends the pending e-invoice requests on the UI thread.
   InstallPosting({.ResendPendingEInvoices = [] { TEIVRequestService::Instance().ResendPendingEIVRequests(); }});
-  // The checkout layouts with the real payment screens.
-  InstallCheckoutScreens();
+  // The checkout layouts with the real payment screens; CASH IN/OUT opens the counter's cash management.
+  InstallCheckoutScreens([](IMainWindow& main) {
+    TCheckoutServices services = ProgramCheckoutScreenServices(&main);
+    services.CashInOut = [](std::int64_t counterId) { ShowCashInOut(counterId); };
+    return services;
+  });
   SetPaymentVoidServices({
       .CheckEInvoiceVoid =
           [](std::int64_t salesId) {
@@ -75,12 +80,7 @@ int main(int argc, char** argv) {
     payments.PrintSaleReceipt = [](const std::string& docNo) { ReportService().PrintSaleReceipt(docNo); };
     SetPaymentServices(std::move(payments));
   }
-  {
-    // The data package import fills its members (ImportPackage, ShowSyncError, the pending values,
-    // SyncTempFolder); until then a synchronisation ends in "The data package import is not installed.".
-    TSyncMetadataServices sync = ProgramSyncMetadataServices();
-    InstallMetadataSync(hooks, std::move(sync));
-  }
+  InstallMetadataSync(hooks, ProgramSyncMetadataServices());
   const int code = RunKassora(argc, argv, std::move(hooks));
   // The pole display's writer thread ends and its port is closed before the program does.
   TVFDDisplayService::ReleaseInstance();

@@ -1,5 +1,6 @@
 #include "BaseCheckoutScreen.fm.h"
 
+#include "CheckoutActions.h"
 #include "MembershipCard.fm.h"
 #include "PaymentMethodStrip.fm.h"
 
@@ -34,41 +35,18 @@
 
 namespace {
 
-// The icon of each checkout action; the names compare exactly, as configured rows write them.
+// The action's icon; the names compare exactly, as configured rows write them.
 const char* ActionIconName(const std::string& ASysActionName) {
-  static const std::pair<const char*, const char*> icons[] = {
-      {"HOLD BILL LIST", "HOLD_BILL_LIST"},
-      {"SEARCH BILL", "SEARCH_BILL"},
-      {"PRINT LAST RECEIPT", "PRINT_LAST_RECEIPT"},
-      {"PRICE CHECKER", "PRICE_CHECKER_CHECKOUT"},
-      {"OPEN DRAWER", "OPEN_DRAWER"},
-      {"CASH IN/OUT", "CASH_IN_OUT"},
-      {"LOCK COUNTER", "LOCK_COUNTER"},
-      {"PLUS QUANTITY", "PLUS_QUANTITY"},
-      {"MINUS QUANTITY", "MINUS_QUANTITY"},
-      {"CHANGE QUANTITY", "CHANGE_QUANTITY"},
-      {"FIXED PERCENT DISCOUNT", "FIXED_PERCENT_DISCOUNT"},
-      {"APPLY ITEM DISCOUNT", "APPLY_ITEM_DISCOUNT"},
-      {"CHANGE ITEM PRICE/UOM", "CHANGE_PRICE"},
-      {"CHOOSE BATCH NUMBER", "BATCH_NUMBER"},
-      {"CHOOSE SERIAL NUMBER", "SERIAL_NUMBER_ORANGE"},
-      {"SELECT ITEM TEMPLATE", "ITEM_TEMPLATE"},
-      {"CLEAR BILL", "CLEAR_BILL"},
-      {"HOLD BILL", "HOLD_BILL"},
-      {"MORE", "MORE"},
-      {"PREVIOUS", "PREVIOUS"},
-  };
-  for (const auto& [action, image] : icons)
-    if (ASysActionName == action) return image;
-  return nullptr;
+  const int index = CheckoutActionIconIndex(ASysActionName);
+  return index < 0 ? nullptr : CheckoutActionIcons()[std::size_t(index)].ImageName;
 }
 
+// The button's caption; a Qt button breaks its line at "\n" alone.
 std::string ButtonText(const TPosButton& ADef) {
-  std::string text = ADef.ActionName;
-  if ((ADef.SysActionName == "PLUS QUANTITY" && text == "+") || (ADef.SysActionName == "MINUS QUANTITY" && text == "-"))
-    text.clear();
-  if (!ADef.ShortcutKey.empty()) return text.empty() ? "[" + ADef.ShortcutKey + "]" : text + "\n[" + ADef.ShortcutKey + "]";
-  return text;
+  std::string caption = TCheckoutActions::ButtonCaption(ADef.ActionName, ADef.SysActionName, ADef.ShortcutKey);
+  const std::size_t crlf = caption.find("\r\n");
+  if (crlf != std::string::npos) caption.erase(crlf, 1);
+  return caption;
 }
 
 QIcon IconOrNone(const char* AName) { return AName && ImageExists(AName) ? ImageIcon(AName) : QIcon(); }

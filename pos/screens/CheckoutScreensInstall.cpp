@@ -1,6 +1,5 @@
 #include "CheckoutScreensInstall.h"
 
-#include "CheckoutDialogs.h"
 #include "CheckoutLayouts.fm.h"
 
 #include <ModuleRegistry.h>
@@ -10,8 +9,6 @@
 
 TCheckoutServices ProgramCheckoutScreenServices(IMainWindow* AMainWindow) {
   TCheckoutServices services = ProgramCheckoutServices(AMainWindow);
-  InstallCheckoutDialogs(services);
-  InstallCheckoutBillDialogs(services, AMainWindow);
   services.SinglePaymentScreen = [](const std::string& docNo, Currency amount, const TPayment& method,
                                     const TProceedPaymentProc& proceed) {
     return ShowSinglePaymentScreen(nullptr, docNo, amount, method, proceed);

@@ -11,6 +11,6 @@ class IMainWindow;
 // payment screens); the main window picks the layout by the POSScreenLayout setting.
 void InstallCheckoutScreens(std::function<TCheckoutServices(IMainWindow&)> AServices = {});
 
-// The program's checkout services with the checkout dialogs, the bill actions' dialogs and the
-// single- and multi-method payment screens filled in. AMainWindow may be null.
+// The program's checkout services (dialogs included) with the single- and multi-method payment
+// screens filled in. AMainWindow may be null.
 TCheckoutServices ProgramCheckoutScreenServices(IMainWindow* AMainWindow);
