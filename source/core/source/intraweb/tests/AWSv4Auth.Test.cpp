@@ -5,6 +5,7 @@
 #include <BackOfficeFixture.h>
 #include <Framework.Hash.Password.h>
 #include <Framework.Texts.h>
+#include <SecretProtector.h>
 
 #include <gtest/gtest.h>
 
@@ -188,7 +189,10 @@ TEST(AWSv4SecretKeyProvider, ReadsTheKeyFromTheUserTable) {
       EXPECT_EQ(e.what(), Text(c.Text));
     }
   }
-  EXPECT_TRUE(Framework::THash_Password::FromStored(Framework::THash_Password("h", "k").ToStored()).GetExpiryDate() == TUtcTime{});
+  const std::string stored = Framework::THash_Password("h", "k-secret").ToStored();
+  EXPECT_TRUE(TSecretProtector::IsProtected(stored));
+  EXPECT_EQ(stored.find("k-secret"), std::string::npos);
+  EXPECT_TRUE(Framework::THash_Password::FromStored(stored).GetExpiryDate() == TUtcTime{});
   TIWAWSv4AuthHandler::SetClock({});
   CurrentURI = nullptr;
 }
