@@ -194,7 +194,10 @@ void TIWAWSv4AuthHandler::SetAPIHost(std::string host) {
   Settings().APIHost = std::move(host);
 }
 
-const std::string& TIWAWSv4AuthHandler::APIHost() { return Settings().APIHost; }
+std::string TIWAWSv4AuthHandler::APIHost() {
+  std::shared_lock lock(Settings().Lock);
+  return Settings().APIHost;
+}
 
 void TIWAWSv4AuthHandler::SetClock(TClock clock) {
   std::unique_lock lock(Settings().Lock);

@@ -45,7 +45,7 @@ public:
   // The host name (with ":port" when not the default) that clients sign as Host, whatever Host
   // header reaches us: a proxy in front may change it.
   static void SetAPIHost(std::string host);
-  static const std::string& APIHost();
+  static std::string APIHost();
   // The current UTC time; empty goes back to the system clock.
   static void SetClock(TClock clock);
   static TUtcTime Now();
