@@ -1,22 +1,15 @@
 #include "Framework.Session.h"
 
+#include "Framework.Hash.Password.h"
 #include "Framework.Texts.h"
 #include "Hash.Password.h"
 
 #include <AsciiText.h>
-#include <SecretProtector.h>
 
 namespace Framework {
 namespace {
 
 thread_local std::shared_ptr<TAppSession> ThreadSession;
-
-// The password hash of a stored password record: its first line, the record itself being a
-// protected secret.
-std::string StoredHash(const std::string& passwd) {
-  const std::string record = UnprotectSecret(passwd);
-  return record.substr(0, record.find('\n'));
-}
 
 }  // namespace
 
@@ -33,7 +26,7 @@ void TLogon::Logon(const TLogonParam& param) {
   const auto query = connection.OpenQuery(select);
   if (param.UserCode.empty() || query->Eof()) throw ELogonError(Text(TTextId::LogonUnknownUser));
   if (!query->Fields(1).AsBoolean()) throw ELogonError(Text(TTextId::LogonUserInactive));
-  if (!param.NoPassword && !THash_Password::IsValid(StoredHash(query->Fields(2).AsString()), param.Password))
+  if (!param.NoPassword && !::THash_Password::IsValid(THash_Password::FromStored(query->Fields(2).AsString()).GetPasswordHash(), param.Password))
     throw ELogonError(Text(TTextId::LogonUnknownUser));  // the same text: no hint which part was wrong
   FUserCode = query->Fields(0).AsString();
   FURI = param.URI;

@@ -48,6 +48,15 @@ void TBackOfficeFixture::AddUser(const std::string& code, const std::string& nam
   query.ExecSQL();
 }
 
+void TBackOfficeFixture::SetPasswd(const std::string& code, const std::string& stored) {
+  const auto connection = Connect();
+  TDbQuery query(connection->Db());
+  query.SetSQL("UPDATE SY_USER SET Passwd = :PASSWD WHERE Code = :CODE");
+  query.ParamByName("PASSWD").SetString(stored);
+  query.ParamByName("CODE").SetString(code);
+  query.ExecSQL();
+}
+
 void TBackOfficeFixture::AddCommand(const std::string& objectId, const std::string& description, bool inverse) {
   const auto connection = Connect();
   TDbQuery query(connection->Db());

@@ -21,6 +21,8 @@ public:
 
   // A user; with a password, Passwd holds its hash as a protected secret.
   void AddUser(const std::string& code, const std::string& name, bool active = true, const std::string& password = {});
+  // Replaces the user's Passwd value with `stored` as it stands.
+  void SetPasswd(const std::string& code, const std::string& stored);
   // A command that carries rights.
   void AddCommand(const std::string& objectId, const std::string& description, bool inverse = false);
   // The user's eight permissions on a command in bit order (Execute .. Export); nullopt is NULL.
