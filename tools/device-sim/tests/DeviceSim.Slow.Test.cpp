@@ -151,6 +151,8 @@ TEST(DeviceSim, ServesTheTerminalsAndServicesItWritesIntoTheSettingsAndStopsClea
   EXPECT_TRUE(machine.ReadString("Machine", "EIVRequest.SandboxApiRoot", "").starts_with("https://127.0.0.1:"));
   const std::string caBundle = machine.ReadString("Machine", "TrustedCaFile", "");
   EXPECT_EQ(caBundle, data + "/device-sim-ca.pem");
+  EXPECT_EQ(machine.ReadString("Machine", "Metadata.CaFile", ""), caBundle);
+  EXPECT_TRUE(machine.ReadString("Machine", "Metadata.Endpoint", "").ends_with("/metadata"));
 
   // POS_REGISTRY of the database in the data folder, closed again by the tool.
   {
