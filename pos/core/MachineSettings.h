@@ -23,6 +23,8 @@
 //                           only packages from files and the local sync folder are imported)
 //   Metadata.CaFile         trusted certificates (PEM) for that service in place of the system's
 //                           store (for test installations)
+//   TrustedCaFile           certificates (PEM) the HTTPS clients trust in place of the system's
+//                           store, for a developer's local services (no default)
 //
 // Safe to call from any thread; writes replace the file atomically.
 namespace MachineKeys {
@@ -38,6 +40,7 @@ inline constexpr std::string_view EIVConnectTimeoutMs = "EIVRequest.ConnectTimeo
 inline constexpr std::string_view EIVTotalTimeoutMs = "EIVRequest.TotalTimeoutMs";
 inline constexpr std::string_view MetadataEndpoint = "Metadata.Endpoint";
 inline constexpr std::string_view MetadataCaFile = "Metadata.CaFile";
+inline constexpr std::string_view TrustedCaFile = "TrustedCaFile";
 }  // namespace MachineKeys
 
 std::optional<std::string> ReadMachineValue(std::string_view key);

@@ -27,6 +27,8 @@ public:
       : FScript(std::move(script)), FDevice(FPty, [this](std::string& pending) { return OnData(pending); }) {}
 
   const std::string& Port() const { return FPty.SlavePath(); }
+  // Makes the terminal reachable as `comName` ("COM7") until the simulator is destroyed.
+  void RegisterAs(const std::string& comName) { FPty.RegisterAs(comName); }
   void Send(const std::string& bytes) { FDevice.Send(bytes); }
 
   // When each request arrived.

@@ -10,7 +10,7 @@
 class TGKashSimulator : public TTestHttpsServer {
 public:
   TGKashSimulator(const std::string& terminalId, const std::string& merchantId, const std::string& signatureKey)
-      : TTestHttpsServer(ETestCertificate::Trusted, KASSORA_PAYMENTS_TESTS_DIR "/gkash_simulator.py") {
+      : TTestHttpsServer(ETestCertificate::Trusted, KASSORA_PAYMENTS_TESTING_DIR "/gkash_simulator.py") {
     Command(R"({"op":"account","terminal":")" + terminalId + R"(","merchant":")" + merchantId + R"(","key":")" +
             signatureKey + "\"}");
   }

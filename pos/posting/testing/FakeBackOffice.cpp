@@ -2,20 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
-
-namespace {
-
-std::string Script() {
-  const char* root = std::getenv("KASSORA_SOURCE_DIR");
-  return std::string(root ? root : ".") + "/pos/posting/tests/fake_back_office.py";
-}
-
-}  // namespace
-
 TFakeBackOffice::TFakeBackOffice(const std::string& accessKey, const std::string& secretKey, const std::string& region,
                                  const std::string& service)
-    : FServer(ETestCertificate::Trusted, Script()) {
+    : FServer(ETestCertificate::Trusted, KASSORA_POSTING_TESTING_DIR "/fake_back_office.py") {
   FServer.Command(nlohmann::json{{"op", "credentials"}, {"access_key", accessKey}, {"secret_key", secretKey},
                                  {"region", region}, {"service", service}}.dump());
 }

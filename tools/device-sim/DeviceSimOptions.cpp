@@ -1,0 +1,63 @@
+#include "DeviceSimOptions.h"
+
+#include <stdexcept>
+
+namespace {
+
+int ComNumber(const std::string& text) {
+  std::size_t used = 0;
+  int number = 0;
+  try {
+    number = std::stoi(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  // Four lines from it, and COM names stay below 256.
+  if (used != text.size() || number < 1 || number > 252)
+    throw std::invalid_argument("--first-com takes a number from 1 to 252, not \"" + text + "\"");
+  return number;
+}
+
+}  // namespace
+
+TDeviceSimOptions ParseDeviceSimOptions(const std::vector<std::string>& args) {
+  TDeviceSimOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& name = args[i];
+    if (name == "--help" || name == "-h") {
+      options.Help = true;
+      return options;
+    }
+    if (i + 1 >= args.size()) throw std::invalid_argument("Unknown option or missing value: " + name);
+    const std::string& value = args[++i];
+    if (name == "--data") options.DataFolder = value;
+    else if (name == "--package") options.PackageFile = value;
+    else if (name == "--token") options.Token = value;
+    else if (name == "--first-com") options.FirstCom = ComNumber(value);
+    else if (name == "--weight") options.Weight = value;
+    else if (name == "--weight-prefix") options.WeightPrefix = value;
+    else throw std::invalid_argument("Unknown option: " + name);
+  }
+  if (options.DataFolder.empty()) throw std::invalid_argument("--data <folder> is required");
+  return options;
+}
+
+std::string DeviceSimUsage() {
+  return R"(Usage: device-sim --data <folder> [options]
+
+Starts the payment terminals, the scale, the pole display and the services on 127.0.0.1 that the
+tests simulate, writes the settings that point Kassora at them (the machine settings file and the
+POS_REGISTRY of <folder>/Kassora-0001.FDB, created when missing) and runs until Ctrl+C. Start it
+with the same ALLUSERSPROFILE as the program, and before the program.
+
+Options:
+  --data <folder>         data folder of the database whose settings are written (Dir.DB)
+  --package <file>        data package the metadata service hands out at /package
+  --token <text>          access token sent with the package in x-token (default device-sim-token)
+  --first-com <n>         Fiuu on COMn, Adaptis on COMn+1, scale on COMn+2, pole display on COMn+3
+                          (default 41)
+  --weight <kg>           weight the scale keeps sending (default 1.250)
+  --weight-prefix <text>  barcode prefix of weight labels (default 20)
+  --help                  this text
+)";
+}

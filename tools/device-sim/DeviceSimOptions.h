@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What device-sim was asked for on its command line.
+struct TDeviceSimOptions {
+  std::string DataFolder;      // where the database lives (Dir.DB); required
+  std::string PackageFile;     // the data package the metadata service hands out; none when empty
+  std::string Token = "device-sim-token";  // sent in x-token with the package
+  int FirstCom = 41;           // Fiuu COMn, Adaptis COMn+1, scale COMn+2, pole display COMn+3
+  std::string Weight = "1.250";  // what the scale keeps sending, in kg
+  std::string WeightPrefix = "20";
+  std::string GKashTerminal = "SIMTERM01";
+  std::string GKashMerchant = "SIMMERCHANT";
+  std::string GKashKey = "device-sim-key";
+  std::string BackOfficeAccessKey = "SIMACCESSKEY";
+  std::string BackOfficeSecretKey = "device-sim-secret";
+  bool Help = false;
+};
+
+// Reads the arguments after the program name. Throws std::invalid_argument with a readable text
+// for an unknown option, a missing value, a COM number out of range or no data folder.
+TDeviceSimOptions ParseDeviceSimOptions(const std::vector<std::string>& args);
+
+std::string DeviceSimUsage();
