@@ -18,11 +18,6 @@ namespace {
 
 constexpr int Rows = 100000;
 
-class TCountAll : public ISQLClause {
-public:
-  void Write(TSqlWriter& writer) const override { writer << "COUNT(*)"; }
-};
-
 struct TBenchData {
   TBackOfficeFixture Fixture;
   std::unique_ptr<TDBConnection> Conn;
@@ -51,7 +46,7 @@ std::unique_ptr<DB::TDBDataTable> NewTable() {
   };
   auto count = [] {
     auto s = std::make_shared<TSQLSelectClause>();
-    s->AddColumn(std::make_shared<TCountAll>());
+    s->AddColumn(std::make_shared<TSQLCountAll>());
     s->AddFrom(std::make_shared<TSQLTableClause>("ARTICLES"));
     return s;
   };

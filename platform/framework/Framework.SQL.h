@@ -118,6 +118,12 @@ private:
   TSQLColumn FColumn;
 };
 
+// COUNT(*): the rows of a select, as in a count clause of a paged list.
+class TSQLCountAll : public ISQLClause {
+public:
+  void Write(TSqlWriter& writer) const override { writer << "COUNT(*)"; }
+};
+
 TSqlPart Column(const std::string& name);
 TSqlPart Value(TSqlValue value);
 TSqlPart Upper(const std::string& column);

@@ -13,11 +13,6 @@ using namespace Framework;
 
 namespace {
 
-class TCountAll : public ISQLClause {
-public:
-  void Write(TSqlWriter& writer) const override { writer << "COUNT(*)"; }
-};
-
 // ITEMS holds 15 rows: ID 0..14, CODE C00..C14, NAME "Item n" except two that tell a literal "%"
 // from a wildcard; ID 14 has a NULL ID twin in NULLFIRST.
 class DataTableDB : public ::testing::Test {
@@ -49,7 +44,7 @@ protected:
     };
     auto count = [countTable] {
       auto select = std::make_shared<TSQLSelectClause>();
-      select->AddColumn(std::make_shared<TCountAll>());
+      select->AddColumn(std::make_shared<TSQLCountAll>());
       select->AddFrom(std::make_shared<TSQLTableClause>(countTable, "A"));
       return select;
     };
@@ -164,7 +159,7 @@ TEST_F(DataTableDB, NullFirstMemberGivesAnEmptyRowId) {
   };
   auto count = [] {
     auto s = std::make_shared<TSQLSelectClause>();
-    s->AddColumn(std::make_shared<TCountAll>());
+    s->AddColumn(std::make_shared<TSQLCountAll>());
     s->AddFrom(std::make_shared<TSQLTableClause>("NULLFIRST"));
     return s;
   };

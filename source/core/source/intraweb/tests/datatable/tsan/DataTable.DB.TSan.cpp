@@ -11,11 +11,6 @@ using namespace Framework;
 
 namespace {
 
-class TCountAll : public ISQLClause {
-public:
-  void Write(TSqlWriter& writer) const override { writer << "COUNT(*)"; }
-};
-
 // Requests answered while the loader still fills the cache, loads replaced one after another, and
 // a table destroyed in the middle of a load.
 TEST(DataTableLoaderTSan, RequestsRaceTheLoader) {
@@ -35,7 +30,7 @@ TEST(DataTableLoaderTSan, RequestsRaceTheLoader) {
   };
   auto count = [] {
     auto s = std::make_shared<TSQLSelectClause>();
-    s->AddColumn(std::make_shared<TCountAll>());
+    s->AddColumn(std::make_shared<TSQLCountAll>());
     s->AddFrom(std::make_shared<TSQLTableClause>("ROWS500"));
     return s;
   };
