@@ -3,6 +3,7 @@
 #include "Framework.Base64.h"
 
 #include <AsciiText.h>
+#include <DbQuery.h>
 
 #include <cmath>
 #include <limits>
@@ -30,6 +31,15 @@ nlohmann::ordered_json FieldValueToJSON(const TFieldValue& value) {
         else return ValueAsString(value);
       },
       value);
+}
+
+nlohmann::ordered_json QueryRowToJSON(const TDbQuery& query) {
+  nlohmann::ordered_json object = nlohmann::ordered_json::object();
+  for (std::size_t i = 0; i < query.FieldCount(); ++i) {
+    const TDbField& field = query.Fields(i);
+    object[LowerAsciiText(field.FieldName())] = FieldValueToJSON(FieldValueOf(field.Value()));
+  }
+  return object;
 }
 
 void TDataSetToJSON::ExcludeFields(const std::vector<std::string>& fieldNames) {

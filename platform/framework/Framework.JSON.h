@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class TDbQuery;
+
 namespace Framework {
 
 // Writes data-set rows as JSON objects: member names are the field names in lower case, in field
@@ -31,6 +33,10 @@ private:
 
 // The JSON value of one field value, as TDataSetToJSON writes it.
 nlohmann::ordered_json FieldValueToJSON(const TFieldValue& value);
+
+// The current row of an open query as TDataSetToJSON writes a record: lower-case column names,
+// values by their own type. Reads the row's BLOBs of a forward-only result.
+nlohmann::ordered_json QueryRowToJSON(const TDbQuery& query);
 
 // A value did not fit the field it was meant for.
 class EJSONFieldError : public std::invalid_argument {

@@ -91,6 +91,8 @@ class TSQLColumn : public ISQLClause {
 public:
   explicit TSQLColumn(const std::string& name);
   void Write(TSqlWriter& writer) const override;
+  // The name as written: "A.GUID" or "GUID".
+  std::string NameText() const { return FQualifier.empty() ? FName : FQualifier + "." + FName; }
 
 private:
   std::string FQualifier;
@@ -114,6 +116,12 @@ public:
 
 private:
   TSQLColumn FColumn;
+};
+
+// COUNT(*): the rows of a select, as in a count clause of a paged list.
+class TSQLCountAll : public ISQLClause {
+public:
+  void Write(TSqlWriter& writer) const override { writer << "COUNT(*)"; }
 };
 
 TSqlPart Column(const std::string& name);
@@ -251,6 +259,10 @@ public:
   void AddFrom(TSqlPart source) { FFrom.push_back(std::move(source)); }
   void SetWhere(TSqlPart condition) { FWhere = std::move(condition); }
   void AddOrderBy(TSqlPart expr, bool descending = false) { FOrderBy.push_back({std::move(expr), descending}); }
+  void ClearOrderBy() { FOrderBy.clear(); }
+  // The select list (expression, alias) and the condition, or null without one.
+  const std::vector<std::pair<TSqlPart, std::string>>& Columns() const { return FColumns; }
+  const TSqlPart& Where() const { return FWhere; }
   // OFFSET n ROWS FETCH NEXT m ROWS ONLY; negative values are refused.
   void SetPage(std::int64_t offset, std::optional<std::int64_t> fetch);
 
