@@ -4,6 +4,7 @@
 import fs from "node:fs";
 import readline from "node:readline";
 import { spawn } from "node:child_process";
+import { check, expectEqual, failureCount } from "./BrowserChecks.mjs";
 
 const CHROMIUM = "/usr/bin/chromium";
 const [hostPath] = process.argv.slice(2);
@@ -13,19 +14,6 @@ if (!fs.existsSync(CHROMIUM)) {
 }
 const { chromium } = await import("playwright-core");
 
-let failures = 0;
-async function check(name, fn) {
-  try {
-    await fn();
-    console.log(`ok - ${name}`);
-  } catch (e) {
-    failures++;
-    console.log(`FAILED - ${name}: ${e && e.stack ? e.stack : e}`);
-  }
-}
-function expectEqual(actual, expected, what) {
-  if (actual !== expected) throw new Error(`${what}: expected ${JSON.stringify(expected)}, got ${JSON.stringify(actual)}`);
-}
 
 const host = spawn(hostPath, [], { stdio: ["pipe", "pipe", "inherit"] });
 const port = await new Promise((resolve, reject) => {
@@ -65,4 +53,4 @@ try {
   await browser.close();
   host.stdin.end();
 }
-process.exit(failures ? 1 : 0);
+process.exit(failureCount() ? 1 : 0);

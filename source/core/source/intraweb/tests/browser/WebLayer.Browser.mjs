@@ -6,6 +6,7 @@ import fs from "node:fs";
 import path from "node:path";
 import readline from "node:readline";
 import { spawn } from "node:child_process";
+import { check, expectEqual, failureCount } from "./BrowserChecks.mjs";
 
 const CHROMIUM = "/usr/bin/chromium";
 const [hostPath, webRoot, shotDir] = process.argv.slice(2);
@@ -18,19 +19,6 @@ const { chromium } = await import("playwright-core");
 const SAFARI_UA =
   "Mozilla/5.0 (Macintosh; Intel Mac OS X 14_5) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.5 Safari/605.1.15";
 
-let failures = 0;
-async function check(name, fn) {
-  try {
-    await fn();
-    console.log(`ok - ${name}`);
-  } catch (e) {
-    failures++;
-    console.log(`FAILED - ${name}: ${e && e.stack ? e.stack : e}`);
-  }
-}
-function expectEqual(actual, expected, what) {
-  if (actual !== expected) throw new Error(`${what}: expected ${JSON.stringify(expected)}, got ${JSON.stringify(actual)}`);
-}
 
 const host = spawn(hostPath, [webRoot], { stdio: ["pipe", "pipe", "inherit"] });
 const port = await new Promise((resolve, reject) => {
@@ -218,4 +206,4 @@ try {
   host.stdin.end();
   host.kill();
 }
-process.exit(failures ? 1 : 0);
+process.exit(failureCount() ? 1 : 0);
