@@ -2,11 +2,13 @@
 #include <PaymentMethodStrip.fm.h>
 #include <QtyKeypad.fm.h>
 
+#include <CheckoutDbRows.h>
 #include <CheckoutScreenFakes.h>
 #include <ScreensTestCatalogue.h>
 
 #include <AppConfig.h>
 #include <AppSession.h>
+#include <DBTable.h>
 #include <DataGrid.h>
 #include <MessageRecorder.h>
 #include <Screenshot.h>
@@ -117,8 +119,27 @@ TEST_F(CheckoutWindow, ClassicScansPaysAndClears) {
   EXPECT_EQ(Fakes.PaymentAmounts[0], total);
   EXPECT_EQ(cart.RecordCount(), 0);
   EXPECT_EQ(Label(*window, "lblTotalAmount"), "0.00");
-  EXPECT_FALSE(Label(*window, "lblBillNo").isEmpty());
   EXPECT_TRUE(Messages.Texts().empty());
+
+  // The sale as stored, read by isql-fb on an attachment of its own; the next number shows.
+  const std::string docNo = Fakes.PaymentDocNos.at(0);
+  EXPECT_FALSE(Label(*window, "lblBillNo").isEmpty());
+  EXPECT_NE(Label(*window, "lblBillNo").toStdString(), docNo);
+  const auto sales = IsqlRows(Catalogue->DatabasePath(),
+      "SELECT AUTOKEY, \"TYPE\", AMOUNT, TENDER FROM " + TDBTable::SALES + " WHERE DOCNO = '" + docNo + "'");
+  ASSERT_EQ(sales.size(), 1u);
+  EXPECT_EQ(sales[0].at("TYPE"), "SL");
+  EXPECT_EQ(sales[0].at("AMOUNT"), "7.50");
+  EXPECT_EQ(sales[0].at("TENDER"), "7.50");
+  const std::string id = sales[0].at("AUTOKEY");
+  const auto items = IsqlRows(Catalogue->DatabasePath(),
+      "SELECT ITEMCODE FROM " + TDBTable::SALES_ITEMS + " WHERE SALESID = " + id + " ORDER BY SEQ");
+  EXPECT_EQ(items.size(), 3u);
+  const auto payments = IsqlRows(Catalogue->DatabasePath(),
+      "SELECT PMCODE, AMOUNT FROM " + TDBTable::SALES_PAYMENT + " WHERE SALESID = " + id);
+  ASSERT_EQ(payments.size(), 1u);
+  EXPECT_EQ(payments[0].at("PMCODE"), "CASH");
+  EXPECT_EQ(payments[0].at("AMOUNT"), "7.50");
 }
 
 TEST_F(CheckoutWindow, ConfiguredShortcutFiresFromTheSearchBoxOnlyWhileShown) {
