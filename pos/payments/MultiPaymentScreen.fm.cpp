@@ -131,19 +131,11 @@ TfrmMultiPaymentScreen::TfrmMultiPaymentScreen(QWidget* AOwner, const std::strin
   sbPaymentDetails->setWidget(pnlRowContainer);
   right->addWidget(sbPaymentDetails, 1);
 
-  pnlGainLoss = new QWidget(this);
-  auto* gainLoss = new QHBoxLayout(pnlGainLoss);
-  gainLoss->addWidget(PlainLabel("Gain/Loss", pnlGainLoss));
-  lblGainLossValue = PlainLabel("", pnlGainLoss);
-  gainLoss->addWidget(lblGainLossValue);
-  right->addWidget(pnlGainLoss);
-  auto* outstanding = new QHBoxLayout();
-  outstanding->addWidget(PlainLabel("Outstanding", this));
-  lblOutstandingValue = PlainLabel("", this);
-  outstanding->addWidget(lblOutstandingValue);
-  right->addLayout(outstanding);
-  cbxNoChange = new QCheckBox("No change will be given (All goes to Gain/Loss)", this);
-  right->addWidget(cbxNoChange);
+  const TPaymentSummaryRows closing = AddPaymentSummaryRows(this, right);
+  pnlGainLoss = closing.GainLossPanel;
+  lblGainLossValue = closing.GainLossValue;
+  lblOutstandingValue = closing.OutstandingValue;
+  cbxNoChange = closing.NoChange;
   auto* buttons = new QHBoxLayout();
   btnCancel = new QPushButton("Cancel", this);
   btnProceedPayment = new QPushButton("Complete Payment", this);

@@ -77,19 +77,11 @@ TfrmSinglePaymentScreen::TfrmSinglePaymentScreen(QWidget* AOwner, const std::str
   amount->addWidget(lblLocalAmountPaidValue, 2, 1);
   layout->addLayout(amount);
 
-  pnlGainLoss = new QWidget(this);
-  auto* gainLoss = new QHBoxLayout(pnlGainLoss);
-  gainLoss->addWidget(PlainLabel("Gain/Loss", pnlGainLoss));
-  lblGainLossValue = PlainLabel("", pnlGainLoss);
-  gainLoss->addWidget(lblGainLossValue);
-  layout->addWidget(pnlGainLoss);
-  auto* outstanding = new QHBoxLayout();
-  outstanding->addWidget(PlainLabel("Outstanding", this));
-  lblOutstandingValue = PlainLabel("", this);
-  outstanding->addWidget(lblOutstandingValue);
-  layout->addLayout(outstanding);
-  cbxNoChange = new QCheckBox("No change will be given (All goes to Gain/Loss)", this);
-  layout->addWidget(cbxNoChange);
+  const TPaymentSummaryRows closing = AddPaymentSummaryRows(this, layout);
+  pnlGainLoss = closing.GainLossPanel;
+  lblGainLossValue = closing.GainLossValue;
+  lblOutstandingValue = closing.OutstandingValue;
+  cbxNoChange = closing.NoChange;
 
   layout->addWidget(BuildPad());
   auto* buttons = new QHBoxLayout();
