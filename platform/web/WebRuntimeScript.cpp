@@ -54,7 +54,9 @@ const std::string& KassoraRuntimeScript() {
     if (!async) finish();
     return result;
   }
+  // params: a query string, or an object whose members are sent as form fields.
   window.ajaxCall = function (name, params, async, onResponse, lock) {
+    if (params && typeof params === "object") params = new URLSearchParams(params).toString();
     return post("/$/callback?callback=" + encodeURIComponent(name), params || "",
                 "application/x-www-form-urlencoded", async !== false, onResponse, !!lock);
   };
