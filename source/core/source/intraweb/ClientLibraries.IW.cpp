@@ -1,5 +1,7 @@
 #include "ClientLibraries.IW.h"
 
+#include "DataTable.Editor.Files.h"
+
 const std::vector<std::pair<std::string, std::string>>& ClientLibraryFiles() {
   static const std::vector<std::pair<std::string, std::string>> files = {
       {"js/jquery.min.js", "jquery/dist/jquery.min.js"},
@@ -39,6 +41,7 @@ const std::vector<std::pair<std::string, std::string>>& ClientLibraryFiles() {
 TLoadResourceEvent ClientLibraryLoader(std::filesystem::path nodeModules, TLoadResourceEvent fallback) {
   return [packages = FolderResourceLoader(std::move(nodeModules)),
           fallback = std::move(fallback)](const std::string& name) -> std::optional<std::string> {
+    if (DataTable::Editor::IsEditorFile(name)) return DataTable::Editor::LoadFile(name);
     for (const auto& [webName, packagePath] : ClientLibraryFiles()) {
       if (webName.back() == '/') {
         if (name.size() > webName.size() && name.compare(0, webName.size(), webName) == 0)

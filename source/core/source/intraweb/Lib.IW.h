@@ -52,10 +52,16 @@ KASSORA_LIB_ATTRIBUTE(Lib_Html5QRCode, "js/html5-qrcode.min.js")
 KASSORA_LIB_ATTRIBUTE(Lib_App, "css/app.css")
 KASSORA_LIB_ATTRIBUTE(Lib_EasyQRCode, "js/easy.qrcode.min.js")
 KASSORA_LIB_ATTRIBUTE(Lib_NavBar, "js/navbar.js")
-KASSORA_LIB_ATTRIBUTE(Lib_DataTablesEditor, "css/editor.dataTables.min.css", "js/dataTables.editor.min.js",
-                      "js/editor.dataTables.min.js")
 
 #undef KASSORA_LIB_ATTRIBUTE
+
+// The separately licensed DataTables Editor ("css/editor.dataTables.min.css",
+// "js/dataTables.editor.min.js", "js/editor.dataTables.min.js"): only those of its files that the
+// installation's Editor folder holds, none without one (DataTable.Editor.Files.h).
+class Lib_DataTablesEditor : public LibAttribute {
+public:
+  std::vector<std::string> Value() const override;
+};
 
 // Adds "<version>/<file>" to the page's content files for every file of every attribute, in
 // order. Pages call it once they are made.

@@ -2,6 +2,7 @@
 
 #include <ClientLibraries.IW.h>
 #include <Common.IW.h>
+#include <DataTable.Editor.Files.h>
 #include <Form.Controller.IW.h>
 #include <ResourceCache.IW.h>
 #include <WebCompression.h>
@@ -22,6 +23,7 @@ TWebTestHost::~TWebTestHost() {
   ClearCommonHooks();
   TResourceCache::Instance().SetOnLoadResource({});
   TResourceCache::Instance().Clear();
+  DataTable::Editor::SetFolder({});
 }
 
 int TWebTestHost::Start() {
@@ -35,6 +37,7 @@ int TWebTestHost::Start() {
   TResourceCache::Instance().SetPreCompressionLevel(6);
   TResourceCache::Instance().SetOnLoadResource(ClientLibraryLoader(
       FSettings.NodeModules, FSettings.WebRoot.empty() ? TLoadResourceEvent{} : FolderResourceLoader(FSettings.WebRoot)));
+  DataTable::Editor::SetFolder(FSettings.DataTablesEditorFolder);
   if (!FSettings.Templates.empty()) TIWTemplateProcessorHTML::SetTemplateFolder(FSettings.Templates);
   FServer = std::make_unique<TWebServer>(FOptions);
   return FServer->Start();

@@ -18,6 +18,7 @@ public:
     std::filesystem::path NodeModules;  // default: node_modules of the repository
     std::filesystem::path WebRoot;      // optional: the host's own files (app.css, images)
     std::filesystem::path Templates;    // optional: template folder of the template processor
+    std::filesystem::path DataTablesEditorFolder;  // optional: the licensed DataTables Editor's files
     std::chrono::milliseconds SessionTimeout = std::chrono::minutes(20);
   };
 
