@@ -1,5 +1,8 @@
 // The browser tests' named checks: each runs on after a failure, and the process ends with the
-// count of failures as its verdict.
+// count of failures as its verdict. Also starts the test hosts.
+import readline from "node:readline";
+import { spawn } from "node:child_process";
+
 let failures = 0;
 
 export async function check(name, fn) {
@@ -18,4 +21,19 @@ export function expectEqual(actual, expected, what) {
 
 export function failureCount() {
   return failures;
+}
+
+// Starts a test host that prints "PORT <n>" and runs until its standard input closes; resolves to
+// the process and its port.
+export async function startHost(hostPath, args = []) {
+  const host = spawn(hostPath, args, { stdio: ["pipe", "pipe", "inherit"] });
+  const port = await new Promise((resolve, reject) => {
+    const lines = readline.createInterface({ input: host.stdout });
+    lines.on("line", (line) => {
+      const m = /^PORT (\d+)/.exec(line);
+      if (m) resolve(Number(m[1]));
+    });
+    host.on("exit", (code) => reject(new Error(`test host ended with ${code}`)));
+  });
+  return { host, port };
 }

@@ -6,9 +6,7 @@
 // Usage: node DataTable.Browser.mjs <data-table test host> <screenshot folder>
 import fs from "node:fs";
 import path from "node:path";
-import readline from "node:readline";
-import { spawn } from "node:child_process";
-import { check, expectEqual, failureCount } from "./BrowserChecks.mjs";
+import { check, expectEqual, failureCount, startHost } from "./BrowserChecks.mjs";
 
 const CHROMIUM = "/usr/bin/chromium";
 const [hostPath, shotDir] = process.argv.slice(2);
@@ -19,16 +17,8 @@ if (!fs.existsSync(CHROMIUM)) {
 const { chromium } = await import("playwright-core");
 const editorFolder = process.env.KASSORA_DATATABLES_EDITOR || "";
 
-const host = spawn(hostPath, editorFolder ? [editorFolder] : [], { stdio: ["pipe", "pipe", "inherit"] });
+const { host, port } = await startHost(hostPath, editorFolder ? [editorFolder] : []);
 const hostEnded = new Promise((resolve) => host.on("exit", resolve));
-const port = await new Promise((resolve, reject) => {
-  const lines = readline.createInterface({ input: host.stdout });
-  lines.on("line", (line) => {
-    const m = /^PORT (\d+)/.exec(line);
-    if (m) resolve(Number(m[1]));
-  });
-  host.on("exit", (code) => reject(new Error(`test host ended with ${code}`)));
-});
 const origin = `http://127.0.0.1:${port}`;
 const browser = await chromium.launch({
   executablePath: CHROMIUM,

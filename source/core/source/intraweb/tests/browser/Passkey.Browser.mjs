@@ -2,9 +2,7 @@
 // test host and signs in with each; an assertion made for another challenge is refused.
 // Usage: node Passkey.Browser.mjs <passkey test host>
 import fs from "node:fs";
-import readline from "node:readline";
-import { spawn } from "node:child_process";
-import { check, expectEqual, failureCount } from "./BrowserChecks.mjs";
+import { check, expectEqual, failureCount, startHost } from "./BrowserChecks.mjs";
 
 const CHROMIUM = "/usr/bin/chromium";
 const [hostPath] = process.argv.slice(2);
@@ -15,15 +13,7 @@ if (!fs.existsSync(CHROMIUM)) {
 const { chromium } = await import("playwright-core");
 
 
-const host = spawn(hostPath, [], { stdio: ["pipe", "pipe", "inherit"] });
-const port = await new Promise((resolve, reject) => {
-  const lines = readline.createInterface({ input: host.stdout });
-  lines.on("line", (line) => {
-    const m = /^PORT (\d+)/.exec(line);
-    if (m) resolve(Number(m[1]));
-  });
-  host.on("exit", (code) => reject(new Error(`test host ended with ${code}`)));
-});
+const { host, port } = await startHost(hostPath, []);
 // WebAuthn wants a domain as relying-party id: "localhost", mapped onto the loopback address.
 const browser = await chromium.launch({
   executablePath: CHROMIUM,

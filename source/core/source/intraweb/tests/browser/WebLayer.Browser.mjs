@@ -4,9 +4,7 @@
 // Usage: node WebLayer.Browser.mjs <test host> <web root> <screenshot folder>
 import fs from "node:fs";
 import path from "node:path";
-import readline from "node:readline";
-import { spawn } from "node:child_process";
-import { check, expectEqual, failureCount } from "./BrowserChecks.mjs";
+import { check, expectEqual, failureCount, startHost } from "./BrowserChecks.mjs";
 
 const CHROMIUM = "/usr/bin/chromium";
 const [hostPath, webRoot, shotDir] = process.argv.slice(2);
@@ -20,15 +18,7 @@ const SAFARI_UA =
   "Mozilla/5.0 (Macintosh; Intel Mac OS X 14_5) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.5 Safari/605.1.15";
 
 
-const host = spawn(hostPath, [webRoot], { stdio: ["pipe", "pipe", "inherit"] });
-const port = await new Promise((resolve, reject) => {
-  const lines = readline.createInterface({ input: host.stdout });
-  lines.on("line", (line) => {
-    const m = /^PORT (\d+)/.exec(line);
-    if (m) resolve(Number(m[1]));
-  });
-  host.on("exit", (code) => reject(new Error(`test host ended with ${code}`)));
-});
+const { host, port } = await startHost(hostPath, [webRoot]);
 const origin = `http://127.0.0.1:${port}`;
 const browser = await chromium.launch({
   executablePath: CHROMIUM,

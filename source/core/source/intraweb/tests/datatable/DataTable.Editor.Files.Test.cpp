@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
 
 namespace {
@@ -37,16 +35,7 @@ protected:
   }
   void TearDown() override { TIWFormFactory::UnRegister({"EditorPage.IW"}); }
 
-  static std::string Curl(const std::string& args) {
-    std::string out;
-    FILE* pipe = popen(("curl -s " + args + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return out;
-    std::array<char, 4096> buffer{};
-    std::size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-    pclose(pipe);
-    return out;
-  }
+  static std::string Curl(const std::string& args) { return ShellOutput("curl -s " + args + " 2>/dev/null"); }
   TWebTestHost::TSettings Settings() const {
     TWebTestHost::TSettings settings;
     settings.MainFormId = "EditorPage.IW";
