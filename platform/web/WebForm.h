@@ -108,6 +108,14 @@ public:
     FComponents.push_back(std::move(component));
     return result;
   }
+  // Takes over a component made elsewhere (a frame from the frame registry); it lives as long as
+  // the page.
+  template <class T>
+  T& Own(std::unique_ptr<T> component) {
+    T& result = *component;
+    FComponents.push_back(std::move(component));
+    return result;
+  }
 
   // Controls announce themselves when made; in creation order.
   void AddControl(TIWCustomControl& control);
