@@ -13,6 +13,7 @@ struct TEntry {
 
 const TEntry Entries[] = {
     {TTextId::APISecretKeyExpired, "APISecretKeyExpired", "The API secret key has expired."},
+    {TTextId::Attachments, "Attachments", "Attachments"},
     {TTextId::CopyLink, "CopyLink", "Copy link"},
     {TTextId::DeleteAttachment, "DeleteAttachment", "Delete this attachment?"},
     {TTextId::DeleteRecord, "DeleteRecord", "Delete this record?"},
@@ -22,6 +23,8 @@ const TEntry Entries[] = {
     {TTextId::EmailSentNonSecure, "EmailSentNonSecure", "The e-mail was sent without encryption."},
     {TTextId::EmailSentSecure, "EmailSentSecure", "The e-mail was sent over an encrypted connection."},
     {TTextId::HttpMethodNotSupported, "HttpMethodNotSupported", "This request method is not supported."},
+    {TTextId::ImageNotSupported, "ImageNotSupported",
+     "Only pictures in PNG, JPEG, GIF, BMP, TIFF or ICO format can be used."},
     {TTextId::InsertsAreNotAllowed, "InsertsAreNotAllowed", "You are not allowed to add records."},
     {TTextId::InvalidAuthorizationHeader, "InvalidAuthorizationHeader", "The authorization header is not valid."},
     {TTextId::InvalidSignature, "InvalidSignature", "The request signature is not valid."},

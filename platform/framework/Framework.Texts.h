@@ -9,6 +9,7 @@ namespace Framework {
 // deployment can give its own wording (SetTextTable); the built-in table is English.
 enum class TTextId {
   APISecretKeyExpired,
+  Attachments,
   CopyLink,
   DeleteAttachment,
   DeleteRecord,
@@ -17,6 +18,7 @@ enum class TTextId {
   EmailSentNonSecure,
   EmailSentSecure,
   HttpMethodNotSupported,
+  ImageNotSupported,
   InsertsAreNotAllowed,
   InvalidAuthorizationHeader,
   InvalidSignature,
