@@ -3,6 +3,7 @@
 #include "Common.IW.h"
 
 #include <WebCss.h>
+#include <WebEscape.h>
 
 #include <algorithm>
 
@@ -13,6 +14,7 @@ TIWfrmNavTabs::TIWfrmNavTabs(TWebComponent* aOwner)
   rgNavTabs.Css = "nav nav-tabs mb-2";
   rgNavTabs.OnHTMLTag = [this](TIWHTMLTag& tag) { RenderTabButtons(tag); };
   rgTabContent.Css = "tab-content";
+  Form().RegisterCallBack(Name + ".TabShown", [this](const TIWParams& params) { TabShown(params); });
   SetTemplate("IWfrmNavTabs.html");
 }
 
@@ -44,19 +46,30 @@ std::string TIWfrmNavTabs::TabButtonId(const std::string& aTitle) {
   return id;
 }
 
+void TIWfrmNavTabs::TabShown(const TIWParams& params) {
+  const std::string text = params.Value("index");
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return;
+  const std::size_t index = std::stoul(text);
+  if (index < FTabs.size()) FActive = index;
+}
+
 void TIWfrmNavTabs::BeforeRender() {
-  if (!FTabs.empty()) FTabs.front().Region->Css = AddCss(AddCss(FTabs.front().Region->Css, "show"), "active");
+  for (std::size_t i = 0; i < FTabs.size(); ++i) {
+    std::string& css = FTabs[i].Region->Css;
+    css = ToggleCss(ToggleCss(css, "show", i == FActive), "active", i == FActive);
+  }
 }
 
 void TIWfrmNavTabs::RenderTabButtons(TIWHTMLTag& tag) const {
   tag.AddStringParam("role", "tablist");
   for (std::size_t i = 0; i < FTabs.size(); ++i) {
     TIWHTMLTag& button = tag.AddTag("button");
-    button.AddStringParam("class", i == 0 ? "nav-link active" : "nav-link");
+    button.AddStringParam("class", i == FActive ? "nav-link active" : "nav-link");
     button.AddStringParam("type", "button");
     button.AddStringParam("data-bs-toggle", "tab");
     button.AddStringParam("data-bs-target", "#" + FTabs[i].Region->HTMLName());
     button.AddStringParam("id", TabButtonId(FTabs[i].Title));
+    button.AddStringParam("onclick", "ajaxCall(" + ScriptString(Name + ".TabShown") + ", \"index=" + std::to_string(i) + "\", true);");
     button.AddText(FTabs[i].Title);
   }
 }

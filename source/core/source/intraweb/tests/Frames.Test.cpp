@@ -235,7 +235,7 @@ TEST_F(FramesTest, ImageFrameTakesRasterPicturesOnlyByTheirContent) {
   EXPECT_TRUE(ds->FieldByName("PHOTO").IsNull());
 }
 
-TEST_F(FramesTest, TabButtonsTakeTheTitleWithoutBlanksAsId) {
+TEST_F(FramesTest, TabButtonsTakeTheTitleWithoutBlanksAsIdAndKeepThePickedTab) {
   auto& tabs = TIWfrmNavTabs::New(*Page, Page);
   auto ds = RecordWith("");
   auto& attachments = Page->Make<TIWfrmAttachments>(Page, *ds, "ATTACHMENTS");
@@ -249,13 +249,25 @@ TEST_F(FramesTest, TabButtonsTakeTheTitleWithoutBlanksAsId) {
 
   const std::string html = Page->RenderBody();
   EXPECT_THAT(html, HasSubstr("<button class=\"nav-link active\" type=\"button\" data-bs-toggle=\"tab\" "
-                              "data-bs-target=\"#rgGeneral\" id=\"GeneralData\">General Data</button>"));
-  EXPECT_THAT(html, HasSubstr("data-bs-target=\"#rgOther\" id=\"GeneralData\">"));
-  EXPECT_THAT(html, HasSubstr("data-bs-target=\"#frmAttachments_IWFrameRegion\" id=\"Attachments\">"));
-  EXPECT_THAT(html, HasSubstr("id=\"&quot;&gt;&lt;script&gt;x&lt;/script&gt;\">\"&gt;&lt;script&gt;x&lt;/script&gt;<"));
+                              "data-bs-target=\"#rgGeneral\" id=\"GeneralData\" onclick="));
+  EXPECT_THAT(html, HasSubstr(">General Data</button>"));
+  EXPECT_THAT(html, HasSubstr("data-bs-target=\"#rgOther\" id=\"GeneralData\""));
+  EXPECT_THAT(html, HasSubstr("data-bs-target=\"#frmAttachments_IWFrameRegion\" id=\"Attachments\""));
+  EXPECT_THAT(html, HasSubstr("id=\"&quot;&gt;&lt;script&gt;x&lt;/script&gt;\""));
+  EXPECT_THAT(html, HasSubstr(">\"&gt;&lt;script&gt;x&lt;/script&gt;</button>"));
   EXPECT_THAT(html, HasSubstr("id=\"rgGeneral\" class=\"tab-pane fade show active\""));
   EXPECT_THAT(html, HasSubstr("id=\"rgOther\" class=\"tab-pane fade\""));
   EXPECT_THAT(html, Not(HasSubstr("<script>x")));
+
+  Page->DispatchCallback("frmNavTabs.TabShown", {{"index", "2"}});
+  EXPECT_EQ(tabs.ActiveTab(), 2u);
+  Page->DispatchCallback("frmNavTabs.TabShown", {{"index", "9"}});
+  EXPECT_EQ(tabs.ActiveTab(), 2u) << "no such tab";
+  const std::string again = Page->RenderBody();
+  EXPECT_THAT(again, HasSubstr("<button class=\"nav-link active\" type=\"button\" data-bs-toggle=\"tab\" "
+                               "data-bs-target=\"#rgOther\""));
+  EXPECT_THAT(again, HasSubstr("id=\"rgOther\" class=\"tab-pane fade show active\""));
+  EXPECT_THAT(again, HasSubstr("id=\"rgGeneral\" class=\"tab-pane fade\""));
 
   TFrame plain(Page);
   EXPECT_THROW(tabs.Add("Plain", &plain), EIWAssertion);
