@@ -2,15 +2,11 @@
 
 #include <WebStdControls.h>
 
-#include <string>
-
-// A link acting as a button: its click is the control's event, the address goes nowhere.
-class TIWLink : public TIWCustomControl {
+// A label written as a link acting as a button: its click is the control's event, the address
+// goes nowhere.
+class TIWLink : public TIWLabel {
 public:
-  using TIWCustomControl::TIWCustomControl;
-  std::string Caption;
-  // The caption is program markup (an icon) written as it stands, not text.
-  bool RawText = false;
+  using TIWLabel::TIWLabel;
 
 protected:
   std::unique_ptr<TIWHTMLTag> RenderTag() override;

@@ -5,9 +5,7 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import readline from "node:readline";
-import { spawn } from "node:child_process";
-import { check, expectEqual, failureCount } from "./BrowserChecks.mjs";
+import { check, expectEqual, failureCount, startHost } from "./BrowserChecks.mjs";
 
 const CHROMIUM = "/usr/bin/chromium";
 const [hostPath, templates, shotDir] = process.argv.slice(2);
@@ -15,18 +13,10 @@ if (!fs.existsSync(CHROMIUM)) {
   console.log("SKIP: Chromium is not installed");
   process.exit(77);
 }
-const { chromium } = await import("playwright-core");
 
 const store = fs.mkdtempSync(path.join(os.tmpdir(), "kassora-frames-"));
-const host = spawn(hostPath, [templates, store], { stdio: ["pipe", "pipe", "inherit"] });
-const port = await new Promise((resolve, reject) => {
-  const lines = readline.createInterface({ input: host.stdout });
-  lines.on("line", (line) => {
-    const m = /^PORT (\d+)/.exec(line);
-    if (m) resolve(Number(m[1]));
-  });
-  host.on("exit", (code) => reject(new Error(`test host ended with ${code}`)));
-});
+const { chromium } = await import("playwright-core");
+const { host, port } = await startHost(hostPath, [templates, store]);
 const origin = `http://127.0.0.1:${port}`;
 const browser = await chromium.launch({
   executablePath: CHROMIUM,
