@@ -317,7 +317,7 @@ std::unique_ptr<TDbQuery> TdmCounter::GetLiveSalesSummary(std::int64_t counterID
       "COUNT(DISTINCT IIF(S.\"TYPE\" = 'SL' AND SP.AMOUNT > 0, S.AUTOKEY, NULL)) AS SALES_COUNT FROM " +
           TDBTable::SALES + " S JOIN " + TDBTable::SALES_PAYMENT + " SP ON SP.SALESID = S.AUTOKEY LEFT JOIN " +
           TDBTable::POS_PMMETHOD + " M ON M.CODE = SP.PMCODE WHERE S.CTRLOGID = :counter_id AND S.VOIDAT IS NULL "
-          "GROUP BY SP.PMCODE, M.DESCRIPTION, M.CURRENCYCODE, COALESCE(SP.RATE, 1) ORDER BY 2, 3, 4",
+          "GROUP BY 1, 2, 3, 4 ORDER BY 2, 3, 4",
       counterID);
 }
 

@@ -155,7 +155,7 @@ TEST_F(CounterMgmtTest, AnOpenSessionShowsLiveSalesAndAClosedOneItsStoredSummari
   EXPECT_TRUE(Screen->IsClosed());
   EXPECT_EQ(Screen->Details().ClosedBy, "Alice");
   // Cash sales without the float and the cash in.
-  EXPECT_EQ(Column(Screen->SalesSummary(), "AMOUNT"), (std::vector<std::string>{"20", "30"}));
+  EXPECT_EQ(Column(Screen->SalesSummary(), "AMOUNT"), (std::vector<std::string>{"20", "30", "0"}));
   EXPECT_EQ(Column(Screen->PaymentSummary(), "EXPECTED"), (std::vector<std::string>{"20", "150", "0"}));
   EXPECT_EQ(Column(Screen->CashSummary(), "DESCRIPTION"),
             (std::vector<std::string>{"Cash Sales", "Opening Cash", "Cash In", "Cash Out", "Total Expected Cash",

@@ -4,6 +4,7 @@
 
 #include <AppColor.h>
 #include <DataGrid.h>
+#include <GridFilter.h>
 #include <GridModel.h>
 #include <MessageRecorder.h>
 #include <Screenshot.h>
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -128,7 +130,12 @@ TEST_F(CounterMgmtViewTest, ACountBelowTheExpectedShowsTheDifferenceAndItsFooter
   for (int row = 0; row < grid->Model().rowCount(); ++row)
     if (form->Controller().PaymentSummary().Row(row).AsString("PM_CODE") == "CASH") cash = row;
   ASSERT_GE(cash, 0);
+  // The editor the edit image opened is closed first; the amount goes in as an editor would put it.
+  QTableView* view = grid->View();
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setCurrentIndex(QModelIndex());
   ASSERT_TRUE(grid->Model().setData(grid->Model().index(cash, actual), "100", Qt::EditRole));
+  EXPECT_EQ(form->Controller().PaymentSummary().Row(cash).AsString("ACTUALAMT"), "100");
   const QModelIndex diff = grid->Model().index(cash, difference);
   EXPECT_EQ(grid->Model().data(diff, Qt::DisplayRole).toString(), "-10.00");
   EXPECT_EQ(grid->Model().data(diff, Qt::ForegroundRole).value<QColor>(), QColor::fromRgb(QRgb(TAppColor::ErrorText)));
