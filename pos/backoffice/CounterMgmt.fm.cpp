@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -124,7 +125,7 @@ public:
     }
 
     QFont times = option.font;
-    times.setPixelSize(12);
+    times.setPixelSize(11);
     painter->setFont(times);
     const QFontMetrics metrics(times);
     const QString openAt = index.data(CardOpenAt).toString();
@@ -160,7 +161,7 @@ TfrmCtrMgmt::TfrmCtrMgmt(QWidget* owner, std::unique_ptr<ICounterObserver> obser
   layout->setContentsMargins(12, 12, 12, 12);
   layout->setSpacing(12);
   auto* left = new QFrame(this);
-  left->setFixedWidth(330);
+  left->setFixedWidth(360);
   BuildLeft(left);
   layout->addWidget(left);
   layout->addWidget(BuildRight(), 1);
@@ -431,6 +432,17 @@ void TfrmCtrMgmt::SetupGrids() {
   bills(gvHoldBill, "TOTAL HOLD BILL", FController.HoldBills());
   bills(gvVoidBill, "TOTAL VOID BILL", FController.VoidBills());
 
+  // Summaries are read, not picked from: no row is highlighted.
+  for (TDataGrid* grid : {gvSales, gvPayment, gvDeduction, gvCashSum, gvCashFlow, gvHoldBill, gvVoidBill}) {
+    QPalette plain = grid->View()->palette();
+    plain.setColor(QPalette::Highlight, plain.color(QPalette::Base));
+    plain.setColor(QPalette::HighlightedText, plain.color(QPalette::Text));
+    grid->View()->setPalette(plain);
+  }
+  // The summaries take the height of their rows, the page scrolls.
+  for (TDataGrid* grid : {gvSales, gvPayment, gvDeduction, gvCashSum})
+    grid->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
   // The empty text of each tab's grid, over its rows.
   const std::pair<TDataGrid*, const char*> empties[] = {
       {gvCashFlow, "<No cash flow found>"}, {gvHoldBill, "<No hold bill found>"}, {gvVoidBill, "<No void bill found>"}};
@@ -532,6 +544,8 @@ void TfrmCtrMgmt::ShowDetails() {
     }
   ShowEditing();
   FitGrids();
+  // Once the new rows are laid out the frame and row heights are known: fit again.
+  QTimer::singleShot(0, this, [this] { FitGrids(); });
 }
 
 void TfrmCtrMgmt::ShowEditing() {
@@ -544,7 +558,20 @@ void TfrmCtrMgmt::ShowEditing() {
 }
 
 void TfrmCtrMgmt::FitGrids() {
-  for (TDataGrid* grid : {gvSales, gvPayment, gvDeduction, gvCashSum}) FitGridHeightToRows(grid->View());
+  // From the header's and rows' own sizes rather than the view's current geometry, which lags
+  // behind while the page is laid out again after a change of session.
+  for (TDataGrid* grid : {gvSales, gvPayment, gvDeduction, gvCashSum}) {
+    QTableView* view = grid->View();
+    TGridHeightInput in;
+    in.Rows = view->model() ? view->model()->rowCount() : 0;
+    in.TextHeight = view->fontMetrics().boundingRect("Wg").height();
+    in.RowHeight = view->verticalHeader()->defaultSectionSize();
+    in.HeaderHeight = view->horizontalHeader()->isHidden() ? -1 : view->horizontalHeader()->sizeHint().height();
+    in.Frame = 2 * view->frameWidth();
+    in.Dpi = view->logicalDpiY();
+    view->setFixedHeight(GridHeightForRows(in));
+    grid->setFixedHeight(grid->minimumSizeHint().height());  // the rows and the footer, no gap
+  }
 }
 
 void TfrmCtrMgmt::PrepareMenu() {

@@ -55,6 +55,11 @@ protected:
          std::to_string(Closed) + ", '2026-12-15 01:00:00', 'CO', 'change for the till', -20)");
     TAppSession::Current = TDateTimeOffset::FromLocal(MakeDateTime(2026, 12, 15, 14, 0));
     auto summary = TdmCounter::GetClosingSummary("CASH", Closed);
+    for (summary->First(); !summary->Eof(); summary->Next()) {
+      summary->Edit();
+      summary->FieldByName("ACTUAL_AMT").SetAsCurrency(summary->FieldByName("Expected").AsCurrency());
+      summary->Post();
+    }
     GetConnection().StartTransaction();
     TdmCounter::InsertCtrPayment(*summary, Closed);
     TdmCounter::UpdateCtrLog(TdmCounter::GetCounterLogSummary(Closed), summary.get(), "CASH");
@@ -130,6 +135,7 @@ TEST_F(CounterMgmtViewTest, ACountBelowTheExpectedShowsTheDifferenceAndItsFooter
   for (int row = 0; row < grid->Model().rowCount(); ++row)
     if (form->Controller().PaymentSummary().Row(row).AsString("PM_CODE") == "CASH") cash = row;
   ASSERT_GE(cash, 0);
+  EXPECT_FALSE(grid->FooterStyle(grid->Footer(), actual).TextColor);
   // The editor the edit image opened is closed first; the amount goes in as an editor would put it.
   QTableView* view = grid->View();
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -152,7 +158,9 @@ TEST_F(CounterMgmtViewTest, ACountBelowTheExpectedShowsTheDifferenceAndItsFooter
 TEST_F(CounterMgmtViewTest, Screenshot) {
   auto form = Form();
   form->resize(1366, 900);
+  form->show();
   form->gvCtrLog->setCurrentRow(1);
+  QTest::qWait(100);
   Shoot(*form, "counter_management_closed");
   form->gvCtrLog->setCurrentRow(0);
   Shoot(*form, "counter_management_open");
