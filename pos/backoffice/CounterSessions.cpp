@@ -3,6 +3,7 @@
 #include "CashMgmt.fm.h"
 #include "CloseCounter.fm.h"
 #include "CloseCtrSuccess.fm.h"
+#include "CounterMgmt.fm.h"
 #include "CounterObserver.h"
 #include "OpenCtr.fm.h"
 #include "OpenCtrSuccess.fm.h"
@@ -10,10 +11,29 @@
 #include <AppSession.h>
 #include <Kassora.Startup.h>
 #include <LoadingDialog.fm.h>
+#include <MainForm.h>
+#include <MainWindow.Intf.h>
+#include <ModuleRegistry.h>
+#include <TopSideBar.fm.h>
 #include <dmCheckout.HoldBill.h>
 
 #include <QApplication>
 #include <QInputDialog>
+
+#include <memory>
+
+namespace {
+
+// The posting module's window, shown on its own over the program and freed when it closes.
+int ShowPostingWindow() {
+  const TModuleFactory factory = ModuleFactory(TModuleForm::mfPosting);
+  auto* main = dynamic_cast<TfrmTopSideBar*>(ApplicationMainForm());
+  if (!factory || !main) return mrCancel;
+  std::unique_ptr<TBaseForm> window(factory(nullptr, main->MainWindow()));
+  return window ? window->ShowModal() : mrCancel;
+}
+
+}  // namespace
 
 void InstallCounterSessions(TStartupHooks& hooks, std::function<void()> resendPendingEInvoices) {
   hooks.OpenCounter = [](Currency& amount, bool& print) {
@@ -57,5 +77,17 @@ void InstallCounterSessions(TStartupHooks& hooks, std::function<void()> resendPe
   services.HoldBillCount = [] { return TdmCheckout::GetHoldBillCount(); };
   services.DeleteHoldBills = [] { TdmCheckout::DeleteHoldBills(-1); };
   services.MachineClock = [] { return LocalNow(); };
+  services.PostAccounting = [] { return ShowPostingWindow(); };
   SetCounterObserverServices(std::move(services));
+
+  RegisterModuleForm(TModuleForm::mfCounterManagement, [](QWidget* owner, IMainWindow& main) -> TBaseForm* {
+    TCtrMgmtServices screen;
+    // The transaction list is looked for when the screen is made, after every subsystem registered.
+    if (ModuleFactory(TModuleForm::mfTransaction))
+      screen.ShowTransaction = [&main](const std::string& counterNo, TDateTime start, TDateTime end) {
+        main.ShowTransaction(counterNo, {}, start, end);
+      };
+    const bool reports = bool(CounterObserverServices().PrintBatchReport);
+    return new TfrmCtrMgmt(owner, std::make_unique<TCounterObserver>(owner), std::move(screen), reports);
+  });
 }

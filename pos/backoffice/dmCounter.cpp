@@ -270,6 +270,107 @@ bool TdmCounter::GetCounterLogPostedAt(std::int64_t counterID) {
   return !q->Eof() && q->FieldByName("POSTEDAT").IsNull();
 }
 
+namespace {
+
+std::unique_ptr<TDbQuery> SessionQuery(const std::string& sql, std::int64_t counterID) {
+  auto q = NewQuery();
+  q->SetSQL(sql);
+  q->ParamByName("counter_id").SetInt64(counterID);
+  return q;
+}
+
+// The method's name, or its code when it has none.
+std::string MethodName(const std::string& method, const std::string& code) {
+  return "COALESCE(NULLIF(" + method + ".DESCRIPTION, ''), " + code + ") AS \"Payment Method\"";
+}
+
+// Unvoided sales of the session with a line above 0 of the code and rate (currency not compared).
+std::string SalesCount(const std::string& counterID, const std::string& code, const std::string& rate) {
+  return "(SELECT COUNT(DISTINCT S.AUTOKEY) FROM " + TDBTable::SALES + " S JOIN " + TDBTable::SALES_PAYMENT +
+         " SP ON SP.SALESID = S.AUTOKEY WHERE S.CTRLOGID = " + counterID + " AND S.\"TYPE\" = 'SL' AND S.VOIDAT IS NULL "
+         "AND SP.PMCODE = " + code + " AND COALESCE(SP.RATE, 1) = " + rate + " AND SP.AMOUNT > 0)";
+}
+
+}  // namespace
+
+// The stored rates go out as DOUBLE PRECISION so that an edited row finds its CTR_LOG_PAYMENT row
+// again with all eight decimals (the money type keeps four).
+std::unique_ptr<TDbQuery> TdmCounter::GetSalesSummary(std::int64_t counterID, const std::string& cashCode) {
+  auto q = SessionQuery(
+      "SELECT P.PMMETHODCODE AS PM_CODE, " + MethodName("M", "P.PMMETHODCODE") + ", COALESCE(P.CURRENCYCODE, '') AS "
+      "CURRENCY_CODE, CAST(P.RATE AS DOUBLE PRECISION) AS CURRENCY_RATE, "
+      "CAST(COALESCE(P.EXPECTEDAMT, 0) - IIF(P.PMMETHODCODE = :cash_code, COALESCE(L.OPENBAL, 0) + "
+      "COALESCE(L.CASHINOUT, 0), 0) AS DECIMAL(18,2)) AS AMOUNT, " +
+          SalesCount("P.CTRLOGID", "P.PMMETHODCODE", "P.RATE") + " AS SALES_COUNT FROM " + TDBTable::CTR_LOG_PAYMENT +
+          " P JOIN " + TDBTable::CTR_LOG + " L ON L.AUTOKEY = P.CTRLOGID LEFT JOIN " + TDBTable::POS_PMMETHOD +
+          " M ON M.CODE = P.PMMETHODCODE WHERE P.CTRLOGID = :counter_id ORDER BY 2, 3, 4",
+      counterID);
+  q->ParamByName("cash_code").SetString(cashCode);
+  return q;
+}
+
+std::unique_ptr<TDbQuery> TdmCounter::GetLiveSalesSummary(std::int64_t counterID) {
+  return SessionQuery(
+      "SELECT SP.PMCODE AS PM_CODE, " + MethodName("M", "SP.PMCODE") + ", COALESCE(M.CURRENCYCODE, '') AS CURRENCY_CODE, "
+      "CAST(COALESCE(SP.RATE, 1) AS DOUBLE PRECISION) AS CURRENCY_RATE, "
+      "CAST(SUM(ROUND(SP.AMOUNT * COALESCE(SP.RATE, 1), 2)) AS DECIMAL(18,2)) AS AMOUNT, "
+      "COUNT(DISTINCT IIF(S.\"TYPE\" = 'SL' AND SP.AMOUNT > 0, S.AUTOKEY, NULL)) AS SALES_COUNT FROM " +
+          TDBTable::SALES + " S JOIN " + TDBTable::SALES_PAYMENT + " SP ON SP.SALESID = S.AUTOKEY LEFT JOIN " +
+          TDBTable::POS_PMMETHOD + " M ON M.CODE = SP.PMCODE WHERE S.CTRLOGID = :counter_id AND S.VOIDAT IS NULL "
+          "GROUP BY 1, 2, 3, 4 ORDER BY 2, 3, 4",
+      counterID);
+}
+
+std::unique_ptr<TDbQuery> TdmCounter::GetPaymentSummary(std::int64_t counterID) {
+  return SessionQuery(
+      "SELECT P.PMMETHODCODE AS PM_CODE, " + MethodName("M", "P.PMMETHODCODE") + ", COALESCE(P.CURRENCYCODE, '') AS "
+      "CURRENCY_CODE, CAST(P.RATE AS DOUBLE PRECISION) AS CURRENCY_RATE, CAST(COALESCE(P.EXPECTEDAMT, 0) AS "
+      "DECIMAL(18,2)) AS EXPECTED, CAST(COALESCE(P.ACTUALAMT, 0) AS DECIMAL(18,2)) AS ACTUALAMT FROM " +
+          TDBTable::CTR_LOG_PAYMENT + " P LEFT JOIN " + TDBTable::POS_PMMETHOD +
+          " M ON M.CODE = P.PMMETHODCODE WHERE P.CTRLOGID = :counter_id ORDER BY 2, 3, 4",
+      counterID);
+}
+
+std::unique_ptr<TDbQuery> TdmCounter::GetDeductionSummary(std::int64_t counterID) {
+  const std::string sales = " FROM " + TDBTable::SALES + " S WHERE S.CTRLOGID = :counter_id AND S.VOIDAT IS NULL AND ";
+  auto row = [](const char* sortNo, const char* type, const std::string& sum, const std::string& from) {
+    return std::string("SELECT ") + sortNo + " AS SORTNO, '" + type + "' AS \"Type\", CAST(COALESCE(SUM(" + sum +
+           "), 0) AS NUMERIC(18,2)) AS \"Amount\"" + from;
+  };
+  return SessionQuery(
+      "SELECT \"Type\", \"Amount\" FROM (" + row("1", "Return", "ABS(S.AMOUNT)", sales + "S.\"TYPE\" = 'RF'") +
+          " UNION ALL " + row("2", "Bill Discount", "S.DISCAMT", sales + "S.\"TYPE\" = 'SL'") + " UNION ALL " +
+          row("3", "Item Discount", "I.DISCAMT",
+              " FROM " + TDBTable::SALES + " S JOIN " + TDBTable::SALES_ITEMS +
+                  " I ON I.SALESID = S.AUTOKEY WHERE S.CTRLOGID = :counter_id AND S.VOIDAT IS NULL AND S.\"TYPE\" = 'SL'") +
+          " UNION ALL " + row("4", "Tax Amount", "S.TAXAMT", sales + "S.\"TYPE\" = 'SL'") + ") ORDER BY SORTNO",
+      counterID);
+}
+
+std::unique_ptr<TDbQuery> TdmCounter::GetCashFlowLog(std::int64_t counterID) {
+  return SessionQuery("SELECT F.DOCDATETIME, U.NAME, F.AMOUNT, F.\"TYPE\", COALESCE(F.DESCRIPTION, '-') AS REASON FROM " +
+                          TDBTable::CASH_FLOW + " F LEFT JOIN " + TDBTable::SY_USER +
+                          " U ON U.AUTOKEY = F.USERID WHERE F.CTRLOGID = :counter_id "
+                          "ORDER BY F.DOCDATETIME DESC, F.AUTOKEY DESC",
+                      counterID);
+}
+
+std::unique_ptr<TDbQuery> TdmCounter::GetHoldBills(std::int64_t counterID) {
+  return SessionQuery("SELECT H.AUTOKEY, S.DOCDATETIME, U.NAME, S.AMOUNT, COALESCE(S.REMARK, '-') AS REMARK FROM " +
+                          TDBTable::HOLD_BILL + " H JOIN " + TDBTable::SALES + " S ON S.AUTOKEY = H.SALESID LEFT JOIN " +
+                          TDBTable::SY_USER + " U ON U.AUTOKEY = S.RECORDBYID WHERE S.CTRLOGID = :counter_id "
+                          "ORDER BY S.DOCDATETIME, H.AUTOKEY",
+                      counterID);
+}
+
+std::unique_ptr<TDbQuery> TdmCounter::GetVoidBills(std::int64_t counterID) {
+  return SessionQuery("SELECT S.AUTOKEY, S.DOCDATETIME, U.NAME, S.AMOUNT, COALESCE(S.VOIDDESC, '-') AS VOIDDESC FROM " +
+                          TDBTable::SALES + " S LEFT JOIN " + TDBTable::SY_USER +
+                          " U ON U.AUTOKEY = S.RECORDBYID WHERE S.CTRLOGID = :counter_id AND S.VOIDAT IS NOT NULL "
+                          "ORDER BY S.DOCDATETIME, S.AUTOKEY",
+                      counterID);
+}
+
 std::unique_ptr<TDbQuery> TdmCounter::GetCounterLogFiltered(const TCounterLogFilter& filter) {
   // The moments are stored as UTC, so a local day is the UTC range from its start to the next.
   std::string sql = "SELECT L.AUTOKEY, L.COUNTERNO, L.NOTE, T.CODE, L.OPENAT, L.CLOSEAT, O.NAME AS OPENBYNAME, "

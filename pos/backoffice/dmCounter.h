@@ -60,6 +60,32 @@ public:
   // True when the session exists and is not posted.
   static bool GetCounterLogPostedAt(std::int64_t counterID);
 
+  // The management screen's summaries of one session, prepared with `counter_id` bound but not
+  // opened; the screen re-binds counter_id for each session it shows. Amounts are DECIMAL(18,2),
+  // rates as stored, moments as stored (UTC); rows by method name, currency code, rate.
+  //
+  // A closed session's sales per stored CTR_LOG_PAYMENT row: pm_code, "Payment Method",
+  // CURRENCY_CODE, CURRENCY_RATE, amount (the expected amount, less float and net cash flow for
+  // cashCode, bound as cash_code) and SALES_COUNT (unvoided sales with a line above 0 of that code
+  // and rate, whatever its currency).
+  static std::unique_ptr<TDbQuery> GetSalesSummary(std::int64_t counterID, const std::string& cashCode);
+  // An open session's sales straight from its unvoided documents, with the same columns: amount
+  // is each line converted by its rate and rounded to cents, then summed.
+  static std::unique_ptr<TDbQuery> GetLiveSalesSummary(std::int64_t counterID);
+  // The stored expected and counted amounts: pm_code, "Payment Method", CURRENCY_CODE,
+  // CURRENCY_RATE, expected, actualamt (each 0 when null).
+  static std::unique_ptr<TDbQuery> GetPaymentSummary(std::int64_t counterID);
+  // Four rows of "Type" and "Amount" over the unvoided documents: "Return" (absolute refunds),
+  // "Bill Discount", "Item Discount", "Tax Amount".
+  static std::unique_ptr<TDbQuery> GetDeductionSummary(std::int64_t counterID);
+  // The cash movements, newest first: docdatetime, name, amount, type, reason ("-" when none).
+  static std::unique_ptr<TDbQuery> GetCashFlowLog(std::int64_t counterID);
+  // The held bills of the session's sales: autokey (of the held bill), docdatetime, name, amount,
+  // remark ("-" when none).
+  static std::unique_ptr<TDbQuery> GetHoldBills(std::int64_t counterID);
+  // The voided sales: autokey, docdatetime, name, amount, voiddesc ("-" when none).
+  static std::unique_ptr<TDbQuery> GetVoidBills(std::int64_t counterID);
+
   // The counter list (not opened): autokey, counterno, note, code (terminal), openat, closeat,
   // openbyname, closebyname, newest first; with a day, the sessions opened or closed on that local
   // day.

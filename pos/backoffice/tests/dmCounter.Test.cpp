@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -214,6 +215,105 @@ TEST_F(CounterDataTest, ASessionOfMoreThanShortRangeBillsCloses) {
   TdmCounter::UpdateCtrLog(TdmCounter::GetCounterLogSummary(id), nullptr, "CASH");
   GetConnection().Commit();
   EXPECT_EQ(Scalar("SELECT COUNTBILL || '|' || COUNTCN FROM CTR_LOG WHERE AUTOKEY = " + std::to_string(id)), "32770|30");
+}
+
+// The rows of a management summary as "a|b|c" texts (NULL as "null").
+std::vector<std::string> Rows(TDbQuery& q, std::initializer_list<const char*> fields) {
+  q.Open();
+  std::vector<std::string> rows;
+  for (; !q.Eof(); q.Next()) {
+    std::string row;
+    for (const char* f : fields) {
+      const TDbField& field = q.FieldByName(f);
+      row += (row.empty() ? "" : "|") + (field.IsNull() ? std::string("null") : field.AsString());
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST_F(CounterDataTest, ManagementSummariesOfAnOpenAndThenAClosedSession) {
+  const std::int64_t id = Open("100.00");
+  const std::int64_t twoTenders = AddSale(id, "SL", "70.00", "2.00", "3.00");
+  AddPayment(twoTenders, "CASH", "50.00", "50.00");
+  AddPayment(twoTenders, "CARD", "20.00", "20.00");
+  AddPayment(AddSale(id, "SL", "46.67"), "USD", "10.00", "46.67", "4.6667");
+  AddPayment(AddSale(id, "SL", "23.34"), "USD", "5.00", "23.34", "4.6667");
+  AddPayment(AddSale(id, "SL", "4.00"), "USD", "1.00", "4.00", "4.0000");  // another rate
+  AddPayment(AddSale(id, "SL", "99.00", "9.00", "9.00", true), "CASH", "99.00", "99.00");  // voided
+  AddPayment(AddSale(id, "RF", "-15.00", "1.00", "1.00"), "CASH", "-15.00", "0");
+  Exec("INSERT INTO SALES_ITEMS (SALESID, DISCAMT, ISCUSTOMPRICE, ISWEIGHTBARCODE, ISTEMPLATE, TAXINCLUSIVE) VALUES (" +
+       std::to_string(twoTenders) + ", 1.50, FALSE, FALSE, FALSE, FALSE)");
+  CashFlow(id, "CI", "20.00");
+  CashFlow(id, "CO", "-5.50");
+  // Another session's document stays out of every summary.
+  AddPayment(AddSale(id + 1000, "SL", "7.00"), "CASH", "7.00", "7.00");
+
+  const char* sales[] = {"PM_CODE", "Payment Method", "CURRENCY_CODE", "CURRENCY_RATE", "AMOUNT", "SALES_COUNT"};
+  auto live = TdmCounter::GetLiveSalesSummary(id);
+  EXPECT_FALSE(live->Active());
+  EXPECT_EQ(Rows(*live, {sales[0], sales[1], sales[2], sales[3], sales[4], sales[5]}),
+            (std::vector<std::string>{"CARD|Card||1|20.00|1", "CASH|Cash||1|35.00|1", "USD|US Dollar|USD|4|4.00|1",
+                                      "USD|US Dollar|USD|4.6667|70.00|2"}));
+  auto deductions = TdmCounter::GetDeductionSummary(id);
+  EXPECT_EQ(Rows(*deductions, {"Type", "Amount"}),
+            (std::vector<std::string>{"Return|15.00", "Bill Discount|2.00", "Item Discount|1.50", "Tax Amount|3.00"}));
+  auto flow = TdmCounter::GetCashFlowLog(id);
+  EXPECT_EQ(Rows(*flow, {"NAME", "AMOUNT", "TYPE", "REASON"}),
+            (std::vector<std::string>{"Alice|-5.50|CO|-", "Alice|20.00|CI|-"}));
+
+  auto summary = TdmCounter::GetClosingSummary("CASH", id);
+  ASSERT_TRUE(summary->Locate("pm_code", {std::string("CASH")}));
+  summary->Edit();
+  summary->FieldByName("ACTUAL_AMT").SetAsCurrency(Currency::Parse("149.00"));
+  summary->Post();
+  GetConnection().StartTransaction();
+  TdmCounter::InsertCtrPayment(*summary, id);
+  TdmCounter::UpdateCtrLog(TdmCounter::GetCounterLogSummary(id), summary.get(), "CASH");
+  GetConnection().Commit();
+
+  // Closed: the stored expected amounts, cash without the float and the net cash in and out; the
+  // count of a rate holds its own sales only.
+  auto closed = TdmCounter::GetSalesSummary(id, "CASH");
+  EXPECT_EQ(Rows(*closed, {sales[0], sales[2], sales[3], sales[4], sales[5]}),
+            (std::vector<std::string>{"CARD||1|20.00|1", "CASH||1|35.00|1", "USD|USD|4|4.00|1", "USD|USD|4.6667|70.00|2"}));
+  auto payments = TdmCounter::GetPaymentSummary(id);
+  EXPECT_EQ(Rows(*payments, {"PM_CODE", "EXPECTED", "ACTUALAMT"}),
+            (std::vector<std::string>{"CARD|20.00|0.00", "CASH|149.50|149.00", "USD|4.00|0.00", "USD|70.00|0.00"}));
+
+  // A counted amount edited on the screen reaches its row by code, currency and rate.
+  payments->First();
+  for (; !payments->Eof() && payments->FieldByName("CURRENCY_RATE").AsDouble() < 4.5; payments->Next()) {}
+  TdmCounter::UpdatePaymentActual(id, "USD", "USD", payments->FieldByName("CURRENCY_RATE").AsDouble(),
+                                  Currency::Parse("70.00"));
+  EXPECT_EQ(Scalar("SELECT LIST(ACTUALAMT, ',') FROM (SELECT ACTUALAMT FROM CTR_LOG_PAYMENT WHERE PMMETHODCODE = 'USD' "
+                   "ORDER BY RATE)"),
+            "0.00,70.00");
+}
+
+TEST_F(CounterDataTest, HeldAndVoidedBillsWithTheirRemarks) {
+  const std::int64_t id = Open();
+  Exec("INSERT INTO SY_USER (AUTOKEY, CODE, NAME, ISPIC) VALUES (8, 'BOB', 'Bob', FALSE)");
+  Exec("INSERT INTO SALES (\"TYPE\", CTRLOGID, AMOUNT, RECORDBYID, REMARK, DOCDATETIME) VALUES ('HB', " +
+       std::to_string(id) + ", 12.00, 8, NULL, '2026-12-15 03:00:00')");
+  Exec("INSERT INTO SALES (\"TYPE\", CTRLOGID, AMOUNT, RECORDBYID, REMARK, DOCDATETIME) VALUES ('HB', " +
+       std::to_string(id) + ", 8.00, 7, 'table 4', '2026-12-15 04:00:00')");
+  Exec("INSERT INTO SALES (\"TYPE\", CTRLOGID, AMOUNT, RECORDBYID, DOCDATETIME) VALUES ('HB', " +
+       std::to_string(id + 1000) + ", 5.00, 7, '2026-12-15 04:00:00')");
+  Exec("INSERT INTO HOLD_BILL (SALESID) SELECT AUTOKEY FROM SALES WHERE \"TYPE\" = 'HB' ORDER BY AUTOKEY");
+  Exec("INSERT INTO SALES (\"TYPE\", CTRLOGID, AMOUNT, RECORDBYID, VOIDAT, VOIDDESC) VALUES ('SL', " +
+       std::to_string(id) + ", 9.00, 8, '2026-12-15 05:00:00', NULL)");
+  Exec("INSERT INTO SALES (\"TYPE\", CTRLOGID, AMOUNT, RECORDBYID, VOIDAT, VOIDDESC) VALUES ('SL', " +
+       std::to_string(id) + ", 3.00, 7, '2026-12-15 05:00:00', 'wrong item')");
+  AddSale(id, "SL", "4.00");
+
+  auto held = TdmCounter::GetHoldBills(id);
+  EXPECT_EQ(Rows(*held, {"NAME", "AMOUNT", "REMARK"}), (std::vector<std::string>{"Bob|12.00|-", "Alice|8.00|table 4"}));
+  auto voided = TdmCounter::GetVoidBills(id);
+  EXPECT_EQ(Rows(*voided, {"NAME", "AMOUNT", "VOIDDESC"}), (std::vector<std::string>{"Bob|9.00|-", "Alice|3.00|wrong item"}));
+  // Re-bound to a session without documents, the same query gives no rows.
+  voided->ParamByName("counter_id").SetInt64(id + 5);
+  EXPECT_TRUE(Rows(*voided, {"NAME"}).empty());
 }
 
 TEST(CounterService, BuildCashFlowEntry) {
