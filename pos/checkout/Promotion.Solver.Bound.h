@@ -20,6 +20,12 @@ struct TBoundColumn {
   std::vector<std::pair<int, int>> Takes;  // (group, units), units above zero
   long double Value = 0;                   // nearly, for the relaxation
   TPlanWeight Weight = 0;                  // exactly, for the prices
+  // A single application of a shared pool: the pool, and the price levels (ranks of the pool's
+  // distinct prices) from its dearest reward to its cheapest buy. A pool applies all at once with
+  // its rewards on the cheapest units, so one level lies within every application it makes.
+  int Pool = -1;
+  int LowLevel = 0;
+  int HighLevel = 0;
 };
 
 struct TRelaxation {

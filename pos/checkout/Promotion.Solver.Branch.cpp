@@ -19,8 +19,11 @@ struct TNode {
   std::vector<int> Capacity;
   std::vector<std::pair<std::size_t, int>> Rooms;
   std::vector<std::pair<std::size_t, int>> Taken;  // the fixed applications, by column
+  std::vector<std::pair<int, int>> Levels;  // per shared pool, the price levels its rewards may end at
   std::size_t Split = SIZE_MAX;  // the column the relaxation takes part of; SIZE_MAX: none
   int More = 0;                  // how many of it the upper branch fixes
+  int SplitPool = -1;            // else a pool whose applications share no level; -1: none
+  int SplitLevel = 0;            // the lower branch keeps its levels up to this one, the upper the rest
 
   bool operator<(const TNode& other) const {
     if (Bound != other.Bound) return Bound < other.Bound;
@@ -41,6 +44,13 @@ public:
         FRoom(columns.size(), INT_MAX), FRichest(columns.size()) {
     std::vector<long double> perUnit(columns.size());
     for (std::size_t c = 0; c < columns.size(); ++c) {
+      if (columns[c].Pool < 0) continue;
+      if (FLevels.size() <= std::size_t(columns[c].Pool)) FLevels.resize(std::size_t(columns[c].Pool) + 1, {INT_MAX, 0});
+      auto& [lowest, highest] = FLevels[std::size_t(columns[c].Pool)];
+      lowest = std::min(lowest, columns[c].LowLevel);
+      highest = std::max(highest, columns[c].HighLevel);
+    }
+    for (std::size_t c = 0; c < columns.size(); ++c) {
       int units = 0;
       for (const auto& take : columns[c].Takes) units += take.second;
       perUnit[c] = columns[c].Value / std::max(1, units);
@@ -54,20 +64,30 @@ public:
     TPlanWeight settled = Impossible;  // at least every whole allocation of the nodes closed
     const auto consider = [&](TNode node) {
       Evaluate(node);
-      if (node.Bound < FNeed || node.Split == SIZE_MAX) settled = std::max(settled, node.Bound);
+      if (node.Bound < FNeed || (node.Split == SIZE_MAX && node.SplitPool < 0)) settled = std::max(settled, node.Bound);
       else open.push(std::move(node));
     };
     TNode root;
     root.Bound = top;
     root.Capacity = capacity;
+    root.Levels = FLevels;
     if (FStop()) return {top, false, {}};
     consider(std::move(root));
     for (int nodes = 0; !open.empty() && open.top().Bound >= FNeed && FNeed <= FEnough && nodes < FMostNodes && !FStop(); nodes += 2) {
       TNode node = open.top();
       open.pop();
+      if (node.SplitPool >= 0) {
+        TNode upper = node;
+        node.Levels[std::size_t(node.SplitPool)].second = node.SplitLevel;
+        upper.Levels[std::size_t(node.SplitPool)].first = node.SplitLevel + 1;
+        consider(std::move(upper));
+        consider(std::move(node));
+        continue;
+      }
       const TBoundColumn& column = FColumns[node.Split];
       if (Fits(column, node.Capacity, node.More)) {
         TNode upper = node;
+        Narrow(column, upper.Levels);
         Take(column, upper.Capacity, node.More);
         upper.Fixed += node.More * column.Weight;
         upper.Taken.emplace_back(node.Split, node.More);
@@ -83,6 +103,22 @@ public:
   }
 
 private:
+  // Whether a pool's application may still be part of the node's allocations: all of a pool's
+  // applications share a level between their dearest reward and their cheapest buy.
+  static bool Allowed(const TBoundColumn& column, const std::vector<std::pair<int, int>>& levels) {
+    if (column.Pool < 0) return true;
+    const auto& [low, high] = levels[std::size_t(column.Pool)];
+    return column.LowLevel <= high && column.HighLevel >= low;
+  }
+
+  // The levels left once the column's application is part of the allocation.
+  static void Narrow(const TBoundColumn& column, std::vector<std::pair<int, int>>& levels) {
+    if (column.Pool < 0) return;
+    auto& [low, high] = levels[std::size_t(column.Pool)];
+    low = std::max(low, column.LowLevel);
+    high = std::min(high, column.HighLevel);
+  }
+
   static int RoomIn(const TNode& node, std::size_t column) {
     for (const auto& [c, room] : node.Rooms) {
       if (c == column) return room;
@@ -112,7 +148,7 @@ private:
     std::size_t count = 0;
     origin.clear();
     for (std::size_t c = 0; c < FColumns.size(); ++c) {
-      if (FRoom[c] == 0 || !Fits(FColumns[c], node.Capacity, 1)) continue;
+      if (FRoom[c] == 0 || !Allowed(FColumns[c], node.Levels) || !Fits(FColumns[c], node.Capacity, 1)) continue;
       if (count == columns.size()) columns.emplace_back();
       TBoundColumn& column = columns[count++];
       column.Takes.assign(FColumns[c].Takes.begin(), FColumns[c].Takes.end());
@@ -131,11 +167,27 @@ private:
     for (std::size_t r = 0; r < rows.size(); ++r) bound += static_cast<TPlanWeight>(rows[r]) * prices[r];
     node.Bound = std::min(node.Bound, bound / FUnit * FUnit);
     node.Split = SIZE_MAX;
+    node.SplitPool = -1;
     if (node.Bound >= FNeed) {
+      // A pool whose applications in the relaxation share no level is split first, between the
+      // lowest cheapest buy and the levels above it.
+      for (std::size_t p = 0; p < FLevels.size() && node.SplitPool < 0; ++p) {
+        int low = node.Levels[p].first, high = node.Levels[p].second;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+          const TBoundColumn& column = FColumns[origin[i]];
+          if (column.Pool != int(p) || relaxation.Amounts[i] <= 1e-9L) continue;
+          low = std::max(low, column.LowLevel);
+          high = std::min(high, column.HighLevel);
+        }
+        if (low > high && node.Levels[p].first <= node.Levels[p].second) {
+          node.SplitPool = int(p);
+          node.SplitLevel = high;
+        }
+      }
       long double farthest = 1e-6L;
       for (std::size_t i = 0; i < columns.size(); ++i) {
         const long double part = relaxation.Amounts[i] - std::floor(relaxation.Amounts[i]);
-        if (std::min(part, 1 - part) > farthest) {
+        if (node.SplitPool < 0 && std::min(part, 1 - part) > farthest) {
           farthest = std::min(part, 1 - part);
           node.Split = origin[i];
           node.More = int(std::ceil(relaxation.Amounts[i]));
@@ -177,12 +229,17 @@ private:
   }
 
   // A whole allocation of the node: the relaxation's amounts rounded down, then completed with
-  // the applications worth most per unit that still fit.
+  // the applications worth most per unit that still fit (and keep each pool's levels).
   void NoteRounded(const TNode& node, const std::vector<std::size_t>& origin, const std::vector<long double>& amounts) {
     std::vector<int> capacity(node.Capacity);
+    std::vector<std::pair<int, int>> levels(node.Levels);
     TPlanWeight value = node.Fixed;
     std::vector<std::pair<std::size_t, int>> taken(node.Taken);
+    const auto fits = [&](std::size_t c, int times) {
+      return Allowed(FColumns[c], levels) && Fits(FColumns[c], capacity, times);
+    };
     const auto take = [&](std::size_t c, int times) {
+      Narrow(FColumns[c], levels);
       Take(FColumns[c], capacity, times);
       value += times * FColumns[c].Weight;
       if (FRoom[c] != INT_MAX) FRoom[c] -= times;
@@ -190,10 +247,10 @@ private:
     };
     for (std::size_t i = 0; i < origin.size(); ++i) {
       const int times = std::min(FRoom[origin[i]], int(std::floor(amounts[i] + 1e-9L)));
-      if (times > 0 && Fits(FColumns[origin[i]], capacity, times)) take(origin[i], times);
+      if (times > 0 && fits(origin[i], times)) take(origin[i], times);
     }
     for (std::size_t c : FRichest) {
-      while (FRoom[c] > 0 && Fits(FColumns[c], capacity, 1)) take(c, 1);
+      while (FRoom[c] > 0 && fits(c, 1)) take(c, 1);
     }
     for (std::size_t k = node.Taken.size(); k < taken.size(); ++k) {
       if (FRoom[taken[k].first] != INT_MAX) FRoom[taken[k].first] += taken[k].second;
@@ -216,6 +273,7 @@ private:
   TPlanWeight FBest = Impossible;  // the best whole allocation found
   std::vector<int> FAllocation;    // its applications per column
   std::vector<int> FRoom;          // per column while a node is looked at, INT_MAX: unlimited
+  std::vector<std::pair<int, int>> FLevels;  // per shared pool, every level its applications reach
   std::vector<std::size_t> FRichest;
   std::vector<long double> FRows;     // the program of the node being looked at
   std::vector<TBoundColumn> FProgram;

@@ -4,6 +4,9 @@
 // allocation (see Promotion.Solver.Bound.h), splitting on an application the relaxation takes
 // part of. Where the relaxation sits above the best whole allocation because of units shared
 // between groups, which no per-state price can see, a few dozen branches usually settle it.
+// Single applications of a shared pool (TBoundColumn::Pool) are also split by price level: the
+// relaxation may reward a dear unit in one application while another buys a cheaper one, which
+// the pool, rewarding its cheapest units all at once, never does.
 
 #include "Promotion.Solver.Bound.h"
 
@@ -27,11 +30,12 @@ struct TBranchedBound {
 };
 
 // A bound on the largest Σ Weight·x over whole x >= 0 with every group taken at most `capacity`
-// times, the relaxation tightened by `cuts` at every branch. Settled, it is that largest whenever
-// that is `atLeast` or more (and below `atLeast` otherwise). Every plan's weight is a multiple of
-// `unit`, so bounds are rounded down to one. `weightPerValue` converts the columns' Value to
-// Weight. Ends unsettled, with a looser bound, when `stop` says so or after about `mostNodes`
-// relaxations; ends early once a whole allocation worth `enough` is found.
+// times and the applications of each pool sharing a level, the relaxation tightened by `cuts` at
+// every branch. Settled, it is that largest whenever that is `atLeast` or more (and below
+// `atLeast` otherwise). Every plan's weight is a multiple of `unit`, so bounds are rounded down
+// to one. `weightPerValue` converts the columns' Value to Weight. Ends unsettled, with a looser
+// bound, when `stop` says so or after about `mostNodes` relaxations; ends early once a whole
+// allocation worth `enough` is found.
 TBranchedBound BranchedBound(const std::vector<int>& capacity, const std::vector<TBoundColumn>& columns,
                              const std::vector<TWholeCut>& cuts, TPlanWeight unit, long double weightPerValue,
                              TPlanWeight atLeast, TPlanWeight enough, int mostNodes, const std::function<bool()>& stop);

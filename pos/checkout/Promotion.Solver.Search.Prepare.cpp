@@ -34,7 +34,7 @@ void TPromotionSearch::PreparePrices() {
   }
   FColumnPool.assign(columns.size(), -1);
   for (std::size_t p = 0; p < S.Pools.size(); ++p) {
-    AddPoolColumns(S.Pools[p], columns);
+    AddPoolColumns(int(p), columns);
     FColumnPool.resize(columns.size(), int(p));
   }
   std::vector<long double> capacity(S.Remaining.begin(), S.Remaining.end());
@@ -119,7 +119,8 @@ TPromotionSearch::TMove TPromotionSearch::MoveOf(const TRecipe* recipe) const {
   return {recipe, weight, std::max(TPlanWeight(0), priced - weight)};
 }
 
-void TPromotionSearch::AddPoolColumns(const TSharedPool& pool, std::vector<TBoundColumn>& columns) const {
+void TPromotionSearch::AddPoolColumns(int poolIndex, std::vector<TBoundColumn>& columns) const {
+  const TSharedPool& pool = S.Pools[std::size_t(poolIndex)];
   const TPromotion& rule = S.Rules[std::size_t(pool.RuleIndex)];
   const int n = int(pool.Groups.size());
   const std::size_t first = columns.size();
@@ -127,15 +128,22 @@ void TPromotionSearch::AddPoolColumns(const TSharedPool& pool, std::vector<TBoun
   std::vector<int> rewards(std::size_t(n), 0), buys(std::size_t(n), 0);
   const auto price = [&](int pos) { return S.Groups[std::size_t(pool.Groups[std::size_t(pos)])].Price(); };
   const auto reward = [&](int pos) { return TPromotionSolverState::RewardDiscountFor(rule, price(pos)); };
+  std::vector<int> level(std::size_t(n), 0);  // per position, the rank of its price in the pool
+  for (int pos = 1; pos < n; ++pos) level[std::size_t(pos)] = level[std::size_t(pos - 1)] + (price(pos) != price(pos - 1));
   bool tooMany = false;
   TWorkCounter work(S);
   const auto emit = [&] {
     TBoundColumn column;
+    column.Pool = poolIndex;
+    column.LowLevel = 0;
+    column.HighLevel = level[std::size_t(n - 1)];
     Currency saving;
     for (int pos = 0; pos < n; ++pos) {
       const int units = rewards[std::size_t(pos)] + buys[std::size_t(pos)];
       if (units > 0) column.Takes.emplace_back(pool.Groups[std::size_t(pos)], units);
       saving += Currency(rewards[std::size_t(pos)]) * reward(pos);
+      if (rewards[std::size_t(pos)] > 0) column.LowLevel = level[std::size_t(pos)];
+      if (buys[std::size_t(pos)] > 0) column.HighLevel = std::min(column.HighLevel, level[std::size_t(pos)]);
     }
     if (saving <= Currency()) return;
     column.Weight = TPlanWeight(saving.Raw()) * FScoreScale + TPlanWeight(rule.Priority) * FPriorityScale - FAppScale;

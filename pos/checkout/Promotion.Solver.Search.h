@@ -150,7 +150,7 @@ private:
   // Single applications of a shared pool as columns: rewards on units no dearer than any unit
   // bought. Pools with too many of them are priced per unit instead: an application rewards its
   // cheapest units, so it saves at most RewardQty / (BuyQty + RewardQty) of its units' rewards.
-  void AddPoolColumns(const TSharedPool& pool, std::vector<TBoundColumn>& columns) const;
+  void AddPoolColumns(int poolIndex, std::vector<TBoundColumn>& columns) const;
 
   // The bill discount is at most the largest one of any order total up to what is still to pay:
   // for a given rule it never falls as the total grows, so within each stretch between two

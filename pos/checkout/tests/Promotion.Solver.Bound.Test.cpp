@@ -67,16 +67,25 @@ TEST(PromotionBound, UnitPricesCoverEveryColumnWhateverTheEstimate) {
   }
 }
 
-// The most the columns can give in whole applications within the capacities, by trying every count.
-TPlanWeight IntegerOptimum(const std::vector<TBoundColumn>& columns, std::vector<int> capacity, std::size_t from = 0) {
+// The most the columns can give in whole applications within the capacities, by trying every count;
+// the applications of one pool all share a level (`levels`: per pool, those still open).
+TPlanWeight IntegerOptimum(const std::vector<TBoundColumn>& columns, std::vector<int> capacity, std::size_t from = 0,
+                           std::vector<std::pair<int, int>> levels = {{0, 9}, {0, 9}}) {
   if (from == columns.size()) return 0;
-  TPlanWeight best = IntegerOptimum(columns, capacity, from + 1);
+  TPlanWeight best = IntegerOptimum(columns, capacity, from + 1, levels);
+  const TBoundColumn& column = columns[from];
+  if (column.Pool >= 0) {
+    auto& [low, high] = levels[std::size_t(column.Pool)];
+    low = std::max(low, column.LowLevel);
+    high = std::min(high, column.HighLevel);
+    if (low > high) return best;
+  }
   TPlanWeight gained = 0;
   while (true) {
-    for (const auto& [group, units] : columns[from].Takes) capacity[std::size_t(group)] -= units;
+    for (const auto& [group, units] : column.Takes) capacity[std::size_t(group)] -= units;
     if (std::any_of(capacity.begin(), capacity.end(), [](int left) { return left < 0; })) break;
-    gained += columns[from].Weight;
-    best = std::max(best, gained + IntegerOptimum(columns, capacity, from + 1));
+    gained += column.Weight;
+    best = std::max(best, gained + IntegerOptimum(columns, capacity, from + 1, levels));
   }
   return best;
 }
@@ -117,19 +126,32 @@ TEST(PromotionBound, GroupBoundsCountWholeApplications) {
 // given (they only drop fractional allocations), along with such an allocation when it reaches
 // the bar; and however early the search is stopped, or ended by an allocation worth enough, never
 // a bound below that best. As in the search, weights are whole multiples of a unit larger than
-// the units in all groups, which keeps the rounding of the prices from showing.
+// the units in all groups, which keeps the rounding of the prices from showing. Some columns are
+// applications of one of two shared pools, whose applications in an allocation must share a
+// price level: the best is then the best such allocation, often below the best without levels.
 TEST(PromotionBound, BranchedBoundGivesTheBestWholeAllocation) {
   std::mt19937 random(23);
   const std::function<bool()> never = [] { return false; };
   const TPlanWeight unit = 32;
   const TPlanWeight plenty = TPlanWeight(1) << 100;
+  int heldByLevels = 0;
   for (int round = 0; round < 300; ++round) {
     const int groups = 1 + int(random() % 4);
     std::vector<int> capacity;
     for (int g = 0; g < groups; ++g) capacity.push_back(1 + int(random() % 5));
     std::vector<TBoundColumn> columns = RandomColumns(random, groups, 6, 2, 3, 1000);
     for (TBoundColumn& column : columns) column.Weight *= unit;
+    const TPlanWeight unleveled = IntegerOptimum(columns, capacity);
+    if (round % 2 == 1) {
+      for (TBoundColumn& column : columns) {
+        if (random() % 3 == 0) continue;
+        column.Pool = int(random() % 2);
+        column.LowLevel = int(random() % 4);
+        column.HighLevel = column.LowLevel + int(random() % 2);
+      }
+    }
     const TPlanWeight best = IntegerOptimum(columns, capacity);
+    heldByLevels += best < unleveled;
     std::vector<int> some;
     for (int g = 0; g < groups; ++g) {
       if (random() % 2 == 0) some.push_back(g);
@@ -158,4 +180,5 @@ TEST(PromotionBound, BranchedBoundGivesTheBestWholeAllocation) {
     ASSERT_GE(BranchedBound(capacity, columns, {}, unit, unit, 0, plenty, 1000, soon).Bound, best) << "round " << round;
     ASSERT_GE(BranchedBound(capacity, columns, {}, unit, unit, 0, best / 2, 1000, never).Bound, best) << "round " << round;
   }
+  EXPECT_GT(heldByLevels, 10);  // the levels do hold some allocations back
 }
