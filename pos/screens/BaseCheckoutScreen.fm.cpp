@@ -457,6 +457,11 @@ QToolButton* TfrmBaseCheckout::MakeActionButton(const TCheckoutActionEntry& AEnt
   button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   button->setStyleSheet("QToolButton { background: #F9F9F9; border: 1px solid #E2E2EA; border-radius: 6px; font-size: 9pt;"
                         " color: #222; padding: 2px; } QToolButton:pressed { background: #E8E4FB; }");
+  if (AEntry.Caption.empty() && button->icon().isNull()) {
+    // A blank definition only keeps a grid cell free: it shows as an empty place.
+    button->setCursor(Qt::ArrowCursor);
+    button->setStyleSheet("QToolButton { background: transparent; border: none; }");
+  }
   connect(button, &QToolButton::clicked, this, [this, tag] { ExecuteButtonAction(tag); });
   if (!AEntry.Shortcut.IsEmpty())
     FShortcutIds.push_back(TShortcutFilter::Instance().Add(this, AEntry.Shortcut, [this, tag] { ExecuteButtonAction(tag); }));
