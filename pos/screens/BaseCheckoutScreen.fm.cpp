@@ -10,7 +10,6 @@
 #include <GridModel.h>
 #include <ImageResources.h>
 #include <PosDialogs.h>
-#include <ShortCut.h>
 #include <ShortcutFilter.h>
 #include <UserAccessRight.h>
 #include <UserAuthorization.h>
@@ -35,18 +34,11 @@
 
 namespace {
 
-// The action's icon; the names compare exactly, as configured rows write them.
-const char* ActionIconName(const std::string& ASysActionName) {
-  const int index = CheckoutActionIconIndex(ASysActionName);
-  return index < 0 ? nullptr : CheckoutActionIcons()[std::size_t(index)].ImageName;
-}
-
 // The button's caption; a Qt button breaks its line at "\n" alone.
-std::string ButtonText(const TPosButton& ADef) {
-  std::string caption = TCheckoutActions::ButtonCaption(ADef.ActionName, ADef.SysActionName, ADef.ShortcutKey);
-  const std::size_t crlf = caption.find("\r\n");
-  if (crlf != std::string::npos) caption.erase(crlf, 1);
-  return caption;
+std::string ButtonText(std::string ACaption) {
+  const std::size_t crlf = ACaption.find("\r\n");
+  if (crlf != std::string::npos) ACaption.erase(crlf, 1);
+  return ACaption;
 }
 
 QIcon IconOrNone(const char* AName) { return AName && ImageExists(AName) ? ImageIcon(AName) : QIcon(); }
@@ -435,24 +427,10 @@ void TfrmBaseCheckout::GridCellClicked(int AColumn) {
 
 // --- Actions and buttons ---
 
-void TfrmBaseCheckout::AddButtonAction(const std::string& AName, TPosAction AAction) {
-  FActions.push_back({AName, std::move(AAction)});
-}
-
-void TfrmBaseCheckout::RegPOSBtnAction() {
-  // The checkout's own actions come from the controller's registry; layouts add theirs after them.
-  FController->RegPOSBtnAction();
-  FActions = FController->Actions().Registry();
-}
-
-std::vector<TPosButton> TfrmBaseCheckout::LoadPosButtons(const std::vector<TPosButton>& ADefaultSet) const {
-  return WithConfiguredShortcuts(ADefaultSet, ConfiguredButtons());
-}
+void TfrmBaseCheckout::RegPOSBtnAction() { FController->RegPOSBtnAction(); }
 
 void TfrmBaseCheckout::ExecuteButtonAction(int ATag) {
-  if (ATag < 0 || std::size_t(ATag) >= FPosButtons.size()) return;
-  const TPosButton def = FPosButtons[ATag];
-  Guarded([&] { InvokePosButtonAction(FActions, def); });
+  Guarded([&] { Actions().ExecuteButtonAction(ATag); });
 }
 
 void TfrmBaseCheckout::ClearActionButtons() {
@@ -462,14 +440,15 @@ void TfrmBaseCheckout::ClearActionButtons() {
   qDeleteAll(FItemButtons);
   FSysButtons.clear();
   FItemButtons.clear();
-  FPosButtons.clear();
+  Actions().ClearActionButtons();
 }
 
-QToolButton* TfrmBaseCheckout::MakeActionButton(int ATag, const TPosButton& ADef) {
+QToolButton* TfrmBaseCheckout::MakeActionButton(const TCheckoutActionEntry& AEntry) {
+  const int tag = AEntry.Tag;
   auto* button = new QToolButton(this);
-  button->setObjectName(QString::fromStdString("btn" + ADef.SysActionName));
-  button->setText(QString::fromStdString(ButtonText(ADef)));
-  button->setIcon(IconOrNone(ActionIconName(ADef.SysActionName)));
+  button->setObjectName(QString::fromStdString("btn" + Actions().PosButtons()[std::size_t(tag)].SysActionName));
+  button->setText(QString::fromStdString(ButtonText(AEntry.Caption)));
+  button->setIcon(IconOrNone(AEntry.IconName.empty() ? nullptr : AEntry.IconName.c_str()));
   const int iconSize = width() > 1366 ? 40 : 28;
   button->setIconSize(QSize(iconSize, iconSize));
   button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -478,22 +457,22 @@ QToolButton* TfrmBaseCheckout::MakeActionButton(int ATag, const TPosButton& ADef
   button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   button->setStyleSheet("QToolButton { background: #F9F9F9; border: 1px solid #E2E2EA; border-radius: 6px; font-size: 9pt;"
                         " color: #222; padding: 2px; } QToolButton:pressed { background: #E8E4FB; }");
-  connect(button, &QToolButton::clicked, this, [this, ATag] { ExecuteButtonAction(ATag); });
-  const TShortCut shortcut = TextToShortCut(ADef.ShortcutKey);
-  if (!shortcut.IsEmpty())
-    FShortcutIds.push_back(TShortcutFilter::Instance().Add(this, shortcut, [this, ATag] { ExecuteButtonAction(ATag); }));
+  if (AEntry.Caption.empty() && button->icon().isNull()) {
+    // A blank definition only keeps a grid cell free: it shows as an empty place.
+    button->setCursor(Qt::ArrowCursor);
+    button->setStyleSheet("QToolButton { background: transparent; border: none; }");
+  }
+  connect(button, &QToolButton::clicked, this, [this, tag] { ExecuteButtonAction(tag); });
+  if (!AEntry.Shortcut.IsEmpty())
+    FShortcutIds.push_back(TShortcutFilter::Instance().Add(this, AEntry.Shortcut, [this, tag] { ExecuteButtonAction(tag); }));
   return button;
 }
 
 void TfrmBaseCheckout::UI_CreateActionButtons() {
   ClearActionButtons();
-  FPosButtons = ButtonDefinitions();
-  for (std::size_t i = 0; i < FPosButtons.size(); ++i) {
-    const TPosButton& def = FPosButtons[i];
-    if (!def.IsShown) continue;
-    if (def.ButtonType == "TC") FSysButtons.push_back(MakeActionButton(int(i), def));
-    if (def.ButtonType == "AB") FItemButtons.push_back(MakeActionButton(int(i), def));
-  }
+  LoadButtonDefinitions();
+  for (const TCheckoutActionEntry& entry : Actions().BuildActionButtons("TC")) FSysButtons.push_back(MakeActionButton(entry));
+  for (const TCheckoutActionEntry& entry : Actions().BuildActionButtons("AB")) FItemButtons.push_back(MakeActionButton(entry));
   PlaceActionButtons();
 }
 

@@ -70,8 +70,8 @@ public:
   TfrmPaymentButtons* PaymentButtons() const { return FPaymentButtons; }
   TDataGrid* CartGrid() const { return FGrid; }
 
-  // Runs the action of the definition at ATag of the current screen; an unknown tag or an
-  // unregistered action does nothing.
+  // Runs the action of the definition at ATag of the current screen through the controller's
+  // registry; an unknown tag or an unregistered action does nothing.
   void ExecuteButtonAction(int ATag);
   // A payment-method button of the strip (the method's code), and the strip's "More Payment".
   void PaymentMethodClick(const std::string& ACode);
@@ -84,25 +84,27 @@ protected:
 
   // The layout puts the base's controls into its panels.
   virtual void PlaceControls() = 0;
-  // The definitions of the current screen (the layout's default set, or the configured rows).
-  virtual std::vector<TPosButton> ButtonDefinitions() = 0;
+  // Fills the controller's definitions of the current screen (the layout's default set, or the
+  // configured rows).
+  virtual void LoadButtonDefinitions() = 0;
   // Puts the buttons of the two groups into their panels; called after every rebuild.
   virtual void PlaceActionButtons() = 0;
-  // Registers the checkout actions; page-switching layouts add MORE and PREVIOUS.
+  // Fills the controller's action registry; page-switching layouts add MORE and PREVIOUS to it.
   virtual void RegPOSBtnAction();
   // The show steps of the layout (the order differs between layouts); the base runs BaseShow.
   virtual void LayoutShow();
   void BaseShow();
   virtual void LayoutResize() {}
 
-  // Rebuilds the definitions and the buttons of both groups.
+  // Rebuilds the definitions and the buttons of both groups. The registry is emptied with them, so
+  // RegPOSBtnAction runs again before a button is pressed.
   void UI_CreateActionButtons();
   void ClearActionButtons();
-  void AddButtonAction(const std::string& AName, TPosAction AAction);
-  const std::vector<TPosButton>& PosButtons() const { return FPosButtons; }
+  // The controller's registry and definitions, which the buttons are made from.
+  TCheckoutActions& Actions() { return FController->Actions(); }
   std::vector<TPosButton> ConfiguredButtons() const { return FConfigured ? FConfigured() : std::vector<TPosButton>{}; }
-  // A default set with the shortcut keys of the configured rows of the same action.
-  std::vector<TPosButton> LoadPosButtons(const std::vector<TPosButton>& ADefaultSet) const;
+  // The layout's default set, each entry with the shortcut key of its configured row.
+  void LoadPosButtons(const std::vector<TPosButton>& ADefaultSet) { Actions().LoadPosButtons(ADefaultSet, ConfiguredButtons()); }
 
   // Runs a controller action at the window's action boundary: an error is shown once.
   template <class F>
@@ -158,7 +160,7 @@ private:
   void PrepareCartGrid();
   void ShowGridLayout(bool ARestore);
   void StretchNameColumn();
-  QToolButton* MakeActionButton(int ATag, const TPosButton& ADef);
+  QToolButton* MakeActionButton(const TCheckoutActionEntry& AEntry);
   bool FormKeyDown(QKeyEvent& AEvent);
   bool GridKeyDown(QKeyEvent& AEvent);
   bool GridWheel(int ADelta);
@@ -168,8 +170,6 @@ private:
   TConfiguredButtonsFunc FConfigured;
   bool FCartEditing = false;
   std::unique_ptr<TBaseCheckoutScreenController> FController;
-  std::vector<TPosButtonAction> FActions;
-  std::vector<TPosButton> FPosButtons;
   QList<QToolButton*> FSysButtons;
   QList<QToolButton*> FItemButtons;
   std::vector<int> FShortcutIds;

@@ -1,12 +1,10 @@
 #include "CheckoutLayout.h"
 
 #include <AppConfig.h>
-#include <AsciiText.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <map>
 
 namespace {
 
@@ -104,16 +102,6 @@ const std::vector<TPosButton>& CatalogueButtonSet() {
       Def(18, "Previous", "PREVIOUS", 0, "TC"),
   };
   return set;
-}
-
-std::vector<TPosButton> WithConfiguredShortcuts(std::vector<TPosButton> ADefaultSet, const std::vector<TPosButton>& AConfigured) {
-  std::map<std::string, std::string> keys;
-  for (const TPosButton& row : AConfigured) keys[UpperAsciiText(row.SysActionName)] = row.ShortcutKey;
-  for (TPosButton& def : ADefaultSet) {
-    const auto found = keys.find(UpperAsciiText(def.SysActionName));
-    if (found != keys.end()) def.ShortcutKey = found->second;
-  }
-  return ADefaultSet;
 }
 
 int ParseCheckoutMode(const std::string& AText) {

@@ -26,10 +26,6 @@ const std::vector<TPosButton>& ComplexButtonSet();    // classic, mode 1
 const std::vector<TPosButton>& TouchButtonSet();      // number pad, simple touch and touch
 const std::vector<TPosButton>& CatalogueButtonSet();  // catalogue
 
-// ADefaultSet in order, each entry taking the shortcut key (also an empty one) of the configured
-// row with the same action ignoring case, the last such row winning; nothing else of a row is taken.
-std::vector<TPosButton> WithConfiguredShortcuts(std::vector<TPosButton> ADefaultSet, const std::vector<TPosButton>& AConfigured);
-
 // The classic layout's button mode: 0 standard set, 1 complex set, 2 every shown configured row;
 // any other value (and a text that is no whole number, -1) means no buttons at all.
 inline constexpr int CheckoutModeCustom = 2;

@@ -93,10 +93,13 @@ void TfrmClassicCheckout::PlaceControls() {
   pnlItemButton->installEventFilter(this);
 }
 
-std::vector<TPosButton> TfrmClassicCheckout::ButtonDefinitions() {
+void TfrmClassicCheckout::LoadButtonDefinitions() {
   const int mode = GetCheckoutMode();
-  if (mode == CheckoutModeCustom) return ConfiguredButtons();
-  return LoadPosButtons(ClassicButtonSet(mode, {}));
+  if (mode == CheckoutModeCustom) {
+    Actions().SetPosButtons(ConfiguredButtons());
+  } else {
+    LoadPosButtons(ClassicButtonSet(mode, {}));
+  }
 }
 
 void TfrmClassicCheckout::PlaceActionButtons() {
@@ -169,8 +172,8 @@ QWidget* TfrmPagedCheckout::ButtonsOverPayment() {
 void TfrmPagedCheckout::ShowSysButtonPage(bool ASys) { FPages->setCurrentWidget(ASys ? grdSysButtons : grdItemButtons); }
 bool TfrmPagedCheckout::SysButtonPageShown() const { return FPages->currentWidget() == grdSysButtons; }
 
-std::vector<TPosButton> TfrmPagedCheckout::ButtonDefinitions() {
-  return LoadPosButtons(Layout() == TScreenLayout::Catalogue ? CatalogueButtonSet() : TouchButtonSet());
+void TfrmPagedCheckout::LoadButtonDefinitions() {
+  LoadPosButtons(Layout() == TScreenLayout::Catalogue ? CatalogueButtonSet() : TouchButtonSet());
 }
 
 void TfrmPagedCheckout::PlaceActionButtons() {
@@ -186,8 +189,8 @@ void TfrmPagedCheckout::PlaceActionButtons() {
 
 void TfrmPagedCheckout::RegPOSBtnAction() {
   TfrmBaseCheckout::RegPOSBtnAction();
-  AddButtonAction("MORE", [this](const TPosButton&) { ShowSysButtonPage(true); });
-  AddButtonAction("PREVIOUS", [this](const TPosButton&) { ShowSysButtonPage(false); });
+  Actions().AddButtonAction(CheckoutAction::More, [this](const TPosButton&) { ShowSysButtonPage(true); });
+  Actions().AddButtonAction(CheckoutAction::Previous, [this](const TPosButton&) { ShowSysButtonPage(false); });
 }
 
 void TfrmPagedCheckout::LayoutShow() {

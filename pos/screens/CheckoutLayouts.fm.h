@@ -19,7 +19,7 @@ public:
 
 protected:
   void PlaceControls() override;
-  std::vector<TPosButton> ButtonDefinitions() override;
+  void LoadButtonDefinitions() override;
   void PlaceActionButtons() override;
   void LayoutResize() override;
   bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
@@ -41,7 +41,7 @@ protected:
                     int ARows, int ACols);
   // The simple touch and touch layouts take typed quantities in the grid's quantity cell.
   void MakeQtyCellEditable(bool AWithStepButtons);
-  std::vector<TPosButton> ButtonDefinitions() override;
+  void LoadButtonDefinitions() override;
   void PlaceActionButtons() override;
   void RegPOSBtnAction() override;
   void LayoutShow() override;

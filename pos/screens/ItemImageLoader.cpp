@@ -8,14 +8,16 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
 QRect FitRect(QSize ASource, QSize ABox) {
   if (ASource.width() <= 0 || ASource.height() <= 0) return {};
   const double scale = std::min(double(ABox.width()) / ASource.width(), double(ABox.height()) / ASource.height());
-  const int w = int(std::lround(ASource.width() * scale));
-  const int h = int(std::lround(ASource.height() * scale));
+  // A side that rounds to nothing keeps one pixel, so a hairline picture still shows.
+  const int w = std::max(1, int(std::lround(ASource.width() * scale)));
+  const int h = std::max(1, int(std::lround(ASource.height() * scale)));
   // Centred as ImageMagick's "-gravity center -extent" places it: half the box less half the
   // picture, each halved on its own.
   return QRect(ABox.width() / 2 - w / 2, ABox.height() / 2 - h / 2, w, h);

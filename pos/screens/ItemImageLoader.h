@@ -24,8 +24,8 @@ inline constexpr int MaxItemImageSide = 8000;
 inline constexpr int ItemImageAllocationLimitMb = 128;
 
 // Where a picture of ASource goes inside ABox: scaled to fit, keeping its proportions (sides
-// rounded), centred as ImageMagick's "-resize WxH -gravity center -extent WxH" places it. An empty
-// source gives an empty rectangle.
+// rounded, at least one pixel), centred as ImageMagick's "-resize WxH -gravity center -extent WxH"
+// places it. An empty source gives an empty rectangle.
 QRect FitRect(QSize ASource, QSize ABox);
 // The picture on a white ASize square; a null image for bytes that are no readable picture or a
 // picture beyond the size limit.

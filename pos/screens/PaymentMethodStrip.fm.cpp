@@ -81,6 +81,10 @@ TfrmPaymentButtons::TfrmPaymentButtons(QWidget* AParent, const std::vector<TPaym
       QObject::connect(button, &QToolButton::clicked, this, [AOnMethod, code = method.Code] {
         if (AOnMethod) AOnMethod(code);
       });
+    } else {
+      // A slot without a method reads as an empty place, not as a button without a caption.
+      button->setCursor(Qt::ArrowCursor);
+      button->setStyleSheet("QToolButton { background: #FAFAFD; border: 1px dashed #D6D1F3; border-radius: 6px; }");
     }
   }
   SetImagePos(AImagePos);

@@ -1,3 +1,4 @@
+#include <CheckoutActions.h>
 #include <CheckoutLayout.h>
 
 #include <gtest/gtest.h>
@@ -78,13 +79,17 @@ TEST(CheckoutLayout, DefaultSetTakesConfiguredShortcuts) {
   };
   std::vector<TPosButton> set = TouchButtonSet();
   set[1].ShortcutKey = "Ctrl+C";
-  const std::vector<TPosButton> loaded = WithConfiguredShortcuts(set, rows);
+  TCheckoutActions actions;
+  actions.LoadPosButtons(set, rows);
+  const std::vector<TPosButton>& loaded = actions.PosButtons();
   ASSERT_EQ(loaded.size(), 18u);
   EXPECT_EQ(loaded[0].ShortcutKey, "F8");
   EXPECT_EQ(loaded[0].ActionName, "Hold Bill");
   EXPECT_EQ(loaded[0].ButtonType, "AB");
   EXPECT_EQ(loaded[1].ShortcutKey, "");
-  EXPECT_EQ(WithConfiguredShortcuts(TouchButtonSet(), {rows[0]})[0].ShortcutKey, "Ctrl+H");
+  TCheckoutActions seeded;
+  seeded.LoadPosButtons(TouchButtonSet(), {rows[0]});
+  EXPECT_EQ(seeded.PosButtons()[0].ShortcutKey, "Ctrl+H");
 }
 
 TEST(CheckoutLayout, PagedSetsEndTheirPagesWithMoreAndPrevious) {

@@ -7,11 +7,15 @@
 #include <TestSupport.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QListView>
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -45,7 +49,8 @@ TEST(ItemImageLoader, ThumbnailGeometryMatchesTheImageMagickCommand) {
       {"wide", 200, 100, {0, 16, 64, 32}},    {"wide, odd height", 100, 30, {0, 23, 64, 19}},
       {"tall, odd width", 30, 100, {23, 0, 19, 64}}, {"square", 64, 64, {0, 0, 64, 64}},
       {"small, enlarged", 10, 10, {0, 0, 64, 64}},   {"three to one", 3, 1, {0, 22, 64, 21}},
-      {"nearly square", 1000, 999, {0, 0, 64, 64}},  {"empty", 0, 10, {}},
+      {"nearly square", 1000, 999, {0, 0, 64, 64}},  {"hairline", 1, 1000, {32, 0, 1, 64}},
+      {"empty", 0, 10, {}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -56,6 +61,43 @@ TEST(ItemImageLoader, ThumbnailGeometryMatchesTheImageMagickCommand) {
   ASSERT_EQ(thumbnail.size(), QSize(64, 64));
   EXPECT_EQ(QColor(thumbnail.pixel(32, 5)), QColor(Qt::white));
   EXPECT_EQ(QColor(thumbnail.pixel(32, 32)), QColor(Qt::red));
+}
+
+// The rectangle of the pixels that are not white (empty for an all-white image).
+QRect NonWhiteBounds(const QImage& AImage) {
+  QRect bounds;
+  for (int y = 0; y < AImage.height(); ++y)
+    for (int x = 0; x < AImage.width(); ++x)
+      if (QColor(AImage.pixel(x, y)) != QColor(Qt::white)) bounds |= QRect(x, y, 1, 1);
+  return bounds;
+}
+
+TEST(ItemImageLoader, ThumbnailPlacementAgreesWithImageMagick) {
+  const char* convert = "/usr/bin/convert";
+  if (!std::filesystem::exists(convert)) GTEST_SKIP() << "ImageMagick's convert is not installed (package imagemagick)";
+  TestApp();
+  TTempFolder folder("kassora-thumbnails");
+  // Solid pictures, so that the placement alone decides which pixels are not white.
+  const QSize sizes[] = {{200, 100}, {100, 30}, {30, 100}, {64, 64}, {65, 64}, {63, 65}, {10, 10}, {7, 3},
+                         {3, 1},     {1, 1},    {1, 7},    {1, 100}, {100, 1}, {1, 1000}, {1000, 999}, {333, 200},
+                         {128, 5},   {3, 200}};
+  for (const QSize& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    const TBytes png = Png(size.width(), size.height(), QColor(0x20, 0x40, 0xC0));
+    const QString in = QString::fromStdString(folder.File("in.png"));
+    const QString out = QString::fromStdString(folder.File("out.png"));
+    QFile file(in);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(png.data()), qint64(png.size()));
+    file.close();
+    QProcess::execute(convert, {in, "-resize", "64x64", "-background", "white", "-gravity", "center", "-extent", "64x64", out});
+    const QImage theirs(out);
+    ASSERT_EQ(theirs.size(), QSize(64, 64));
+    const QImage ours = MakeThumbnail(png);
+    ASSERT_EQ(ours.size(), QSize(64, 64));
+    EXPECT_EQ(NonWhiteBounds(ours), NonWhiteBounds(theirs));
+    EXPECT_EQ(NonWhiteBounds(ours), FitRect(size, QSize(64, 64)));
+  }
 }
 
 TEST(ItemImageLoader, UnreadableAndOversizedPicturesAreRefused) {
