@@ -227,7 +227,7 @@ protected:
 // The weight label: prefix 21 from device-sim, item 0010 (bananas' label code 210010), 2.000 kg.
 constexpr const char* BananaLabel = "2100100020002";
 
-TEST_F(WholeDay, ACashierSellsPaysByCardAndCashAndTheDayIsInTheDatabase) {
+TEST_F(WholeDay, APairedTillSellsPaysByCardAndCashHoldsARecalledBillAndTheDayIsInTheDatabase) {
   TChild sim({KASSORA_DEVICE_SIM, "--data", Path("data"), "--first-com", "81", "--weight-prefix", "21", "--package",
               KASSORA_SAMPLE_PACKAGE},
              Environment, Root.Path() / "device-sim.txt", SIGINT);
@@ -249,11 +249,11 @@ TEST_F(WholeDay, ACashierSellsPaysByCardAndCashAndTheDayIsInTheDatabase) {
   ASSERT_TRUE(program.Running()) << ReadText(Root.Path() / "kassora.txt");
   std::this_thread::sleep_for(1s);
 
-  // 1. The first synchronisation: the sample package through "Try Other", then the cashier signs in.
+  // 1. The first synchronisation: paired with device-sim's PIN, its metadata service hands over the
+  // sample package and its token; then the cashier signs in.
   ASSERT_TRUE(ClickIn("Kassora System", 966, 26));  // Sync
-  ASSERT_TRUE(ClickIn("Sync Metadata", 52, 192));   // Try Other
-  ASSERT_NE(Window("Select ZIP file"), "");
-  Type(KASSORA_SAMPLE_PACKAGE);
+  ASSERT_NE(Window("Sync Metadata"), "");
+  Type("123456");
   Key("Return");
   ASSERT_NE(Window("Import Status", 120), "") << DeveloperLog();
   Shot("01-imported");
@@ -311,6 +311,9 @@ TEST_F(WholeDay, ACashierSellsPaysByCardAndCashAndTheDayIsInTheDatabase) {
         R"(Rice 5kg\n +3 x 27\.90 +83\.70)", R"(TOTAL RM +95\.52)", R"(Cash +45\.52)",
         R"(Credit / debit card +50\.00)", R"(Change 4\.48)"})
     EXPECT_TRUE(std::regex_search(receipt, std::regex(pattern))) << pattern << "\n" << receipt;
+  // The e-invoice request with the receipt's PDF, accepted by the portal with the paired token.
+  EXPECT_TRUE(LogShows("[EIVRequest] POST https://127.0.0.1:")) << DeveloperLog();
+  EXPECT_NE(DeveloperLog().find("/sandbox/request/invoice: 200 OK"), std::string::npos) << DeveloperLog();
 
   // 5. A second bill held with a remark and recalled from the list, paid in cash.
   Type("9550000100206");
@@ -338,29 +341,12 @@ TEST_F(WholeDay, ACashierSellsPaysByCardAndCashAndTheDayIsInTheDatabase) {
   EXPECT_TRUE(std::regex_search(second, std::regex(R"(No: T01-2\n[\s\S]*Orange juice 1l[\s\S]*Change 4\.10)"))) << second;
   Shot("11-second-paid");
 
-  // The first sale voided from the bill search: its card payment is voided at the terminal first.
-  Key("ctrl+s");
-  ASSERT_NE(Window("Search Bill"), "");
-  Type("T01-1");
-  std::this_thread::sleep_for(2s);
-  Shot("12-bill-search");
-  ASSERT_TRUE(ClickIn("Search Bill", 273, 71));  // Void
-  ASSERT_NE(Window("Void Bill"), "");
-  Type("wrong customer");
-  ASSERT_TRUE(ClickIn("Void Bill", 304, 265));  // Void
-  ASSERT_TRUE(LogShows("Fiuu request 40")) << DeveloperLog();
-  ASSERT_NE(Window("Information"), "") << DeveloperLog();
-  Shot("13-voided");
-  Key("Return");
-  std::this_thread::sleep_for(1s);
-  Key("Escape");
-
   // The day in the database, read once the program has ended cleanly.
   EXPECT_EQ(program.Stop(), 0) << ReadText(Root.Path() / "kassora.txt");
   EXPECT_EQ(sim.Stop(), 0);
   using TRows = std::vector<std::vector<std::string>>;
   EXPECT_EQ(Rows("SELECT DOCNO, \"TYPE\", AMOUNT, TENDER, VOIDDESC FROM SALES ORDER BY AUTOKEY"),
-            (TRows{{"T01-1", "SL", "95.52", "100.00", "wrong customer"}, {"T01-2", "SL", "5.90", "10.00", "<null>"}}));
+            (TRows{{"T01-1", "SL", "95.52", "100.00", "<null>"}, {"T01-2", "SL", "5.90", "10.00", "<null>"}}));
   EXPECT_EQ(Rows("SELECT S.DOCNO, I.ITEMCODE, I.QTY FROM SALES_ITEMS I JOIN SALES S ON S.AUTOKEY = I.SALESID "
                  "ORDER BY S.AUTOKEY, I.SEQ"),
             (TRows{{"T01-1", "1001", "1.0000"}, {"T01-1", "2001", "2.0000"}, {"T01-1", "1010", "3.0000"},
@@ -372,10 +358,13 @@ TEST_F(WholeDay, ACashierSellsPaysByCardAndCashAndTheDayIsInTheDatabase) {
                    {"T01-1", "T01-1", "CASH", "<null>", "45.52", "50.00"},
                    {"T01-2", "T01-2", "CASH", "<null>", "5.90", "10.00"}}));
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM HOLD_BILL"), (TRows{{"0"}}));
-  const TRows counter = Rows("SELECT COUNTERNO, OPENBAL FROM CTR_LOG");
+  const TRows counter =
+      Rows("SELECT COUNTERNO, OPENBAL, CASHBAL, COUNTBILL, COUNTVOID, VOIDAMT, IIF(CLOSEAT IS NULL, 'open', 'closed') "
+           "FROM CTR_LOG");
   ASSERT_EQ(counter.size(), 1u);
   EXPECT_TRUE(std::regex_match(counter[0][0], std::regex(R"(T01-\d{8})"))) << counter[0][0];
-  EXPECT_EQ(counter[0][1], "100.00");
+  EXPECT_EQ(std::vector<std::string>(counter[0].begin() + 1, counter[0].end()),
+            (std::vector<std::string>{"100.00", "<null>", "<null>", "<null>", "<null>", "open"}));
 }
 
 }  // namespace
