@@ -43,8 +43,10 @@ TFieldValue ReadAs(const TDbField& field, TFieldType type) {
   }
 }
 
-// Re-opens `query` for `counterID` and replaces the rows of `target` with its result.
-void Reopen(TDbQuery& query, std::int64_t counterID, TMemDataSet& target) {
+// Re-opens `query` for `counterID` and replaces the rows of `target` with its result. Each field of
+// `target` is read from the column of its name, or from `renamed.second` when it is `renamed.first`.
+void Reopen(TDbQuery& query, std::int64_t counterID, TMemDataSet& target,
+            const std::pair<std::string, std::string>& renamed = {}) {
   query.Close();
   query.ParamByName("counter_id").SetInt64(counterID);
   query.Open();
@@ -52,7 +54,8 @@ void Reopen(TDbQuery& query, std::int64_t counterID, TMemDataSet& target) {
   target.EmptyDataSet();
   for (; !query.Eof(); query.Next()) {
     std::vector<TFieldValue> values;
-    for (const TFieldDef& def : target.FieldDefs()) values.push_back(ReadAs(query.FieldByName(def.Name), def.DataType));
+    for (const TFieldDef& def : target.FieldDefs())
+      values.push_back(ReadAs(query.FieldByName(def.Name == renamed.first ? renamed.second : def.Name), def.DataType));
     target.AppendRecord(values);
   }
   target.EndUpdate();
@@ -170,7 +173,8 @@ void TCtrMgmtController::Select(int row) {
     Reopen(*FQueryDdSum, FCounterID, FDeductions);
     Reopen(*FQueryCashFlow, FCounterID, FCashFlow);
     Reopen(*FQueryHoldBill, FCounterID, FHoldBills);
-    Reopen(*FQueryVoidBill, FCounterID, FVoidBills);
+    // The void list shows the reason of the void in the remark column of the held bills' shape.
+    Reopen(*FQueryVoidBill, FCounterID, FVoidBills, {"REMARK", "VOIDDESC"});
   } catch (const std::exception& e) {
     PosMessageDlg(e.what(), mtError, mbOK);
   }

@@ -47,6 +47,8 @@ std::string GetBackOfficeApiHost() {
   return host ? TrimText(*host) : std::string();
 }
 
+std::string GetTrustedCaFile() { return TrimText(ReadMachineValue(MachineKeys::TrustedCaFile).value_or("")); }
+
 void ApplyInstallationSettings() {
   const std::optional<std::string> password = ReadMachineSecret(MachineKeys::DatabaseAdminPassword);
   if (password && !password->empty()) SetDatabaseAdminPassword(*password);

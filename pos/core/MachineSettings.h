@@ -56,6 +56,10 @@ void WriteMachineSecret(std::string_view key, std::string_view clearValue);
 // counter data never goes to a host nobody configured.
 std::string GetBackOfficeApiHost();
 
+// The certificates (PEM) the HTTPS clients of the services trust in place of the system's store:
+// TrustedCaFile, trimmed; empty (the system's store) when it is missing or blank.
+std::string GetTrustedCaFile();
+
 // Hands the installation settings to the parts that use them: a stored, non-empty database
 // administrator password goes to the database layer (which keeps its default otherwise). Start-up
 // calls this before connecting. Throws ESecretError when the stored password cannot be read.

@@ -2,6 +2,7 @@
 
 #include <DeveloperLog.h>
 #include <HttpClient.h>
+#include <MachineSettings.h>
 #include <PosRegistry.h>
 
 #include <nlohmann/json.hpp>
@@ -134,7 +135,8 @@ std::string GKashSha512Hex(std::string_view text, bool upperCase) {
   return hex;
 }
 
-TGKashService::TGKashService(TGKashSettingsReader settings) : FSettings(std::move(settings)) {}
+TGKashService::TGKashService(TGKashSettingsReader settings)
+    : FSettings(std::move(settings)), FCaFile(GetTrustedCaFile()) {}
 
 std::string TGKashService::Setting(std::string_view key) const { return Trimmed(FSettings.Value(key)); }
 

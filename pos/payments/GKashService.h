@@ -56,7 +56,8 @@ class TGKashService {
 public:
   explicit TGKashService(TGKashSettingsReader settings = TGKashSettingsReader::Registry());
 
-  // Trusted certificates (PEM) in place of the system's store; for tests.
+  // Trusted certificates (PEM) in place of the system's store; at first the installation's
+  // TrustedCaFile.
   void SetCaFile(std::string caFile) { FCaFile = std::move(caFile); }
   const TGKashSettingsReader& Settings() const { return FSettings; }
 

@@ -5,6 +5,7 @@
 
 #include <AppSession.h>
 #include <HttpClient.h>
+#include <MachineSettings.h>
 
 #include <functional>
 #include <optional>
@@ -25,8 +26,8 @@ struct TApiClientOptions {
   TAPICredentials Credentials = TAppSession::APICredentials;
   // Connection and response time-out of each call.
   long TimeoutMs = 90000;
-  // Trusted certificates (PEM) in place of the system's store; for tests.
-  std::string CaFile{};
+  // Trusted certificates (PEM) in place of the system's store; the installation's TrustedCaFile.
+  std::string CaFile = GetTrustedCaFile();
   // The signing time; the PC clock when empty.
   TAWSRequest::TClock Clock{};
   // Diagnostic lines (bodies, replies, paths of saved copies); never keys or the Authorization

@@ -78,7 +78,7 @@ TEIVPortalSettings TEIVPortalSettings::FromMachineSettings() {
   settings.ProductionPortal = MachineText(MachineKeys::EIVProductionPortal);
   settings.ConnectTimeoutMs = MachineLimit(MachineKeys::EIVConnectTimeoutMs, settings.ConnectTimeoutMs);
   settings.TotalTimeoutMs = MachineLimit(MachineKeys::EIVTotalTimeoutMs, settings.TotalTimeoutMs);
-  settings.CaFile = MachineText(MachineKeys::TrustedCaFile);
+  settings.CaFile = GetTrustedCaFile();
   return settings;
 }
 

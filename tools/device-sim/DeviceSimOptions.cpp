@@ -20,6 +20,8 @@ int ComNumber(const std::string& text) {
 
 }  // namespace
 
+std::string DefaultPackageFile() { return KASSORA_SAMPLE_PACKAGE; }
+
 TDeviceSimOptions ParseDeviceSimOptions(const std::vector<std::string>& args) {
   TDeviceSimOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -32,6 +34,7 @@ TDeviceSimOptions ParseDeviceSimOptions(const std::vector<std::string>& args) {
     const std::string& value = args[++i];
     if (name == "--data") options.DataFolder = value;
     else if (name == "--package") options.PackageFile = value;
+    else if (name == "--pin") options.Pin = value;
     else if (name == "--token") options.Token = value;
     else if (name == "--first-com") options.FirstCom = ComNumber(value);
     else if (name == "--weight") options.Weight = value;
@@ -39,6 +42,7 @@ TDeviceSimOptions ParseDeviceSimOptions(const std::vector<std::string>& args) {
     else throw std::invalid_argument("Unknown option: " + name);
   }
   if (options.DataFolder.empty()) throw std::invalid_argument("--data <folder> is required");
+  if (options.Pin.empty()) throw std::invalid_argument("--pin takes a non-empty PIN");
   return options;
 }
 
@@ -52,8 +56,11 @@ with the same ALLUSERSPROFILE as the program, and before the program.
 
 Options:
   --data <folder>         data folder of the database whose settings are written (Dir.DB)
-  --package <file>        data package the metadata service hands out at /package
-  --token <text>          access token sent with the package in x-token (default device-sim-token)
+  --package <file>        data package the metadata service hands out to a terminal that pairs
+                          (default: the sample shop the build makes)
+  --pin <text>            the pairing PIN the metadata service accepts (default 123456)
+  --token <text>          access token sent with the package in x-token (default: an e-invoice
+                          portal token of the sandbox for terminal DEVICE-SIM)
   --first-com <n>         Fiuu on COMn, Adaptis on COMn+1, scale on COMn+2, pole display on COMn+3
                           (default 41)
   --weight <kg>           weight the scale keeps sending (default 1.250)

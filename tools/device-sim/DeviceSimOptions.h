@@ -4,11 +4,16 @@
 #include <string>
 #include <vector>
 
+// The sample shop's package the build makes.
+std::string DefaultPackageFile();
+
 // What device-sim was asked for on its command line.
 struct TDeviceSimOptions {
   std::string DataFolder;      // where the database lives (Dir.DB); required
-  std::string PackageFile;     // the data package the metadata service hands out; none when empty
-  std::string Token = "device-sim-token";  // sent in x-token with the package
+  std::string PackageFile = DefaultPackageFile();  // the package the metadata service hands out
+  std::string Pin = "123456";  // the pairing PIN the metadata service accepts
+  std::string Token;           // sent in x-token with the package; empty: a sandbox portal token
+  std::string TerminalHash = "device-sim-hash";  // the paired terminal's hash (x-hash)
   int FirstCom = 41;           // Fiuu COMn, Adaptis COMn+1, scale COMn+2, pole display COMn+3
   std::string Weight = "1.250";  // what the scale keeps sending, in kg
   std::string WeightPrefix = "20";

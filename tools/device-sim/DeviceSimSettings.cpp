@@ -43,7 +43,7 @@ void WriteDeviceSimSettings(const TDeviceSimOptions& options, const TDeviceSimul
   WriteMachineValue(MachineKeys::EIVSandboxPortal, simulators.PortalUrl("/portal/sandbox"));
   WriteMachineValue(MachineKeys::EIVProductionPortal, simulators.PortalUrl("/portal/production"));
   WriteMachineValue(MachineKeys::TrustedCaFile, caBundle);
-  WriteMachineValue(MachineKeys::MetadataEndpoint, simulators.MetadataUrl("/metadata"));
+  WriteMachineValue(MachineKeys::MetadataEndpoint, simulators.MetadataUrl());
   WriteMachineValue(MachineKeys::MetadataCaFile, caBundle);
 
   ConnectDatabase(GetDefaultDatabasePath(), ctEmbedded);

@@ -1,5 +1,7 @@
 #include "DeviceSimulators.h"
 
+#include "MetadataServiceSim.h"
+
 #include <AdaptisProtocol.h>
 #include <AdaptisTerminalSimulator.h>
 #include <FakeBackOffice.h>
@@ -8,10 +10,6 @@
 #include <PoleDisplaySink.h>
 #include <ScaleFrameSource.h>
 #include <TestHttpsServer.h>
-
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 
 using namespace std::string_literals;
 
@@ -41,12 +39,6 @@ TTestHttpAnswer Json(const std::string& body) {
   return {.Status = 200, .Headers = {{"Content-Type", "application/json"}}, .Body = body};
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("Cannot read the data package " + path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 }  // namespace
 
 struct TDeviceSimulators::TImpl {
@@ -57,7 +49,8 @@ struct TDeviceSimulators::TImpl {
         Scale(ScaleLine.MasterFd()),
         Pole(PoleLine.MasterFd()),
         GKash(o.GKashTerminal, o.GKashMerchant, o.GKashKey),
-        BackOffice(o.BackOfficeAccessKey, o.BackOfficeSecretKey) {}
+        BackOffice(o.BackOfficeAccessKey, o.BackOfficeSecretKey),
+        Metadata({.PackageFile = o.PackageFile, .Pin = o.Pin, .Token = o.Token, .Hash = o.TerminalHash}) {}
 
   TDeviceSimOptions Options;
   TFiuuTerminalSimulator Fiuu;
@@ -69,7 +62,7 @@ struct TDeviceSimulators::TImpl {
   TGKashSimulator GKash;
   TTestHttpsServer Portal;
   TFakeBackOffice BackOffice;
-  TTestHttpsServer Metadata;
+  TMetadataServiceSim Metadata;
   std::size_t PolePagesShown = 0;
 };
 
@@ -88,13 +81,6 @@ TDeviceSimulators::TDeviceSimulators(const TDeviceSimOptions& options) : F(std::
 
   for (const char* root : {"/sandbox", "/production"})
     F->Portal.Answer("POST", std::string(root) + "/request/invoice", Json(R"({"requestId":"device-sim"})"));
-
-  TTestHttpAnswer package{.Status = 404, .Body = "No data package was given to device-sim (--package)."};
-  if (!options.PackageFile.empty())
-    package = {.Status = 200,
-               .Headers = {{"Content-Type", "application/octet-stream"}, {"x-token", options.Token}},
-               .Body = ReadFile(options.PackageFile)};
-  F->Metadata.Answer("GET", "/package", package);
 }
 
 TDeviceSimulators::~TDeviceSimulators() = default;
@@ -106,7 +92,7 @@ std::string TDeviceSimulators::PoleCom() const { return Com(F->Options.FirstCom 
 std::string TDeviceSimulators::GKashUrl() const { return F->GKash.Url(""); }
 std::string TDeviceSimulators::PortalUrl(const std::string& path) const { return F->Portal.Url(path); }
 std::string TDeviceSimulators::BackOfficeHost() const { return F->BackOffice.Host(); }
-std::string TDeviceSimulators::MetadataUrl(const std::string& path) const { return F->Metadata.Url(path); }
+std::string TDeviceSimulators::MetadataUrl() const { return F->Metadata.EndpointUrl(); }
 
 std::vector<std::string> TDeviceSimulators::CaFiles() const {
   return {F->GKash.CaFile(), F->Portal.CaFile(), F->BackOffice.CaFile(), F->Metadata.CaFile()};
@@ -122,8 +108,8 @@ std::vector<std::string> TDeviceSimulators::Listing() const {
       "GKash             " + GKashUrl() + " terminal " + o.GKashTerminal + ", merchant " + o.GKashMerchant,
       "E-invoice portal  " + PortalUrl("/sandbox") + " and " + PortalUrl("/production"),
       "Back office       https://" + BackOfficeHost() + " access key " + o.BackOfficeAccessKey,
-      "Metadata service  " + MetadataUrl("/package") +
-          (o.PackageFile.empty() ? " (no package given)" : " serving " + o.PackageFile),
+      "Metadata service  " + MetadataUrl() +
+          (o.PackageFile.empty() ? " (no package given)" : " serving " + o.PackageFile + " for PIN " + o.Pin),
   };
 }
 

@@ -9,7 +9,7 @@
 // Every simulator device-sim runs, started in the constructor and stopped in the destructor: the
 // Fiuu and Adaptis terminals (approving every sale and void), the scale and the pole display on
 // pseudo-terminals registered under COM names, and the GKash service, the e-invoice portal, the
-// back office and the metadata service on 127.0.0.1 over HTTPS, each with its own test CA.
+// back office and the metadata service (pairing by PIN) on 127.0.0.1 over HTTPS, each with its own test CA.
 // Throws std::runtime_error when one cannot start (what started before is stopped again).
 class TDeviceSimulators {
 public:
@@ -25,7 +25,7 @@ public:
   std::string GKashUrl() const;
   std::string PortalUrl(const std::string& path) const;
   std::string BackOfficeHost() const;
-  std::string MetadataUrl(const std::string& path) const;
+  std::string MetadataUrl() const;  // the address ending in /metadata
   // The CA files of every HTTPS simulator.
   std::vector<std::string> CaFiles() const;
 

@@ -38,7 +38,9 @@ int main(int argc, char** argv) {
     TDeviceSimulators simulators(options);
     WriteDeviceSimSettings(options, simulators);
     for (const std::string& line : simulators.Listing()) std::cout << line << '\n';
-    std::cout << "Settings written for " << options.DataFolder << "\nReady; Ctrl+C stops.\n" << std::flush;
+    std::cout << "Settings written for " << options.DataFolder << '\n';
+    if (!options.PackageFile.empty()) std::cout << "Pairing PIN: " << options.Pin << '\n';
+    std::cout << "Ready; Ctrl+C stops.\n" << std::flush;
 
     const timespec poll{0, 200'000'000};
     while (sigtimedwait(&stopSignals, nullptr, &poll) < 0)

@@ -165,6 +165,17 @@ TEST_F(CounterMgmtTest, AnOpenSessionShowsLiveSalesAndAClosedOneItsStoredSummari
   EXPECT_TRUE(Messages.Messages.empty());
 }
 
+// A voided bill of the session is listed with its reason, and the screen shows no error.
+TEST_F(CounterMgmtTest, AVoidedBillIsListedWithItsReason) {
+  const std::int64_t id = OpenAt(MakeDateTime(2026, 12, 15, 8, 0));
+  AddPayment(AddSale(id, "SL", "9.00", "0", "0", true), "CASH", "9.00", "9.00");
+  Exec("UPDATE SALES SET VOIDDESC = 'wrong customer' WHERE VOIDAT IS NOT NULL");
+  Screen->Start(Day(15));
+  EXPECT_EQ(Column(Screen->VoidBills(), "REMARK"), std::vector<std::string>{"wrong customer"});
+  EXPECT_EQ(Column(Screen->VoidBills(), "AMOUNT"), std::vector<std::string>{"9"});
+  EXPECT_TRUE(Messages.Messages.empty());
+}
+
 TEST_F(CounterMgmtTest, OnlyTheNewestSessionInsideTheWindowCanBeUndone) {
   const std::int64_t older = OpenAt(MakeDateTime(2026, 12, 15, 8, 0));
   CloseAt(older, MakeDateTime(2026, 12, 15, 9, 0));

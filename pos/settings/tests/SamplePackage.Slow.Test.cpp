@@ -4,6 +4,7 @@
 
 #include <AppSession.h>
 #include <DBTable.h>
+#include <DbConnection.h>
 #include <Kassora.Startup.h>
 #include <MainForm.h>
 #include <ModuleRegistry.h>
@@ -39,9 +40,13 @@ TEST(SamplePackage, AFreshDatabaseImportsTheSampleShopAndItsUserSignsIn) {
     ImportDataPackage(KASSORA_SAMPLE_PACKAGE);
     EXPECT_EQ(messages, std::vector<std::string>{});
     ASSERT_EQ(statuses.size(), 1u);
-    EXPECT_TRUE(statuses[0].starts_with("Tables created  : 23\r\n")) << statuses[0];
+    EXPECT_TRUE(statuses[0].starts_with("Tables created  : 35\r\n")) << statuses[0];
     EXPECT_NE(statuses[0].find("Errors          : 0\r\n"), std::string::npos) << statuses[0];
     EXPECT_EQ(TDBTable::ST_ITEM, "ST_ITEM_20260101000000");
+    // The checkout reads every table of the set, the ones the shop leaves empty too.
+    for (const TDBTable::TTableInfo& table : TDBTable::Tables())
+      if (table.Versioned)
+        EXPECT_NO_THROW(GetConnection().ExecSQL("SELECT COUNT(*) FROM " + *table.Current)) << table.BaseName;
 
     main.MainWindow().LoadData();
     SignIn(main, "CASHIER", "5678");

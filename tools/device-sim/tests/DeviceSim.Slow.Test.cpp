@@ -1,3 +1,5 @@
+#include "DeviceSimProcess.h"
+
 #include <FiuuProtocol.h>
 #include <HttpClient.h>
 #include <IniFile.h>
@@ -7,95 +9,20 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
-#include <thread>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// device-sim run in a child process with its own settings, temporary and data folders under
-// `root`; killed when the test ends without stopping it.
-class TDeviceSimProcess {
-public:
-  explicit TDeviceSimProcess(const fs::path& root) : FOutput(root / "output.txt") {
-    for (const char* folder : {"shared", "user", "tmp"}) fs::create_directories(root / folder);
-    const std::string shared = "ALLUSERSPROFILE=" + (root / "shared").string();
-    const std::string user = "LOCALAPPDATA=" + (root / "user").string();
-    const std::string tmp = "TMPDIR=" + (root / "tmp").string();
-    const std::string data = (root / "data").string(), package = (root / "package.bin").string();
-    const pid_t parent = ::getpid();
-    FPid = ::fork();
-    if (FPid == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (::getppid() != parent) ::_exit(127);
-      const int out = ::open(FOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(out, STDOUT_FILENO);
-      ::dup2(out, STDERR_FILENO);
-      ::putenv(const_cast<char*>(shared.c_str()));
-      ::putenv(const_cast<char*>(user.c_str()));
-      ::putenv(const_cast<char*>(tmp.c_str()));
-      ::execl(KASSORA_DEVICE_SIM, KASSORA_DEVICE_SIM, "--data", data.c_str(), "--first-com", "61", "--package",
-              package.c_str(), "--token", "tok-42", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-  }
-  ~TDeviceSimProcess() {
-    if (FPid > 0) {
-      ::kill(FPid, SIGKILL);
-      ::waitpid(FPid, nullptr, 0);
-    }
-  }
-
-  // The output once it says it is ready; fails the test after a minute or when the tool ended.
-  std::string WaitUntilReady() {
-    for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
-      const std::string output = ReadText(FOutput);
-      if (output.find("Ready;") != std::string::npos) return output;
-      if (::waitpid(FPid, nullptr, WNOHANG) == FPid) {
-        FPid = -1;
-        ADD_FAILURE() << "device-sim ended early:\n" << output;
-        return output;
-      }
-      std::this_thread::sleep_for(100ms);
-    }
-    ADD_FAILURE() << "device-sim did not get ready:\n" << ReadText(FOutput);
-    return {};
-  }
-
-  // Sends SIGINT; the exit code, or -1 when it has not ended within 20 seconds.
-  int Interrupt() {
-    ::kill(FPid, SIGINT);
-    int status = 0;
-    for (int i = 0; i < 200; ++i, std::this_thread::sleep_for(100ms))
-      if (::waitpid(FPid, &status, WNOHANG) == FPid) {
-        FPid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-    return -1;
-  }
-
-private:
-  fs::path FOutput;
-  pid_t FPid = -1;
-};
 
 // Whether any process still has `text` in its command line (the HTTPS simulators are started with
 // their certificate paths, which lie under the tool's temporary folder).
@@ -134,9 +61,7 @@ std::string FiuuAnswerTo(const std::string& port, const std::string& request) {
 TEST(DeviceSim, ServesTheTerminalsAndServicesItWritesIntoTheSettingsAndStopsCleanlyOnCtrlC) {
   TTempFolder root("device-sim");
   const fs::path machineFile = root.Path() / "shared/Quorvane/Kassora/Machine.ini";
-  { std::ofstream(root.Path() / "package.bin", std::ios::binary) << std::string("PK\x03\x04package", 11); }
-
-  TDeviceSimProcess tool(root.Path());
+  TDeviceSimProcess tool(root.Path(), {"--first-com", "61"});
   const std::string output = tool.WaitUntilReady();
   ASSERT_FALSE(output.empty());
 
@@ -152,6 +77,7 @@ TEST(DeviceSim, ServesTheTerminalsAndServicesItWritesIntoTheSettingsAndStopsClea
   const std::string caBundle = machine.ReadString("Machine", "TrustedCaFile", "");
   EXPECT_EQ(caBundle, data + "/device-sim-ca.pem");
   EXPECT_EQ(machine.ReadString("Machine", "Metadata.CaFile", ""), caBundle);
+  EXPECT_TRUE(machine.ReadString("Machine", "Metadata.Endpoint", "").starts_with("https://127.0.0.1:"));
   EXPECT_TRUE(machine.ReadString("Machine", "Metadata.Endpoint", "").ends_with("/metadata"));
 
   // POS_REGISTRY of the database in the data folder, closed again by the tool.
@@ -174,17 +100,6 @@ TEST(DeviceSim, ServesTheTerminalsAndServicesItWritesIntoTheSettingsAndStopsClea
   ASSERT_FALSE(answer.empty());
   EXPECT_EQ(answer.front(), '\x06');
   EXPECT_NE(answer.find("APPROVED"), std::string::npos);
-
-  // The metadata service hands out the package with the token, trusted through the CA bundle.
-  std::smatch url;
-  ASSERT_TRUE(std::regex_search(output, url, std::regex(R"(https://127\.0\.0\.1:\d+/package)")));
-  THttpRequest request;
-  request.Url = url.str();
-  request.Options.CaFile = caBundle;
-  const THttpResponse response = HttpRequest(request);
-  ASSERT_TRUE(response.Succeeded()) << response.Error;
-  EXPECT_EQ(response.Header("x-token"), "tok-42");
-  EXPECT_EQ(response.Body, std::string("PK\x03\x04package", 11));
 
   EXPECT_EQ(tool.Interrupt(), 0);
   machine = TIniFile::Load(machineFile);

@@ -1,0 +1,370 @@
+// A shop's day on the real program: kassora under a virtual X display, driven by xdotool as a
+// cashier drives it, with device-sim's terminals and services, from empty folders. Each step
+// leaves a screenshot in whole-day/ of the test's build folder. The database is read with isql-fb
+// once the program has ended, since the embedded engine keeps it to one process.
+
+#include <TestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Waits until `done` holds or `limit` passes; the result of the last look.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return done();
+    std::this_thread::sleep_for(200ms);
+  }
+  return true;
+}
+
+// A program run in a child process with extra environment variables and its output in a file;
+// stopped with `stopSignal` at the end, killed when it does not end within ten seconds.
+class TChild {
+public:
+  TChild(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
+         const fs::path& output, int stopSignal = SIGTERM)
+      : FStopSignal(stopSignal) {
+    const pid_t parent = ::getpid();
+    FPid = ::fork();
+    if (FPid == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != parent) ::_exit(127);
+      ::setpgid(0, 0);
+      const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(out, STDOUT_FILENO);
+      ::dup2(out, STDERR_FILENO);
+      for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+      std::vector<char*> args;
+      for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+      args.push_back(nullptr);
+      ::execv(args[0], args.data());
+      ::_exit(127);
+    }
+  }
+  ~TChild() { Stop(); }
+  TChild(const TChild&) = delete;
+  TChild& operator=(const TChild&) = delete;
+
+  bool Running() { return FPid > 0 && ::waitpid(FPid, &FStatus, WNOHANG) == 0; }
+
+  // Sends the stop signal; the exit status, or -1 when it had to be killed.
+  int Stop() {
+    if (FPid <= 0) return FExit;
+    if (::waitpid(FPid, &FStatus, WNOHANG) == 0) {
+      ::kill(FPid, FStopSignal);
+      if (!WaitUntil([&] { return ::waitpid(FPid, &FStatus, WNOHANG) == FPid; }, 10s)) {
+        ::kill(-FPid, SIGKILL);
+        ::kill(FPid, SIGKILL);
+        ::waitpid(FPid, &FStatus, 0);
+        FPid = -1;
+        return FExit = -1;
+      }
+    }
+    ::kill(-FPid, SIGKILL);  // anything it left behind in its group
+    FPid = -1;
+    return FExit = WIFEXITED(FStatus) ? WEXITSTATUS(FStatus) : 128 + WTERMSIG(FStatus);
+  }
+
+private:
+  pid_t FPid = -1;
+  int FStatus = 0;
+  int FExit = -1;
+  int FStopSignal;
+};
+
+// A virtual X display of its own (Xvfb picks a free number).
+class TVirtualDisplay {
+public:
+  explicit TVirtualDisplay(const fs::path& folder) {
+    const fs::path number = folder / "display.txt";
+    std::ofstream(number).close();
+    FServer = std::make_unique<TChild>(
+        std::vector<std::string>{"/bin/sh", "-c",
+                                 "exec Xvfb -displayfd 3 -nolisten tcp -screen 0 1366x768x24 3>" + ShellQuote(number.string())},
+        std::map<std::string, std::string>{}, folder / "xvfb.txt");
+    WaitUntil([&] { return ReadText(number).find('\n') != std::string::npos; }, 30s);
+    const std::string text = ReadText(number);
+    if (!text.empty()) FName = ":" + text.substr(0, text.find('\n'));
+  }
+  const std::string& Name() const { return FName; }
+
+private:
+  std::unique_ptr<TChild> FServer;
+  std::string FName;
+};
+
+class WholeDay : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_EQ(ShellOutput("for c in Xvfb xdotool import isql-fb pdftotext; do command -v $c >/dev/null || echo $c; done"), "")
+        << "Xvfb, xdotool, ImageMagick, isql-fb and pdftotext come with scripts/setup-deps";
+    fs::remove_all(Shots);
+    fs::create_directories(Shots);
+    for (const char* folder : {"home", "shared", "user", "tmp", "data"}) fs::create_directories(Root.Path() / folder);
+    Display = std::make_unique<TVirtualDisplay>(Root.Path());
+    ASSERT_FALSE(Display->Name().empty()) << ReadText(Root.Path() / "xvfb.txt");
+    Environment = {{"HOME", Path("home")},     {"ALLUSERSPROFILE", Path("shared")}, {"LOCALAPPDATA", Path("user")},
+                   {"TMPDIR", Path("tmp")},    {"DISPLAY", Display->Name()},        {"QT_QPA_PLATFORM", "xcb"},
+                   {"XDG_RUNTIME_DIR", ""}};
+  }
+
+  std::string Path(const std::string& folder) const { return (Root.Path() / folder).string(); }
+  std::string Database() const { return Path("data") + "/Kassora-0001.FDB"; }
+  fs::path UserFolder() const { return Root.Path() / "user/Kassora"; }
+  std::string DeveloperLog() const { return ReadText(UserFolder() / "Logs/Kassora.log"); }
+
+  // A shell command in the test's environment (display, folders, engine lock folder).
+  std::string Sh(const std::string& command) const {
+    std::string prefix;
+    for (const auto& [name, value] : Environment) prefix += name + "=" + ShellQuote(value) + " ";
+    return ShellOutput("env " + prefix + "sh -c " + ShellQuote(command) + " 2>&1");
+  }
+  void Xdo(const std::string& arguments) const { Sh("xdotool " + arguments); }
+  void Type(const std::string& text) const { Xdo("type --delay 30 " + ShellQuote(text)); }
+  void Key(const std::string& keys) const { Xdo("key --delay 100 " + keys); }
+  void Shot(const std::string& name) const { Sh("import -window root " + ShellQuote((Shots / (name + ".png")).string())); }
+
+  // The newest visible window titled exactly `title`; "" when none shows within `limit`.
+  std::string Window(const std::string& title, int limit = 30) const {
+    std::string id;
+    WaitUntil(
+        [&] {
+          id = Sh("xdotool search --onlyvisible --name " + ShellQuote("^" + title + "$") + " | tail -1");
+          return !id.empty() && std::isdigit(static_cast<unsigned char>(id[0]));
+        },
+        std::chrono::seconds(limit));
+    if (id.empty() || !std::isdigit(static_cast<unsigned char>(id[0]))) return "";
+    return id.substr(0, id.find('\n'));
+  }
+  // A click at (x, y) inside the window titled `title`.
+  bool ClickIn(const std::string& title, int x, int y) const {
+    const std::string id = Window(title);
+    if (id.empty()) return false;
+    const std::string geometry = Sh("xdotool getwindowgeometry --shell " + id);
+    std::smatch m;
+    if (!std::regex_search(geometry, m, std::regex(R"(X=(-?\d+)\nY=(-?\d+))"))) return false;
+    Xdo("mousemove --sync " + std::to_string(std::stoi(m[1]) + x) + " " + std::to_string(std::stoi(m[2]) + y) +
+        " click 1");
+    std::this_thread::sleep_for(300ms);
+    return true;
+  }
+  bool LogShows(const std::string& text, int limit = 30) const {
+    return WaitUntil([&] { return DeveloperLog().find(text) != std::string::npos; }, std::chrono::seconds(limit));
+  }
+  // The PDF files the PDF printer wrote whose name starts with `document`.
+  std::vector<fs::path> Printed(const std::string& document) const {
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(UserFolder() / "PDF", error))
+      if (entry.path().filename().string().starts_with(document)) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  std::string Isql(const std::string& sql) const {
+    const fs::path script = Root.Path() / "query.sql";
+    std::ofstream(script) << "SET LIST ON;\n" << sql << "\n";
+    // The engine's lock folder the program and device-sim use, so that each sees the others' locks.
+    const std::string engine = Path("home") + "/.cache/kassora/firebird";
+    return Sh("FIREBIRD_LOCK=" + ShellQuote(engine + "/lock") + " FIREBIRD_TMP=" + ShellQuote(engine + "/tmp") +
+              " isql-fb -q -user SYSDBA -i " + ShellQuote(script.string()) + " " + ShellQuote(Database()));
+  }
+  // The rows of a query, each value as isql-fb shows it ("<null>" for null); a failed statement
+  // comes back as one row holding isql-fb's message.
+  std::vector<std::vector<std::string>> Rows(const std::string& select) const {
+    const std::string output = Isql(select + ";");
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(output);
+    bool newRow = true;
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty()) {
+        newRow = true;
+        continue;
+      }
+      const std::size_t gap = line.find(' ');
+      if (gap == std::string::npos || line.starts_with("Statement failed")) return {{output}};
+      if (newRow) rows.emplace_back();
+      newRow = false;
+      std::string value = line.substr(line.find_first_not_of(' ', gap));
+      value.erase(value.find_last_not_of(' ') + 1);
+      rows.back().push_back(value);
+    }
+    return rows;
+  }
+
+  const fs::path Shots = fs::absolute("whole-day");
+  TTempFolder Root{"kassora-whole-day"};
+  std::unique_ptr<TVirtualDisplay> Display;
+  std::map<std::string, std::string> Environment;
+};
+
+// The weight label: prefix 21 from device-sim, item 0010 (bananas' label code 210010), 2.000 kg.
+constexpr const char* BananaLabel = "2100100020002";
+
+TEST_F(WholeDay, APairedTillSellsPaysByCardAndCashHoldsARecalledBillAndTheDayIsInTheDatabase) {
+  TChild sim({KASSORA_DEVICE_SIM, "--data", Path("data"), "--first-com", "81", "--weight-prefix", "21", "--package",
+              KASSORA_SAMPLE_PACKAGE},
+             Environment, Root.Path() / "device-sim.txt", SIGINT);
+  ASSERT_TRUE(WaitUntil(
+      [&] { return !sim.Running() || ReadText(Root.Path() / "device-sim.txt").find("Ready;") != std::string::npos; }, 120s));
+  ASSERT_TRUE(sim.Running())
+      << ReadText(Root.Path() / "device-sim.txt");
+  // Where the label's item code and weight stand: the settings page that writes them comes later.
+  Isql("UPDATE POS_REGISTRY SET RVALUE = CASE RNAME WHEN 'weight.itemStart' THEN '3' WHEN 'weight.itemEnd' THEN '6' "
+       "WHEN 'weight.scaleStart' THEN '7' WHEN 'weight.scaleEnd' THEN '12' ELSE '3' END WHERE RNAME IN "
+       "('weight.itemStart', 'weight.itemEnd', 'weight.scaleStart', 'weight.scaleEnd', 'weight.scaleDecimal'); COMMIT;");
+
+  // The checkout layout with the bill search among its buttons, as the layout settings choose it.
+  fs::create_directories(UserFolder());
+  std::ofstream(UserFolder() / "POS.Config.ini") << "[CheckoutLayout]\nCheckoutMode=1\n";
+
+  TChild program({KASSORA_PROGRAM}, Environment, Root.Path() / "kassora.txt");
+  ASSERT_NE(Window("Kassora System", 60), "") << ReadText(Root.Path() / "kassora.txt");
+  ASSERT_TRUE(program.Running()) << ReadText(Root.Path() / "kassora.txt");
+  std::this_thread::sleep_for(1s);
+
+  // 1. The first synchronisation: paired with device-sim's PIN, its metadata service hands over the
+  // sample package and its token; then the cashier signs in.
+  ASSERT_TRUE(ClickIn("Kassora System", 966, 26));  // Sync
+  ASSERT_NE(Window("Sync Metadata"), "");
+  Type("123456");
+  Key("Return");
+  ASSERT_NE(Window("Import Status", 120), "") << DeveloperLog();
+  Shot("01-imported");
+  Key("Return");
+  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(ClickIn("Kassora System", 509, 389));  // Staff ID
+  Key("ctrl+a");
+  Type("CASHIER");
+  Key("Tab");
+  Type("5678");
+  Key("Return");
+  std::this_thread::sleep_for(3s);
+  Shot("02-main-menu");
+
+  // 2. The checkout tile's letter opens the counter with its float.
+  Key("c");
+  ASSERT_NE(Window("Open Counter"), "") << "no main menu after signing in";
+  Type("100.00");
+  Key("Return Return");
+  std::this_thread::sleep_for(2s);
+  Shot("03-counter-opened");
+  Key("Return");
+  ASSERT_TRUE(LogShows("[Serial] VFD")) << DeveloperLog();
+
+  // 3. Water, the weighed bananas, rice, then three of the rice; bananas by the kilo are 10% off.
+  for (const char* scan : {"9550000100107", BananaLabel, "9550000101005", "*3"}) {
+    Type(scan);
+    Key("Return");
+    std::this_thread::sleep_for(1s);
+  }
+  EXPECT_TRUE(LogShows("Rice 5kg"));
+  EXPECT_TRUE(LogShows("Selected rule=BANANA10"));
+  Shot("04-cart");
+
+  // 4. 50.00 by card on the Fiuu terminal, the rest in cash with change; the receipt is printed.
+  ASSERT_TRUE(ClickIn("Kassora System", 926, 692));  // More Payment
+  ASSERT_TRUE(ClickIn("Payment", 82, 98));           // Credit / debit card
+  Type("50");
+  Key("Return");
+  ASSERT_TRUE(LogShows("Fiuu response 00 APPROVED")) << DeveloperLog();
+  std::this_thread::sleep_for(2s);
+  Shot("05-card-paid");
+  ASSERT_TRUE(ClickIn("Payment", 82, 44));  // Cash
+  Type("50");
+  Key("Return");
+  std::this_thread::sleep_for(2s);
+  Shot("06-cash-tendered");
+  ASSERT_TRUE(ClickIn("Payment", 409, 237));  // Complete Payment
+  ASSERT_TRUE(WaitUntil([&] { return !Printed("POS Receipt").empty(); }, 30s)) << DeveloperLog();
+  std::this_thread::sleep_for(1s);
+  Shot("07-paid");
+  const std::string receipt = Sh("pdftotext -layout " + ShellQuote(Printed("POS Receipt").front().string()) + " -");
+  for (const char* pattern :
+       {R"(No: T01-1\n)", R"(Mineral water 500ml\n +1 x 1\.20 +1\.20)", R"(Bananas\n +2 x 5\.90 +10\.62)",
+        R"(Rice 5kg\n +3 x 27\.90 +83\.70)", R"(TOTAL RM +95\.52)", R"(Cash +45\.52)",
+        R"(Credit / debit card +50\.00)", R"(Change 4\.48)"})
+    EXPECT_TRUE(std::regex_search(receipt, std::regex(pattern))) << pattern << "\n" << receipt;
+  // The e-invoice request with the receipt's PDF, accepted by the portal with the paired token.
+  EXPECT_TRUE(LogShows("[EIVRequest] POST https://127.0.0.1:")) << DeveloperLog();
+  EXPECT_NE(DeveloperLog().find("/sandbox/request/invoice: 200 OK"), std::string::npos) << DeveloperLog();
+
+  // 5. A second bill held with a remark and recalled from the list, paid in cash.
+  Type("9550000100206");
+  Key("Return");
+  std::this_thread::sleep_for(1s);
+  Key("ctrl+h");
+  ASSERT_NE(Window("Hold Bill"), "");
+  Type("table 4");
+  ASSERT_TRUE(ClickIn("Hold Bill", 334, 299));  // Save
+  std::this_thread::sleep_for(2s);
+  Shot("08-held");
+  Key("ctrl+b");
+  ASSERT_NE(Window("Hold Bill"), "");
+  std::this_thread::sleep_for(1s);
+  Shot("09-hold-list");
+  ASSERT_TRUE(ClickIn("Hold Bill", 249, 128));  // the held bill
+  std::this_thread::sleep_for(2s);
+  Shot("10-recalled");
+  ASSERT_TRUE(ClickIn("Kassora System", 745, 625));  // Cash
+  ASSERT_NE(Window("Payment"), "");
+  Type("10");
+  Key("Return");
+  ASSERT_TRUE(WaitUntil([&] { return Printed("POS Receipt").size() == 2; }, 30s)) << DeveloperLog();
+  const std::string second = Sh("pdftotext -layout " + ShellQuote(Printed("POS Receipt").back().string()) + " -");
+  EXPECT_TRUE(std::regex_search(second, std::regex(R"(No: T01-2\n[\s\S]*Orange juice 1l[\s\S]*Change 4\.10)"))) << second;
+  Shot("11-second-paid");
+
+  // The day in the database, read once the program has ended cleanly.
+  EXPECT_EQ(program.Stop(), 0) << ReadText(Root.Path() / "kassora.txt");
+  EXPECT_EQ(sim.Stop(), 0);
+  using TRows = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(Rows("SELECT DOCNO, \"TYPE\", AMOUNT, TENDER, VOIDDESC FROM SALES ORDER BY AUTOKEY"),
+            (TRows{{"T01-1", "SL", "95.52", "100.00", "<null>"}, {"T01-2", "SL", "5.90", "10.00", "<null>"}}));
+  EXPECT_EQ(Rows("SELECT S.DOCNO, I.ITEMCODE, I.QTY FROM SALES_ITEMS I JOIN SALES S ON S.AUTOKEY = I.SALESID "
+                 "ORDER BY S.AUTOKEY, I.SEQ"),
+            (TRows{{"T01-1", "1001", "1.0000"}, {"T01-1", "2001", "2.0000"}, {"T01-1", "1010", "3.0000"},
+                   {"T01-2", "1002", "1.0000"}}));
+  // A card payment keeps the terminal's invoice number as its own document number.
+  EXPECT_EQ(Rows("SELECT S.DOCNO, P.DOCNO, P.PMCODE, P.PROVIDER, P.AMOUNT, P.RECEIVEDAMOUNT FROM SALES_PAYMENT P "
+                 "JOIN SALES S ON S.AUTOKEY = P.SALESID ORDER BY P.AUTOKEY"),
+            (TRows{{"T01-1", "100000", "CARD", "FIUU", "50.00", "50.00"},
+                   {"T01-1", "T01-1", "CASH", "<null>", "45.52", "50.00"},
+                   {"T01-2", "T01-2", "CASH", "<null>", "5.90", "10.00"}}));
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM HOLD_BILL"), (TRows{{"0"}}));
+  const TRows counter =
+      Rows("SELECT COUNTERNO, OPENBAL, CASHBAL, COUNTBILL, COUNTVOID, VOIDAMT, IIF(CLOSEAT IS NULL, 'open', 'closed') "
+           "FROM CTR_LOG");
+  ASSERT_EQ(counter.size(), 1u);
+  EXPECT_TRUE(std::regex_match(counter[0][0], std::regex(R"(T01-\d{8})"))) << counter[0][0];
+  EXPECT_EQ(std::vector<std::string>(counter[0].begin() + 1, counter[0].end()),
+            (std::vector<std::string>{"100.00", "<null>", "<null>", "<null>", "<null>", "open"}));
+}
+
+}  // namespace
