@@ -1,5 +1,8 @@
 #include "Profile.IW.h"
 
+#include "Common.IW.h"
+#include "ResourceCache.IW.h"
+
 #include <Digest.h>
 #include <Framework.Base64.h>
 #include <Framework.Connection.h>
@@ -59,29 +62,26 @@ std::string EncodePNG(const QImage& image) {
   return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
 
-// The content type under which the stored logo is served as it is; empty for formats browsers
-// are not sent unchanged.
-std::string SourceContentType(const std::string& format) {
-  static const std::map<std::string, std::string> types = {
-      {"bmp", "image/bmp"}, {"png", "image/png"}, {"jpeg", "image/jpeg"}, {"jpg", "image/jpeg"},
-      {"tiff", "image/tiff"}, {"tif", "image/tiff"}};
-  const auto it = types.find(format);
-  return it == types.end() ? std::string() : it->second;
-}
+// How the stored logo is served as it is: its content type, and the file extension that gives
+// that type when served from the resource cache.
+struct TSourceType {
+  const char* ContentType;
+  const char* Extension;
+};
 
-// A new file of the current web session's cache holding the bytes; its URL.
-std::string WriteToCache(const std::string& bytes, const std::string& contentType) {
-  TIWApplication* application = CurrentWebApplication();
-  if (!application) throw std::runtime_error("There is no web session to serve the company logo from.");
-  std::string url;
-  application->Cache().NewCacheStream(contentType, nullptr, TCacheType::Session, url) = bytes;
-  return url;
+// Null for formats browsers are not sent unchanged.
+const TSourceType* SourceTypeOf(const std::string& format) {
+  static const std::map<std::string, TSourceType> types = {
+      {"bmp", {"image/bmp", "bmp"}},   {"png", {"image/png", "png"}},   {"jpeg", {"image/jpeg", "jpg"}},
+      {"jpg", {"image/jpeg", "jpg"}},  {"tiff", {"image/tiff", "tif"}}, {"tif", {"image/tiff", "tif"}}};
+  const auto it = types.find(format);
+  return it == types.end() ? nullptr : &it->second;
 }
 
 }  // namespace
 
 TProfileProvider::TProfileProvider(Framework::TDatabaseURI aURI, TTickSource aTicks)
-    : FTicks(std::move(aTicks)), FURI(std::move(aURI)) {}
+    : FFolder("profile/" + NewRandomId()), FTicks(std::move(aTicks)), FURI(std::move(aURI)) {}
 
 TProfile TProfileProvider::Get() {
   using namespace Framework;
@@ -110,32 +110,50 @@ TProfile TProfileProvider::Get() {
 
   std::string fingerprint = SHA256Hex(companyName + remark + Base64Encode(logo));
   if (fingerprint != FData.SHA256)
-    FData = Rebuild(FData, std::move(companyName), std::move(remark), std::move(logo), std::move(fingerprint));
+    Rebuild(std::move(companyName), std::move(remark), std::move(logo), std::move(fingerprint));
   FTickCount = now + c_CacheMilliseconds;
   return FData;
 }
 
-TProfile TProfileProvider::Rebuild(const TProfile& previous, std::string companyName, std::string remark,
-                                   std::string logo, std::string fingerprint) const {
+void TProfileProvider::Rebuild(std::string companyName, std::string remark, std::string logo,
+                               std::string fingerprint) {
   TProfile profile;
-  profile.SHA256 = std::move(fingerprint);
   profile.CompanyName = std::move(companyName);
   profile.Remark = std::move(remark);
-  profile.SourceLogo = previous.SourceLogo;
+  profile.SourceLogo = FData.SourceLogo;
+  std::vector<std::string> iconNames;
+  std::string sourceName = FSourceName;
+  std::map<std::string, std::string> files;  // resource-cache name: bytes
 
   std::optional<TLoadedImage> loaded = LoadImage(logo);
   if (!loaded) {
     logo = DefaultLogo();
     loaded = LoadImage(logo);
   }
-  if (!loaded) return profile;
-
-  for (const int size : c_IconSizes) {
-    const QImage icon = loaded->Image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    profile.Logos.push_back({size, "image/png", WriteToCache(EncodePNG(icon), "image/png"), size});
+  if (loaded) {
+    for (const int size : c_IconSizes) {
+      const std::string file = fingerprint + "-" + std::to_string(size) + ".png";
+      const QImage icon = loaded->Image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      iconNames.push_back(FFolder + "/" + file);
+      files[iconNames.back()] = EncodePNG(icon);
+      profile.Logos.push_back({size, "image/png", TIWResource::GetVersionPath("/" + FFolder, file), size});
+    }
+    if (const TSourceType* type = SourceTypeOf(loaded->Format)) {
+      const std::string file = fingerprint + "." + type->Extension;
+      sourceName = FFolder + "/" + file;
+      files[sourceName] = std::move(logo);
+      profile.SourceLogo = {loaded->Image.height(), type->ContentType,
+                            TIWResource::GetVersionPath("/" + FFolder, file), loaded->Image.width()};
+    }
   }
-  const std::string sourceType = SourceContentType(loaded->Format);
-  if (!sourceType.empty())
-    profile.SourceLogo = {loaded->Image.height(), sourceType, WriteToCache(logo, sourceType), loaded->Image.width()};
-  return profile;
+  profile.SHA256 = std::move(fingerprint);
+
+  // All that may fail is done: the cache and the profile change together from here.
+  TResourceCache& cache = TResourceCache::Instance();
+  for (auto& [name, bytes] : files) cache.Put(name, std::move(bytes));
+  for (const std::string& name : FIconNames) cache.Remove(name);
+  if (FSourceName != sourceName && !FSourceName.empty()) cache.Remove(FSourceName);
+  FData = std::move(profile);
+  FIconNames = std::move(iconNames);
+  FSourceName = std::move(sourceName);
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-// An image the web application serves from the session's cache.
+// An image the web application serves.
 struct TLogo {
   std::int32_t Height = 0;
   std::string MimeType;
@@ -33,6 +33,11 @@ struct TProfile {
 // icon URLs. A logo that no image reader takes, or that declares more than c_MaxLogoPixels, is
 // replaced by the built-in default logo. Get may be called from any request thread: callers wait
 // for one another's database read.
+//
+// The profile is shared by every web session of the company, so its images are put in the
+// resource cache, which serves them to any request without a session, under names holding the
+// profile's fingerprint: an address never changes its bytes and browsers may keep them. The images
+// of a replaced profile are dropped from the cache.
 class TProfileProvider {
 public:
   static constexpr std::uint64_t c_MaxLogoPixels = 4096ULL * 4096ULL;
@@ -42,19 +47,22 @@ public:
   TProfileProvider(const TProfileProvider&) = delete;
   TProfileProvider& operator=(const TProfileProvider&) = delete;
 
-  // A copy of the current profile. Images go into the cache of the web session the calling
-  // thread serves. Throws what connecting or reading throws, and std::runtime_error when there
-  // is no web session to cache images in; the profile and its deadline then stay as they were,
-  // so the next call reads again.
+  // A copy of the current profile; its URLs are made with the web core's base path and product
+  // version hooks. Throws what connecting or reading throws; the profile and its deadline then
+  // stay as they were, so the next call reads again.
   TProfile Get();
 
 private:
-  // The profile made from one row; images written to the current session's cache.
-  TProfile Rebuild(const TProfile& previous, std::string companyName, std::string remark, std::string logo,
-                   std::string fingerprint) const;
+  // Makes FData from one row and puts its images in the resource cache.
+  void Rebuild(std::string companyName, std::string remark, std::string logo, std::string fingerprint);
 
   std::mutex FLock;
   TProfile FData;
+  // The resource-cache names of FData's images. Names begin with a folder of this provider's own,
+  // so that two company databases with the same profile never drop each other's images.
+  const std::string FFolder;
+  std::vector<std::string> FIconNames;
+  std::string FSourceName;
   TTickSource FTicks;
   std::uint64_t FTickCount = 0;  // FData is served without reading until the ticks reach this
   Framework::TDatabaseURI FURI;

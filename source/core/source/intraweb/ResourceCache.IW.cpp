@@ -64,6 +64,19 @@ bool TResourceCache::TryGetStream(const std::string& aName, std::string& aStream
   return true;
 }
 
+void TResourceCache::Put(const std::string& aName, std::string aBytes) {
+  IWAssert(IsPlainResourceName(aName), "ResourceCache.IW", "a resource name must be a plain relative name");
+  auto item = std::make_shared<TResourceCacheItem>();
+  item->FStream = std::move(aBytes);
+  std::unique_lock lock(FLock);
+  FList.insert_or_assign(aName, std::move(item));
+}
+
+void TResourceCache::Remove(const std::string& aName) {
+  std::unique_lock lock(FLock);
+  FList.erase(aName);
+}
+
 void TResourceCache::Clear() {
   std::unique_lock lock(FLock);
   FList.clear();

@@ -16,9 +16,11 @@
 using TLoadResourceEvent = std::function<std::optional<std::string>(const std::string& name)>;
 
 // The static resources the host serves from its web root (scripts, style sheets, images), kept in
-// memory once loaded. Scripts and style sheets (".js", ".css", any letter case) are kept
-// compressed with the web layer's compression routine, so repeated requests cost one copy. Items
-// are never evicted. Many threads may look up at once; a miss loads under an exclusive lock.
+// memory once loaded, and files the application makes itself and puts here to be served the same
+// way to every session (the company's icons). Scripts and style sheets (".js", ".css", any letter
+// case) loaded from the web root are kept compressed with the web layer's compression routine, so
+// repeated requests cost one copy. Loaded items are never evicted. Many threads may look up at
+// once; a miss loads under an exclusive lock.
 class TResourceCache {
 public:
   static TResourceCache& Instance();
@@ -34,6 +36,13 @@ public:
   // EIWAssertion ("ResourceCache.IW") when a script or style sheet must be compressed and the
   // compression routine is not set; loader and compression errors pass on and nothing is stored.
   bool TryGetStream(const std::string& aName, std::string& aStream, bool& aCompressed);
+
+  // Serves the bytes as they are under the name (a plain relative name, as above) until removed,
+  // in place of any item of that name. The web root is not asked for it. Since responses are cached
+  // by browsers for good, the name must change whenever the bytes do.
+  void Put(const std::string& aName, std::string aBytes);
+  // Forgets the item of the name; an absent name is ignored.
+  void Remove(const std::string& aName);
 
   // Empties the cache; for tests.
   void Clear();

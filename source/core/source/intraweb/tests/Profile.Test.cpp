@@ -3,13 +3,16 @@
 #include <BackOfficeFixture.h>
 #include <DbQuery.h>
 #include <FakeClock.h>
-#include <WebApplication.h>
+#include <TestSupport.h>
+#include <WebTestHost.h>
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 using namespace std::chrono_literals;
 
@@ -35,9 +38,26 @@ const std::string GIF = std::string(
     "\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
     43);
 
-// The company profile row, a session whose cache the images go to, and a provider on a fake clock.
+// What the web server answered for a GET.
+struct TServed {
+  int Status = 0;
+  std::string ContentType;
+  std::string CacheControl;
+  std::string Bytes;
+};
+
+// The company profile row, a web server serving the images, and a provider on a fake clock.
 class ProfileTest : public ::testing::Test {
 protected:
+  ProfileTest() { Host.Start(); }
+
+  void Execute(const std::string& sql) {
+    const auto connection = Fixture.Connect();
+    TDbQuery query(connection->Db());
+    query.SetSQL(sql);
+    query.ExecSQL();
+  }
+
   void SetProfile(const std::string& name, const std::string& remark, const std::string& logo) {
     const auto connection = Fixture.Connect();
     TDbQuery query(connection->Db());
@@ -50,11 +70,29 @@ protected:
     query.ExecSQL();
   }
 
-  // The cached file behind a URL.
-  TIWAppCache::TFile Fetch(const std::string& url) {
-    const auto file = Application.Cache().Fetch(url.substr(url.rfind('/') + 1));
-    if (!file) ADD_FAILURE() << "nothing cached under " << url;
-    return file.value_or(TIWAppCache::TFile{});
+  // The URL fetched from the server, in the session of the id when one is given.
+  TServed Fetch(const std::string& url, const std::string& sessionId = {}) {
+    const std::string cookie = sessionId.empty() ? std::string() : "-b KSESSIONID=" + sessionId + " ";
+    const std::string reply = ShellOutput("curl -s -i " + cookie + ShellQuote(Host.Origin() + url));
+    const std::size_t end = reply.find("\r\n\r\n");
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "no answer for " << url;
+      return {};
+    }
+    TServed served;
+    served.Bytes = reply.substr(end + 4);
+    std::istringstream head(reply.substr(0, end));
+    std::string line;
+    std::getline(head, line);
+    served.Status = std::stoi(line.substr(line.find(' ') + 1));
+    while (std::getline(head, line)) {
+      const std::size_t colon = line.find(':');
+      const std::string name = QString::fromStdString(line.substr(0, colon)).toLower().toStdString();
+      const std::string value = line.substr(colon + 2, line.size() - colon - 3);  // without the "\r"
+      if (name == "content-type") served.ContentType = value;
+      if (name == "cache-control") served.CacheControl = value;
+    }
+    return served;
   }
 
   // "<width>x<height> <content type>" of each icon as decoded from the cache, then of the source.
@@ -63,7 +101,8 @@ protected:
     std::vector<TLogo> logos = profile.Logos;
     logos.push_back(profile.SourceLogo);
     for (const TLogo& logo : logos) {
-      const TIWAppCache::TFile file = Fetch(logo.URL);
+      const TServed file = Fetch(logo.URL);
+      EXPECT_EQ(file.Status, 200) << logo.URL;
       const QImage image = QImage::fromData(QByteArray::fromStdString(file.Bytes));
       EXPECT_EQ(image.width(), logo.Width);
       EXPECT_EQ(image.height(), logo.Height);
@@ -78,9 +117,15 @@ protected:
     return urls;
   }
 
+  // The icons' URLs, then the stored logo's.
+  static std::vector<std::string> AllURLs(const TProfile& profile) {
+    std::vector<std::string> urls = URLs(profile);
+    urls.push_back(profile.SourceLogo.URL);
+    return urls;
+  }
+
   TBackOfficeFixture Fixture;
-  TIWApplication Application{"s", "t", "/app"};
-  TCurrentWebApplicationScope Scope{&Application};
+  TWebTestHost Host{{}};
   TFakeClock Clock;
   TProfileProvider Provider{Fixture.URI(), Clock.TickSource()};
 };
@@ -112,6 +157,40 @@ TEST_F(ProfileTest, ReadsOncePerFiveMinutesAndRemakesIconsOnlyOnChange) {
   EXPECT_NE(changed.Logos[0].URL, first.Logos[0].URL);
   EXPECT_NE(changed.Logos[1].URL, first.Logos[1].URL);
   EXPECT_NE(changed.SHA256, first.SHA256);
+  for (const std::string& url : AllURLs(first)) EXPECT_EQ(Fetch(url).Status, 404) << url;
+  EXPECT_EQ(Decoded(changed).size(), 3u);
+}
+
+TEST_F(ProfileTest, EverySessionFetchesTheImagesWhileTheProfileIsCurrent) {
+  SetProfile("Kassora Demo", "Head office", PNG(300, 200));
+  TWebSessions& sessions = Host.Server().Sessions();
+  const std::shared_ptr<TIWApplication> first = sessions.Create(), second = sessions.Create();
+  const auto getIn = [&](TIWApplication& session) {
+    TCurrentWebApplicationScope scope(&session);
+    return Provider.Get();
+  };
+  const TProfile profile = getIn(*first);
+  Clock.Advance(5min);
+  EXPECT_EQ(AllURLs(getIn(*second)), AllURLs(profile));
+
+  const std::vector<std::string> urls = AllURLs(profile);
+  std::vector<std::string> bytes;
+  for (const std::string& url : urls) bytes.push_back(Fetch(url, first->SessionId()).Bytes);
+  sessions.Remove(first->SessionId());
+  for (std::size_t i = 0; i < urls.size(); ++i) {
+    SCOPED_TRACE(urls[i]);
+    for (const std::string& session : {second->SessionId(), std::string()}) {
+      const TServed served = Fetch(urls[i], session);
+      EXPECT_EQ(served.Status, 200);
+      EXPECT_EQ(served.ContentType, "image/png");
+      EXPECT_NE(served.CacheControl.find("immutable"), std::string::npos) << served.CacheControl;
+      EXPECT_EQ(served.Bytes, bytes[i]);
+    }
+  }
+  // The address names the profile's fingerprint; another one is nothing served.
+  std::string unknown = urls[0];
+  unknown.replace(unknown.find(profile.SHA256), profile.SHA256.size(), std::string(64, 'a'));
+  EXPECT_EQ(Fetch(unknown, second->SessionId()).Status, 404);
 }
 
 TEST_F(ProfileTest, UnreadableLogosGiveTheDefaultLogo) {
@@ -132,26 +211,32 @@ TEST_F(ProfileTest, UnreadableLogosGiveTheDefaultLogo) {
   }
 }
 
-TEST_F(ProfileTest, GIFLogoMakesIconsButKeepsTheSourceLogo) {
-  SetProfile("Kassora", "", Encode(QImage(64, 32, QImage::Format_RGB32), "BMP"));
-  const TProfile bmp = Provider.Get();
-  EXPECT_EQ(bmp.SourceLogo.MimeType, "image/bmp");
+TEST_F(ProfileTest, StoredLogoIsServedAsItIsAndAGIFKeepsThePreviousOne) {
+  const std::pair<const char*, std::string> sources[] = {{"BMP", "image/bmp"}, {"TIFF", "image/tiff"}};
+  TProfile previous;
+  for (const auto& [format, contentType] : sources) {
+    SCOPED_TRACE(format);
+    SetProfile("Kassora", format, Encode(QImage(64, 32, QImage::Format_RGB32), format));
+    Clock.Advance(5min);
+    previous = Provider.Get();
+    EXPECT_EQ(previous.SourceLogo.MimeType, contentType);
+    EXPECT_EQ(Decoded(previous), (std::vector<std::string>{"192x192 image/png", "512x512 image/png", "64x32 " + contentType}));
+  }
 
   SetProfile("Kassora", "", GIF);
   Clock.Advance(5min);
   const TProfile gif = Provider.Get();
   EXPECT_EQ(gif.Logos.size(), 2u);
-  EXPECT_NE(URLs(gif), URLs(bmp));
-  EXPECT_EQ(gif.SourceLogo.URL, bmp.SourceLogo.URL);
-  EXPECT_EQ(Decoded(gif), (std::vector<std::string>{"192x192 image/png", "512x512 image/png", "64x32 image/bmp"}));
+  EXPECT_NE(URLs(gif), URLs(previous));
+  EXPECT_EQ(gif.SourceLogo.URL, previous.SourceLogo.URL);
+  EXPECT_EQ(Decoded(gif), (std::vector<std::string>{"192x192 image/png", "512x512 image/png", "64x32 image/tiff"}));
 }
 
 TEST_F(ProfileTest, AFailedReadLeavesTheProfileToBeReadAgain) {
   SetProfile("Kassora", "", PNG(16, 16));
-  {
-    TCurrentWebApplicationScope noSession(nullptr);
-    EXPECT_THROW(Provider.Get(), std::runtime_error);
-  }
+  Execute("ALTER TABLE SY_PROFILE ALTER COLUMN Remark TO Remark_Gone");
+  EXPECT_ANY_THROW(Provider.Get());
+  Execute("ALTER TABLE SY_PROFILE ALTER COLUMN Remark_Gone TO Remark");
   const TProfile profile = Provider.Get();
   EXPECT_EQ(profile.CompanyName, "Kassora");
   EXPECT_EQ(profile.Logos.size(), 2u);
