@@ -6,9 +6,8 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import readline from "node:readline";
-import { execFileSync, spawn } from "node:child_process";
-import { check, expectEqual, failureCount } from "./BrowserChecks.mjs";
+import { execFileSync } from "node:child_process";
+import { check, expectEqual, failureCount, startHost } from "./BrowserChecks.mjs";
 
 const CHROMIUM = "/usr/bin/chromium";
 const [hostPath, webRoot, shotDir] = process.argv.slice(2);
@@ -34,15 +33,7 @@ function qrVideo(name, text) {
 }
 const HOSTILE_CODE = "<img src=x onerror=pwned=1>";
 
-const host = spawn(hostPath, [webRoot], { stdio: ["pipe", "pipe", "inherit"] });
-const port = await new Promise((resolve, reject) => {
-  const lines = readline.createInterface({ input: host.stdout });
-  lines.on("line", (line) => {
-    const m = /^PORT (\d+)/.exec(line);
-    if (m) resolve(Number(m[1]));
-  });
-  host.on("exit", (code) => reject(new Error(`test host ended with ${code}`)));
-});
+const { host, port } = await startHost(hostPath, [webRoot]);
 const origin = `http://127.0.0.1:${port}`;
 const browsers = [];
 
