@@ -315,3 +315,15 @@ private:
 };
 
 }  // namespace Framework
+
+namespace Framework {
+
+// Makes a fresh clause each time it is asked: what a list or lookup selects when the page, not the
+// definition, decides it.
+class IClauseFactory {
+public:
+  virtual ~IClauseFactory() = default;
+  virtual TSqlPart NewClause() const = 0;
+};
+
+}  // namespace Framework

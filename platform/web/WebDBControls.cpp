@@ -19,3 +19,12 @@ std::unique_ptr<TIWHTMLTag> TIWDBEdit::RenderTag() {
   if (!editing && Editable) tag->AddBoolParam("readonly");
   return tag;
 }
+
+std::unique_ptr<TIWHTMLTag> TIWDBLabel::RenderTag() {
+  if (DataSource && DataSource->Active()) {
+    TField* field = DataSource->FindField(DataField);
+    Caption = field ? field->AsString() : std::string();
+  }
+  RawText = false;
+  return TIWLabel::RenderTag();
+}

@@ -20,5 +20,16 @@ protected:
   std::unique_ptr<TIWHTMLTag> RenderTag() override;
 };
 
+// A label showing the text of a field of a data set (as text, never as markup).
+class TIWDBLabel : public TIWLabel {
+public:
+  using TIWLabel::TIWLabel;
+  Framework::IDS* DataSource = nullptr;
+  std::string DataField;
+
+protected:
+  std::unique_ptr<TIWHTMLTag> RenderTag() override;
+};
+
 // Whether the data set is in edit or insert state.
 bool IsEditing(const Framework::IDS& dataSource);

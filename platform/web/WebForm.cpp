@@ -9,6 +9,12 @@ TIWAppForm::~TIWAppForm() {
   while (!FComponents.empty()) FComponents.pop_back();
 }
 
+TWebComponent* TIWAppForm::FindComponent(const std::string& name) const {
+  for (const auto& component : FComponents)
+    if (component->Name == name) return component.get();
+  return nullptr;
+}
+
 void TIWAppForm::AddControl(TIWCustomControl& control) { FControls.push_back(&control); }
 
 TIWCustomControl* TIWAppForm::FindControl(const std::string& htmlName) const {

@@ -117,6 +117,9 @@ public:
     return result;
   }
 
+  // The component of that name among those the page made (exact), or null.
+  TWebComponent* FindComponent(const std::string& name) const;
+
   // Controls announce themselves when made; in creation order.
   void AddControl(TIWCustomControl& control);
   const std::vector<TIWCustomControl*>& Controls() const { return FControls; }

@@ -5,6 +5,7 @@
 #include "Form.Controller.IW.h"
 #include "Form.Factory.IW.h"
 #include "Frame.Factory.IW.h"
+#include "Lookup.IW.h"
 #include "NavBar.IW.h"
 #include "Profile.IW.h"
 
@@ -14,6 +15,7 @@ void UnloadWebCore() {
   CurrentProfileProvider = nullptr;
   TIWFormFactory::ReleaseCatalog();
   TIWFrameFactory::ReleaseCatalog();
+  TIWLookupPropFactory::ReleaseCatalog();
   TIWNavBarFactory::UnRegister();
   TIWAppFactory::UnRegister();
 }
