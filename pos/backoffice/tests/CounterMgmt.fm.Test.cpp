@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -153,6 +154,48 @@ TEST_F(CounterMgmtViewTest, ACountBelowTheExpectedShowsTheDifferenceAndItsFooter
   QTest::mouseClick(form->btnCancelEdit, Qt::LeftButton);
   EXPECT_FALSE(form->btnSaveEdit->isVisible());
   EXPECT_TRUE(form->imgEdit->isVisible());
+}
+
+TEST_F(CounterMgmtViewTest, AnAmountTypedIntoTheActualCellIsSaved) {
+  // Return hands the text over on the next turn of the event loop; Save with the editor still open
+  // must take it too, whether or not the window is active (focus moves only in an active one).
+  for (const bool pressReturn : {true, false}) {
+    SCOPED_TRACE(pressReturn ? "Return, then Save" : "Save with the editor open");
+    auto form = Form();
+    form->show();
+    form->gvCtrLog->setCurrentRow(1);
+    QTest::mouseClick(form->imgEdit, Qt::LeftButton);
+    ASSERT_TRUE(form->btnSaveEdit->isVisible());
+    TDataGrid* grid = form->gvPayment;
+    int cash = -1;
+    for (int row = 0; row < grid->Model().rowCount(); ++row)
+      if (form->Controller().PaymentSummary().Row(row).AsString("PM_CODE") == "CASH") cash = row;
+    ASSERT_GE(cash, 0);
+    QTableView* view = grid->View();
+    const QModelIndex cell = grid->Rows().index(cash, ColumnIndex(grid, "Actual"));
+    view->setFocus();
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(cell));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "95.50");
+    if (pressReturn) {
+      QTest::keyClick(editor, Qt::Key_Return);
+      QCoreApplication::processEvents();
+    }
+
+    Messages.Messages.clear();
+    Messages.Answers = {mrYes};
+    QTest::mouseClick(form->btnSaveEdit, Qt::LeftButton);
+    EXPECT_EQ(Messages.Texts(),
+              (std::vector<std::string>{"Save changes to payment summary?", "Successfully updated"}));
+    EXPECT_FALSE(form->btnSaveEdit->isVisible());
+    EXPECT_EQ(Scalar("SELECT ACTUALAMT FROM CTR_LOG_PAYMENT WHERE CTRLOGID = " + std::to_string(Closed) +
+                     " AND PMMETHODCODE = 'CASH'"),
+              "95.50");
+    Exec("UPDATE CTR_LOG_PAYMENT SET ACTUALAMT = 42 WHERE PMMETHODCODE = 'CASH'");
+  }
 }
 
 TEST_F(CounterMgmtViewTest, Screenshot) {
