@@ -76,6 +76,17 @@ protected:
     Observer = observer.get();
     return std::make_unique<TfrmCtrMgmt>(nullptr, std::move(observer), TCtrMgmtServices{});
   }
+  // Shows the form, picks the closed session and opens its payment summary for editing: the row of
+  // the cash method, or -1 when editing did not start.
+  static int EditClosedSession(TfrmCtrMgmt& form) {
+    form.show();
+    form.gvCtrLog->setCurrentRow(1);
+    QTest::mouseClick(form.imgEdit, Qt::LeftButton);
+    if (!form.btnSaveEdit->isVisible()) return -1;
+    for (int row = 0; row < form.gvPayment->Model().rowCount(); ++row)
+      if (form.Controller().PaymentSummary().Row(row).AsString("PM_CODE") == "CASH") return row;
+    return -1;
+  }
   static int ColumnIndex(TDataGrid* grid, const std::string& name) {
     const auto& columns = grid->Model().Columns();
     for (std::size_t c = 0; c < columns.size(); ++c)
@@ -125,17 +136,11 @@ TEST_F(CounterMgmtViewTest, CardsStatusButtonsAndTheCloseButton) {
 
 TEST_F(CounterMgmtViewTest, ACountBelowTheExpectedShowsTheDifferenceAndItsFootersNegative) {
   auto form = Form();
-  form->show();
-  form->gvCtrLog->setCurrentRow(1);
-  QTest::mouseClick(form->imgEdit, Qt::LeftButton);
-  ASSERT_TRUE(form->btnSaveEdit->isVisible());
+  const int cash = EditClosedSession(*form);
+  ASSERT_GE(cash, 0);
   TDataGrid* grid = form->gvPayment;
   const int actual = ColumnIndex(grid, "Actual");
   const int difference = ColumnIndex(grid, "Difference");
-  int cash = -1;
-  for (int row = 0; row < grid->Model().rowCount(); ++row)
-    if (form->Controller().PaymentSummary().Row(row).AsString("PM_CODE") == "CASH") cash = row;
-  ASSERT_GE(cash, 0);
   EXPECT_FALSE(grid->FooterStyle(grid->Footer(), actual).TextColor);
   // The editor the edit image opened is closed first; the amount goes in as an editor would put it.
   QTableView* view = grid->View();
@@ -162,15 +167,9 @@ TEST_F(CounterMgmtViewTest, AnAmountTypedIntoTheActualCellIsSaved) {
   for (const bool pressReturn : {true, false}) {
     SCOPED_TRACE(pressReturn ? "Return, then Save" : "Save with the editor open");
     auto form = Form();
-    form->show();
-    form->gvCtrLog->setCurrentRow(1);
-    QTest::mouseClick(form->imgEdit, Qt::LeftButton);
-    ASSERT_TRUE(form->btnSaveEdit->isVisible());
-    TDataGrid* grid = form->gvPayment;
-    int cash = -1;
-    for (int row = 0; row < grid->Model().rowCount(); ++row)
-      if (form->Controller().PaymentSummary().Row(row).AsString("PM_CODE") == "CASH") cash = row;
+    const int cash = EditClosedSession(*form);
     ASSERT_GE(cash, 0);
+    TDataGrid* grid = form->gvPayment;
     QTableView* view = grid->View();
     const QModelIndex cell = grid->Rows().index(cash, ColumnIndex(grid, "Actual"));
     view->setFocus();
