@@ -598,7 +598,9 @@ void TfrmCtrMgmt::imgEditClick() {
 }
 
 void TfrmCtrMgmt::btnSaveEditClick() {
-  gvPayment->View()->setFocus();  // ends a cell edit in progress
+  // Leaving the cell hands an open editor's text to the grid now; moving the focus would do so
+  // only while the window is active.
+  gvPayment->View()->setCurrentIndex(QModelIndex());
   if (!FController.SaveEdit()) return;
   ShowDetails();
 }

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -75,6 +76,17 @@ protected:
     Observer = observer.get();
     return std::make_unique<TfrmCtrMgmt>(nullptr, std::move(observer), TCtrMgmtServices{});
   }
+  // Shows the form, picks the closed session and opens its payment summary for editing: the row of
+  // the cash method, or -1 when editing did not start.
+  static int EditClosedSession(TfrmCtrMgmt& form) {
+    form.show();
+    form.gvCtrLog->setCurrentRow(1);
+    QTest::mouseClick(form.imgEdit, Qt::LeftButton);
+    if (!form.btnSaveEdit->isVisible()) return -1;
+    for (int row = 0; row < form.gvPayment->Model().rowCount(); ++row)
+      if (form.Controller().PaymentSummary().Row(row).AsString("PM_CODE") == "CASH") return row;
+    return -1;
+  }
   static int ColumnIndex(TDataGrid* grid, const std::string& name) {
     const auto& columns = grid->Model().Columns();
     for (std::size_t c = 0; c < columns.size(); ++c)
@@ -124,17 +136,11 @@ TEST_F(CounterMgmtViewTest, CardsStatusButtonsAndTheCloseButton) {
 
 TEST_F(CounterMgmtViewTest, ACountBelowTheExpectedShowsTheDifferenceAndItsFootersNegative) {
   auto form = Form();
-  form->show();
-  form->gvCtrLog->setCurrentRow(1);
-  QTest::mouseClick(form->imgEdit, Qt::LeftButton);
-  ASSERT_TRUE(form->btnSaveEdit->isVisible());
+  const int cash = EditClosedSession(*form);
+  ASSERT_GE(cash, 0);
   TDataGrid* grid = form->gvPayment;
   const int actual = ColumnIndex(grid, "Actual");
   const int difference = ColumnIndex(grid, "Difference");
-  int cash = -1;
-  for (int row = 0; row < grid->Model().rowCount(); ++row)
-    if (form->Controller().PaymentSummary().Row(row).AsString("PM_CODE") == "CASH") cash = row;
-  ASSERT_GE(cash, 0);
   EXPECT_FALSE(grid->FooterStyle(grid->Footer(), actual).TextColor);
   // The editor the edit image opened is closed first; the amount goes in as an editor would put it.
   QTableView* view = grid->View();
@@ -153,6 +159,42 @@ TEST_F(CounterMgmtViewTest, ACountBelowTheExpectedShowsTheDifferenceAndItsFooter
   QTest::mouseClick(form->btnCancelEdit, Qt::LeftButton);
   EXPECT_FALSE(form->btnSaveEdit->isVisible());
   EXPECT_TRUE(form->imgEdit->isVisible());
+}
+
+TEST_F(CounterMgmtViewTest, AnAmountTypedIntoTheActualCellIsSaved) {
+  // Return hands the text over on the next turn of the event loop; Save with the editor still open
+  // must take it too, whether or not the window is active (focus moves only in an active one).
+  for (const bool pressReturn : {true, false}) {
+    SCOPED_TRACE(pressReturn ? "Return, then Save" : "Save with the editor open");
+    auto form = Form();
+    const int cash = EditClosedSession(*form);
+    ASSERT_GE(cash, 0);
+    TDataGrid* grid = form->gvPayment;
+    QTableView* view = grid->View();
+    const QModelIndex cell = grid->Rows().index(cash, ColumnIndex(grid, "Actual"));
+    view->setFocus();
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(cell));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "95.50");
+    if (pressReturn) {
+      QTest::keyClick(editor, Qt::Key_Return);
+      QCoreApplication::processEvents();
+    }
+
+    Messages.Messages.clear();
+    Messages.Answers = {mrYes};
+    QTest::mouseClick(form->btnSaveEdit, Qt::LeftButton);
+    EXPECT_EQ(Messages.Texts(),
+              (std::vector<std::string>{"Save changes to payment summary?", "Successfully updated"}));
+    EXPECT_FALSE(form->btnSaveEdit->isVisible());
+    EXPECT_EQ(Scalar("SELECT ACTUALAMT FROM CTR_LOG_PAYMENT WHERE CTRLOGID = " + std::to_string(Closed) +
+                     " AND PMMETHODCODE = 'CASH'"),
+              "95.50");
+    Exec("UPDATE CTR_LOG_PAYMENT SET ACTUALAMT = 42 WHERE PMMETHODCODE = 'CASH'");
+  }
 }
 
 TEST_F(CounterMgmtViewTest, Screenshot) {
