@@ -8,6 +8,7 @@
 
 #include <DataSetModel.h>
 
+#include <QAbstractItemDelegate>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
@@ -229,6 +230,17 @@ std::vector<int> TDataGrid::SelectedRecNos() const {
 void TDataGrid::SelectAll() { FView->selectAll(); }
 
 void TDataGrid::ClearSelection() { FView->clearSelection(); }
+
+void TDataGrid::CommitOpenEditors() {
+  QAbstractItemModel* model = FView->model();
+  for (int row = 0; row < model->rowCount(); ++row)
+    for (int column = 0; column < model->columnCount(); ++column) {
+      const QModelIndex cell = model->index(row, column);
+      if (QWidget* editor = FView->indexWidget(cell))
+        FView->itemDelegateForIndex(cell)->setModelData(editor, model, cell);
+    }
+  FView->setCurrentIndex(QModelIndex());
+}
 
 TGridLayout TDataGrid::Layout() const {
   TGridLayout layout;

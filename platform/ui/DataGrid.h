@@ -72,6 +72,9 @@ public:
   std::vector<int> SelectedRecNos() const;
   void SelectAll();
   void ClearSelection();
+  // Hands the text of every open cell editor to the dataset now. Moving the focus away would do
+  // so only while the window is active.
+  void CommitOpenEditors();
 
   // The footer over the rows shown, as last computed (it follows every change).
   const TGridFooter& Footer() const { return FFooter; }

@@ -59,7 +59,7 @@ TfrmCashCount::TfrmCashCount(QWidget* owner) : TBaseForm(owner) {
   connect(&gvCashCount->Model(), &QAbstractItemModel::dataChanged, this, [this] { RefreshTotal(); });
   connect(btnClear, &QPushButton::clicked, this, [this] { btnClearClick(); });
   connect(btnComplete, &QPushButton::clicked, this, [this] {
-    gvCashCount->View()->setFocus();  // ends an open cell editor, which stores its value
+    gvCashCount->CommitOpenEditors();
     if (FController.Rows().State() != TDataSetState::Browse) FController.Rows().Post();
     RefreshTotal();
     SetModalResult(mrOk);

@@ -237,7 +237,7 @@ TfrmCashCount& TfrmCloseCounter::CashCountForm() {
 }
 
 void TfrmCloseCounter::btnCashCountClick() {
-  gvPmSummary->View()->setFocus();  // ends an open cell editor, which stores its value
+  gvPmSummary->CommitOpenEditors();
   FController.CashCount();
 }
 
@@ -253,7 +253,7 @@ void TfrmCloseCounter::lblEmailClick() {
 }
 
 void TfrmCloseCounter::btnProceedClick() {
-  gvPmSummary->View()->setFocus();
+  gvPmSummary->CommitOpenEditors();
   SetModalResult(mrOk);
 }
 

@@ -12,7 +12,6 @@
 #include <MemDataSet.h>
 #include <TimeHelpers.h>
 
-#include <QAbstractItemDelegate>
 #include <QCalendarWidget>
 #include <QDate>
 #include <QFrame>
@@ -599,17 +598,7 @@ void TfrmCtrMgmt::imgEditClick() {
 }
 
 void TfrmCtrMgmt::btnSaveEditClick() {
-  // An open editor's text goes to the grid before the change log is read; moving the focus would
-  // hand it over only while the window is active, and the editor need not be on the current cell.
-  QTableView* view = gvPayment->View();
-  QAbstractItemModel* model = view->model();
-  for (int row = 0; row < model->rowCount(); ++row)
-    for (int column = 0; column < model->columnCount(); ++column) {
-      const QModelIndex cell = model->index(row, column);
-      if (QWidget* editor = view->indexWidget(cell))
-        view->itemDelegateForIndex(cell)->setModelData(editor, model, cell);
-    }
-  view->setCurrentIndex(QModelIndex());
+  gvPayment->CommitOpenEditors();
   if (!FController.SaveEdit()) return;
   ShowDetails();
 }
