@@ -1,5 +1,6 @@
 #include "DeviceSimOptions.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -22,6 +23,10 @@ int ComNumber(const std::string& text) {
 
 std::string DefaultPackageFile() { return KASSORA_SAMPLE_PACKAGE; }
 
+std::string DeviceSimReceivedFolder(const std::string& dataFolder) {
+  return (std::filesystem::path(dataFolder) / "einvoice-requests").string();
+}
+
 TDeviceSimOptions ParseDeviceSimOptions(const std::vector<std::string>& args) {
   TDeviceSimOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -39,6 +44,8 @@ TDeviceSimOptions ParseDeviceSimOptions(const std::vector<std::string>& args) {
     else if (name == "--first-com") options.FirstCom = ComNumber(value);
     else if (name == "--weight") options.Weight = value;
     else if (name == "--weight-prefix") options.WeightPrefix = value;
+    else if (name == "--back-office-key") options.BackOfficeAccessKey = value;
+    else if (name == "--back-office-secret") options.BackOfficeSecretKey = value;
     else throw std::invalid_argument("Unknown option: " + name);
   }
   if (options.DataFolder.empty()) throw std::invalid_argument("--data <folder> is required");
@@ -65,6 +72,9 @@ Options:
                           (default 41)
   --weight <kg>           weight the scale keeps sending (default 1.250)
   --weight-prefix <text>  barcode prefix of weight labels (default 20)
+  --back-office-key <text>     access key the back office accepts (default: the sample shop's
+                               terminal, kedai-contoh/T01)
+  --back-office-secret <text>  its secret key (default: the sample shop terminal's)
   --help                  this text
 )";
 }

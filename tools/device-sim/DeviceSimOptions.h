@@ -20,10 +20,14 @@ struct TDeviceSimOptions {
   std::string GKashTerminal = "SIMTERM01";
   std::string GKashMerchant = "SIMMERCHANT";
   std::string GKashKey = "device-sim-key";
-  std::string BackOfficeAccessKey = "SIMACCESSKEY";
-  std::string BackOfficeSecretKey = "device-sim-secret";
+  // The sample shop's terminal credentials: its profile's API host, "/" and the terminal's user code.
+  std::string BackOfficeAccessKey = "kedai-contoh/T01";
+  std::string BackOfficeSecretKey = "sample-shop-secret";
   bool Help = false;
 };
+
+// Where the e-invoice portal keeps the receipt PDFs of the requests it took.
+std::string DeviceSimReceivedFolder(const std::string& dataFolder);
 
 // Reads the arguments after the program name. Throws std::invalid_argument with a readable text
 // for an unknown option, a missing value, a COM number out of range or no data folder.

@@ -1,5 +1,6 @@
 #include "DeviceSimulators.h"
 
+#include "EInvoicePortalSim.h"
 #include "MetadataServiceSim.h"
 
 #include <AdaptisProtocol.h>
@@ -9,7 +10,10 @@
 #include <GKashSimulator.h>
 #include <PoleDisplaySink.h>
 #include <ScaleFrameSource.h>
-#include <TestHttpsServer.h>
+
+#include <nlohmann/json.hpp>
+
+#include <map>
 
 using namespace std::string_literals;
 
@@ -39,6 +43,10 @@ TTestHttpAnswer Json(const std::string& body) {
   return {.Status = 200, .Headers = {{"Content-Type", "application/json"}}, .Body = body};
 }
 
+std::string PortalToken(const TDeviceSimOptions& options) {
+  return options.Token.empty() ? SandboxAccessToken("DEVICE-SIM") : options.Token;
+}
+
 }  // namespace
 
 struct TDeviceSimulators::TImpl {
@@ -49,8 +57,9 @@ struct TDeviceSimulators::TImpl {
         Scale(ScaleLine.MasterFd()),
         Pole(PoleLine.MasterFd()),
         GKash(o.GKashTerminal, o.GKashMerchant, o.GKashKey),
+        Portal(PortalToken(o), DeviceSimReceivedFolder(o.DataFolder)),
         BackOffice(o.BackOfficeAccessKey, o.BackOfficeSecretKey),
-        Metadata({.PackageFile = o.PackageFile, .Pin = o.Pin, .Token = o.Token, .Hash = o.TerminalHash}) {}
+        Metadata({.PackageFile = o.PackageFile, .Pin = o.Pin, .Token = PortalToken(o), .Hash = o.TerminalHash}) {}
 
   TDeviceSimOptions Options;
   TFiuuTerminalSimulator Fiuu;
@@ -60,10 +69,11 @@ struct TDeviceSimulators::TImpl {
   TPtyPair PoleLine;
   TPoleDisplaySink Pole;
   TGKashSimulator GKash;
-  TTestHttpsServer Portal;
+  TEInvoicePortalSim Portal;
   TFakeBackOffice BackOffice;
   TMetadataServiceSim Metadata;
   std::size_t PolePagesShown = 0;
+  std::map<std::string, std::size_t> DocumentsShown;  // per back-office document kind
 };
 
 TDeviceSimulators::TDeviceSimulators(const TDeviceSimOptions& options) : F(std::make_unique<TImpl>(options)) {
@@ -78,9 +88,6 @@ TDeviceSimulators::TDeviceSimulators(const TDeviceSimOptions& options) : F(std::
     F->GKash.Answer("POST", path, Json(R"({"message":"Request successful"})"));
   F->GKash.Answer("POST", "/api/payment/query",
                   Json(R"({"status":"88 - Transferred","description":"Paid","POID":"PO-SIM"})"));
-
-  for (const char* root : {"/sandbox", "/production"})
-    F->Portal.Answer("POST", std::string(root) + "/request/invoice", Json(R"({"requestId":"device-sim"})"));
 }
 
 TDeviceSimulators::~TDeviceSimulators() = default;
@@ -106,20 +113,31 @@ std::vector<std::string> TDeviceSimulators::Listing() const {
       "Scale             " + ScaleCom() + " (" + F->ScaleLine.SlavePath() + "), sending " + o.Weight + " kg",
       "Pole display      " + PoleCom() + " (" + F->PoleLine.SlavePath() + ")",
       "GKash             " + GKashUrl() + " terminal " + o.GKashTerminal + ", merchant " + o.GKashMerchant,
-      "E-invoice portal  " + PortalUrl("/sandbox") + " and " + PortalUrl("/production"),
+      "E-invoice portal  " + PortalUrl("/sandbox") + " and " + PortalUrl("/production") + ", receipts kept in " +
+          DeviceSimReceivedFolder(o.DataFolder),
       "Back office       https://" + BackOfficeHost() + " access key " + o.BackOfficeAccessKey,
       "Metadata service  " + MetadataUrl() +
           (o.PackageFile.empty() ? " (no package given)" : " serving " + o.PackageFile + " for PIN " + o.Pin),
   };
 }
 
-std::vector<std::string> TDeviceSimulators::TakeNewPolePages() {
-  const std::vector<TPoleDisplaySink::TPage> pages = F->Pole.Pages();
+std::vector<std::string> TDeviceSimulators::TakeNewEvents() {
   std::vector<std::string> lines;
+  const std::vector<TPoleDisplaySink::TPage> pages = F->Pole.Pages();
   for (; F->PolePagesShown < pages.size(); ++F->PolePagesShown) {
     std::string line;
     for (const std::string& row : pages[F->PolePagesShown].Rows) line += (line.empty() ? "" : " | ") + row;
-    lines.push_back(line);
+    lines.push_back("Pole display: " + line);
+  }
+  for (const std::string& event : F->Portal.TakeNewEvents()) lines.push_back("E-invoice portal: " + event);
+  // The fake back office stores a document only once its signature checked out.
+  for (const char* kind : {"salesinvoice", "customerpayment"}) {
+    const std::vector<std::string> documents = F->BackOffice.Documents(kind);
+    for (std::size_t& shown = F->DocumentsShown[kind]; shown < documents.size(); ++shown) {
+      const nlohmann::json document = nlohmann::json::parse(documents[shown], nullptr, false);
+      const std::string docNo = document.is_object() ? document.value("docno", "") : "";
+      lines.push_back(std::string("Back office: ") + kind + " " + docNo + " stored, signature checked");
+    }
   }
   return lines;
 }

@@ -31,8 +31,9 @@ public:
 
   // "<name>  <address>" lines for a person to read.
   std::vector<std::string> Listing() const;
-  // Pole display pages not reported yet, one line each, rows joined by " | ".
-  std::vector<std::string> TakeNewPolePages();
+  // What happened since the last call, one line each: pole display pages (rows joined by " | "),
+  // e-invoice requests taken, deleted or refused, back-office documents stored.
+  std::vector<std::string> TakeNewEvents();
 
 private:
   struct TImpl;

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
 
     const timespec poll{0, 200'000'000};
     while (sigtimedwait(&stopSignals, nullptr, &poll) < 0)
-      for (const std::string& page : simulators.TakeNewPolePages()) std::cout << "Pole display: " << page << '\n' << std::flush;
+      for (const std::string& event : simulators.TakeNewEvents()) std::cout << event << '\n' << std::flush;
     std::cout << "Stopping.\n" << std::flush;
   } catch (const std::exception& error) {
     std::cerr << "device-sim: " << error.what() << '\n';
