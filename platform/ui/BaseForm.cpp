@@ -41,7 +41,10 @@ int TBaseForm::ShowModal() {
   QWidget* main = ApplicationMainForm();
   if (main && main != this) {
     if (!parentWidget()) setParent(main, windowFlags() | Qt::Dialog);
-    adjustSize();
+    // A window designed with a size keeps it (never beyond the main window); the others take the
+    // size their contents ask for.
+    if (testAttribute(Qt::WA_Resized)) resize(size().boundedTo(main->size()));
+    else adjustSize();
     const QRect area = main->frameGeometry();
     move(area.center() - rect().center());
   }

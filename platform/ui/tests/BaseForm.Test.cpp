@@ -6,6 +6,7 @@
 #include "TestApp.h"
 
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -41,6 +42,31 @@ TEST(BaseForm, ButtonScaledFromDesignSizeOnEveryShow) {
   }
   EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
   EXPECT_TRUE(button->styleSheet().contains("border-radius: 8px"));
+  SetApplicationMainForm(nullptr);
+}
+
+// A modal window keeps the size it was designed with (a grid of several columns fits), bounded by
+// the main window; a window without one takes its contents' size.
+TEST(BaseForm, ShowModalKeepsADesignedSizeWithinTheMainWindow) {
+  TestApp();
+  QWidget main;
+  main.resize(1024, 768);
+  SetApplicationMainForm(&main);
+  struct TCase { QSize Designed, Want; };
+  const TCase cases[] = {{{820, 520}, {820, 520}}, {{1280, 800}, {1024, 768}}, {{}, {}}};
+  for (const TCase& c : cases) {
+    TBaseForm form;
+    auto* layout = new QVBoxLayout(&form);
+    layout->addWidget(new QPushButton("Complete", &form));
+    if (c.Designed.isValid()) form.resize(c.Designed);
+    QSize shown;
+    QTimer::singleShot(0, &form, [&] {
+      shown = form.size();
+      form.reject();
+    });
+    form.ShowModal();
+    EXPECT_EQ(shown, c.Want.isValid() ? c.Want : form.sizeHint()) << c.Designed.width();
+  }
   SetApplicationMainForm(nullptr);
 }
 
