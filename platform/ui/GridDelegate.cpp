@@ -4,9 +4,11 @@
 #include "GridModel.h"
 #include "ImageResources.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 TGridDelegate::TGridDelegate(TGridModel& model, TGridFilterModel& rows, QObject* parent)
     : QStyledItemDelegate(parent), FModel(model), FRows(rows) {}
@@ -29,6 +31,24 @@ std::vector<QRect> TGridDelegate::ButtonRects(const QRect& cell, const std::vect
     }
   }
   return rects;
+}
+
+QRect TGridDelegate::TextRect(const QRect& cell, const std::vector<TGridButton>& buttons) {
+  QRect text = cell;
+  const std::vector<QRect> rects = ButtonRects(cell, buttons);
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    if (buttons[i].LeftAligned) text.setLeft(std::max(text.left(), rects[i].right() + 1));
+    else text.setRight(std::min(text.right(), rects[i].left() - 1));
+  }
+  return text;
+}
+
+void TGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const {
+  QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+  const TGridColumn& column = Column(index);
+  if (column.Kind == TGridColumnKind::ButtonEdit && !column.Buttons.empty())
+    editor->setGeometry(TextRect(option.rect, column.Buttons));
 }
 
 void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -60,10 +80,7 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   }
   const std::vector<QRect> buttons = ButtonRects(option.rect, column.Buttons);
   QStyleOptionViewItem text = option;
-  for (std::size_t i = 0; i < buttons.size(); ++i) {
-    if (column.Buttons[i].LeftAligned) text.rect.setLeft(std::max(text.rect.left(), buttons[i].right() + 1));
-    else text.rect.setRight(std::min(text.rect.right(), buttons[i].left() - 1));
-  }
+  text.rect = TextRect(option.rect, column.Buttons);
   painter->fillRect(option.rect, index.data(Qt::BackgroundRole).value<QBrush>());
   QStyledItemDelegate::paint(painter, text, index);
   QStyle* style = option.widget ? option.widget->style() : QApplication::style();
@@ -80,13 +97,27 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 bool TGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                 const QModelIndex& index) {
   const TGridColumn& column = Column(index);
-  if (column.Kind == TGridColumnKind::ButtonEdit && column.ButtonClick && event->type() == QEvent::MouseButtonRelease) {
+  // A button acts on the press: when the press closes the cell's open editor, the view hands the
+  // release to nobody.
+  const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+  if (column.Kind == TGridColumnKind::ButtonEdit && column.ButtonClick &&
+      (press || event->type() == QEvent::MouseButtonRelease)) {
     const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
     const std::vector<QRect> buttons = ButtonRects(option.rect, column.Buttons);
     for (std::size_t i = 0; i < buttons.size(); ++i)
       if (buttons[i].contains(at)) {
-        const int row = FRows.mapToSource(index).row();
-        column.ButtonClick(FModel.Cell(row), int(i));
+        if (!press) return true;
+        // What was typed in the cell counts first; the editor then shows the button's result,
+        // so that closing it does not write its older text back.
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        const QPointer<QWidget> editor = view ? view->indexWidget(index) : nullptr;
+        const QPersistentModelIndex cell = index;
+        if (editor) setModelData(editor, model, index);
+        column.ButtonClick(FModel.Cell(FRows.mapToSource(cell).row()), int(i));
+        if (editor && cell.isValid()) {
+          setEditorData(editor, cell);
+          emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
         return true;
       }
   }

@@ -257,6 +257,44 @@ TEST_F(DataGridTest, ValidateHookRefusesOrChangesAnEditedValue) {
   EXPECT_TRUE(Items.Row(1).AsBoolean("ACTIVE"));
 }
 
+// Counting coins: "+" pressed again and again on the row being edited steps each time, and a
+// quantity typed into the open editor is where the next press steps from.
+TEST_F(DataGridTest, CellButtonsStepTheRowBeingEditedFromWhatWasTyped) {
+  TDataGrid grid;
+  std::vector<TGridColumn> columns = Columns();
+  columns[3].Width = 160;
+  columns[3].ButtonClick = [&](const TGridCell& cell, int button) {
+    Items.SetRecNo(cell.RecNo);
+    Items.Edit();
+    Items.FieldByName("QTY").SetAsLargeInt(Items.FieldByName("QTY").AsLargeInt() + (button == 0 ? -1 : 1));
+    Items.Post();
+  };
+  Make(grid, {.Editing = true}, columns);
+  const QModelIndex cell = grid.Rows().index(1, 3);  // B02, 12
+  auto press = [&](int button) {
+    const QRect rect = grid.View()->visualRect(cell);
+    QTest::mouseClick(grid.View()->viewport(), Qt::LeftButton, {},
+                      TGridDelegate::ButtonRects(rect, grid.Model().Columns()[3].Buttons)[std::size_t(button)].center());
+    QCoreApplication::processEvents();
+  };
+  for (int i = 0; i < 3; ++i) press(1);
+  EXPECT_EQ(Items.Row(1).AsLargeInt("QTY"), 15);
+
+  if (!grid.View()->indexWidget(cell)) grid.View()->edit(cell);
+  QCoreApplication::processEvents();
+  auto* editor = qobject_cast<QLineEdit*>(grid.View()->indexWidget(cell));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_FALSE(editor->geometry().intersects(TGridDelegate::ButtonRects(grid.View()->visualRect(cell),
+                                                                         grid.Model().Columns()[3].Buttons)[1]));
+  editor->setText("7");
+  press(1);
+  press(0);
+  press(1);
+  EXPECT_EQ(Items.Row(1).AsLargeInt("QTY"), 8);
+  grid.CommitOpenEditors();
+  EXPECT_EQ(Items.Row(1).AsLargeInt("QTY"), 8);
+}
+
 TEST_F(DataGridTest, SeveralRowsSelectedAsRecordNumbers) {
   TDataGrid grid;
   std::vector<TGridColumn> columns = Columns();
