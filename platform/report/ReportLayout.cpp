@@ -28,6 +28,9 @@ TScriptValue FieldToScript(const TFieldValue& value) {
   if (std::holds_alternative<std::int64_t>(value) || std::holds_alternative<double>(value) ||
       std::holds_alternative<Currency>(value))
     return TScriptValue(ValueAsFloat(value));
+  // Moments print to the second: a receipt has no use for the stored microseconds.
+  if (auto* moment = std::get_if<TDateTime>(&value))
+    return TScriptValue(ValueAsString(TDateTime(std::chrono::floor<std::chrono::seconds>(*moment))));
   return TScriptValue(ValueAsString(value));
 }
 

@@ -75,6 +75,7 @@ TEST_F(ReportTest, EndlessReceiptWithMasterDetailAndStretchingText) {
   ExpectContains(info, "Page size: 227 x ");  // 80 mm; Qt writes the page box in whole points
   const std::string text = Text(pdf);
   ExpectContains(text, "Receipt No: CS-000123");
+  ExpectContains(text, "Date: 2026-03-14 15:09:26\n");  // a moment prints to the second
   ExpectContains(text, "Premium Jasmine Fragrant 2 240.00\nRice Imported Thailand Grade\nA 10kg Family Pack\n");
   ExpectContains(text, "TOTAL 1,234.50");
   ExpectContains(text, "Change 0.50");

@@ -72,6 +72,12 @@ struct TReportData {
   }
 };
 
+// When the receipt's sale was made, to the microsecond as the database keeps it.
+inline TDateTime SaleMoment() {
+  using namespace std::chrono;
+  return local_days{2026y / March / 14} + 15h + 9min + 26s + 778900us;
+}
+
 // An 80 mm receipt: one sale (master) with three lines (detail), one with a long name that wraps.
 inline void LoadReceipt(TReport& report, TReportData& data, int lineCount = 3) {
   report.LoadFromString(ReadFixture("receipt80.xml"), "POS Receipt - 80mm");
@@ -80,8 +86,8 @@ inline void LoadReceipt(TReport& report, TReportData& data, int lineCount = 3) {
   const auto F = TFieldType::Float;
   data.Add(report, "Profile", MakeDataSet({{"ADDRESS", S}}, {{std::string("12 Jalan Ampang, 50450 Kuala Lumpur, Malaysia. Tel 03-2161 0000")}}));
   data.Add(report, "Main",
-           MakeDataSet({{"AUTOKEY", TFieldType::LargeInt}, {"DOCNO", S}, {"DOCDATETIME", S}, {"DOCAMT", TFieldType::Currency}, {"CHANGE", F}, {"EIVREQUESTLINK", S}},
-                       {{std::int64_t(1), std::string("CS-000123"), std::string("14/03/2026 15:09"), Currency::Parse("1234.5"), 0.5,
+           MakeDataSet({{"AUTOKEY", TFieldType::LargeInt}, {"DOCNO", S}, {"DOCDATETIME", TFieldType::DateTime}, {"DOCAMT", TFieldType::Currency}, {"CHANGE", F}, {"EIVREQUESTLINK", S}},
+                       {{std::int64_t(1), std::string("CS-000123"), SaleMoment(), Currency::Parse("1234.5"), 0.5,
                          std::string("https://einvoice.example/request/7d1c3c1e-5b0e-4c55-9d3e-1f2a3b4c5d6e")}}));
   std::vector<std::vector<TFieldValue>> lines;
   const char* names[] = {"Mineral Water 500ml", "Premium Jasmine Fragrant Rice Imported Thailand Grade A 10kg Family Pack", "Coffee"};
