@@ -50,11 +50,14 @@ TfrmCashCount::TfrmCashCount(QWidget* owner) : TBaseForm(owner) {
   layout->addLayout(total);
   btnClear = new QPushButton("Clear", this);
   btnComplete = new QPushButton("Complete", this);
+  // Return finishes a typed quantity; it must not also clear the count or close the window.
+  for (QPushButton* button : {btnClear, btnComplete}) button->setAutoDefault(false);
   auto* buttons = new QHBoxLayout();
   buttons->addWidget(btnClear);
   buttons->addWidget(btnComplete);
   layout->addLayout(buttons);
   RefreshTotal();
+  resize(480, 560);
 
   connect(&gvCashCount->Model(), &QAbstractItemModel::dataChanged, this, [this] { RefreshTotal(); });
   connect(btnClear, &QPushButton::clicked, this, [this] { btnClearClick(); });

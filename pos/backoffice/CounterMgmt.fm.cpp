@@ -453,6 +453,8 @@ void TfrmCtrMgmt::SetupGrids() {
     QPalette muted = empty->palette();
     muted.setColor(QPalette::WindowText, Rgb(TAppColor::TextMuted));
     empty->setPalette(muted);
+    // Laid out by the viewport, so it stays centred as the grid is sized.
+    (new QVBoxLayout(grid->View()->viewport()))->addWidget(empty);
   }
 }
 
@@ -538,10 +540,8 @@ void TfrmCtrMgmt::ShowDetails() {
   imgPrint->setVisible(FReports && FController.IsClosed());
   imgMore->setVisible(FController.IsClosed());
   for (TDataGrid* grid : {gvCashFlow, gvHoldBill, gvVoidBill})
-    if (auto* empty = grid->View()->viewport()->findChild<QLabel*>("lblEmpty")) {
+    if (auto* empty = grid->View()->viewport()->findChild<QLabel*>("lblEmpty"))
       empty->setVisible(grid->DataSet() && grid->DataSet()->IsEmpty());
-      empty->setGeometry(grid->View()->viewport()->rect());
-    }
   ShowEditing();
   FitGrids();
   // Once the new rows are laid out the frame and row heights are known: fit again.
@@ -568,6 +568,9 @@ void TfrmCtrMgmt::FitGrids() {
     in.RowHeight = view->verticalHeader()->defaultSectionSize();
     in.HeaderHeight = view->horizontalHeader()->isHidden() ? -1 : view->horizontalHeader()->sizeHint().height();
     in.Frame = 2 * view->frameWidth();
+    // Columns wider than the view bring a scroll bar, which must not cover the last row.
+    if (view->horizontalHeader()->length() > view->width() - in.Frame)
+      in.Frame += view->horizontalScrollBar()->sizeHint().height();
     in.Dpi = view->logicalDpiY();
     view->setFixedHeight(GridHeightForRows(in));
     grid->setFixedHeight(grid->minimumSizeHint().height());  // the rows and the footer, no gap
