@@ -175,6 +175,21 @@ protected:
     std::this_thread::sleep_for(300ms);
     return true;
   }
+  // Waits for device-sim's output to match `pattern`; the whole match and its groups, or nothing.
+  std::vector<std::string> SimShows(const std::string& pattern, int limit = 30) const {
+    const std::regex wanted(pattern);
+    std::vector<std::string> groups;
+    WaitUntil(
+        [&] {
+          const std::string output = ReadText(Root.Path() / "device-sim.txt");
+          std::smatch match;
+          if (!std::regex_search(output, match, wanted)) return false;
+          groups.assign(match.begin(), match.end());
+          return true;
+        },
+        std::chrono::seconds(limit));
+    return groups;
+  }
   bool LogShows(const std::string& text, int limit = 30) const {
     return WaitUntil([&] { return DeveloperLog().find(text) != std::string::npos; }, std::chrono::seconds(limit));
   }
@@ -227,7 +242,7 @@ protected:
 // The weight label: prefix 21 from device-sim, item 0010 (bananas' label code 210010), 2.000 kg.
 constexpr const char* BananaLabel = "2100100020002";
 
-TEST_F(WholeDay, APairedTillSellsPaysByCardAndCashHoldsARecalledBillAndTheDayIsInTheDatabase) {
+TEST_F(WholeDay, APairedTillSellsHoldsVoidsClosesAndPostsItsDayAndTheDayIsInTheDatabase) {
   TChild sim({KASSORA_DEVICE_SIM, "--data", Path("data"), "--first-com", "81", "--weight-prefix", "21", "--package",
               KASSORA_SAMPLE_PACKAGE},
              Environment, Root.Path() / "device-sim.txt", SIGINT);
@@ -307,13 +322,17 @@ TEST_F(WholeDay, APairedTillSellsPaysByCardAndCashHoldsARecalledBillAndTheDayIsI
   Shot("07-paid");
   const std::string receipt = Sh("pdftotext -layout " + ShellQuote(Printed("POS Receipt").front().string()) + " -");
   for (const char* pattern :
-       {R"(No: T01-1\n)", R"(Mineral water 500ml\n +1 x 1\.20 +1\.20)", R"(Bananas\n +2 x 5\.90 +10\.62)",
+       {R"(No: T01-1\n)", R"(Date: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\n)", R"(Mineral water 500ml\n +1 x 1\.20 +1\.20)", R"(Bananas\n +2 x 5\.90 +10\.62)",
         R"(Rice 5kg\n +3 x 27\.90 +83\.70)", R"(TOTAL RM +95\.52)", R"(Cash +45\.52)",
         R"(Credit / debit card +50\.00)", R"(Change 4\.48)"})
     EXPECT_TRUE(std::regex_search(receipt, std::regex(pattern))) << pattern << "\n" << receipt;
-  // The e-invoice request with the receipt's PDF, accepted by the portal with the paired token.
-  EXPECT_TRUE(LogShows("[EIVRequest] POST https://127.0.0.1:")) << DeveloperLog();
-  EXPECT_NE(DeveloperLog().find("/sandbox/request/invoice: 200 OK"), std::string::npos) << DeveloperLog();
+  // The e-invoice request, accepted by the portal with the paired token, carries the receipt's PDF.
+  const std::vector<std::string> request =
+      SimShows(R"(sandbox request ([0-9a-f-]+) with a receipt PDF of \d+ bytes, kept as (\S+\.pdf))");
+  ASSERT_EQ(request.size(), 3u) << ReadText(Root.Path() / "device-sim.txt");
+  const std::string firstRequest = request[1];
+  const std::string requestPdf = Sh("pdftotext -layout " + ShellQuote(request[2]) + " -");
+  EXPECT_TRUE(std::regex_search(requestPdf, std::regex(R"(No: T01-1\n[\s\S]*TOTAL RM +95\.52)"))) << requestPdf;
 
   // 5. A second bill held with a remark and recalled from the list, paid in cash.
   Type("9550000100206");
@@ -341,12 +360,74 @@ TEST_F(WholeDay, APairedTillSellsPaysByCardAndCashHoldsARecalledBillAndTheDayIsI
   EXPECT_TRUE(std::regex_search(second, std::regex(R"(No: T01-2\n[\s\S]*Orange juice 1l[\s\S]*Change 4\.10)"))) << second;
   Shot("11-second-paid");
 
+  // 6. The first sale voided from the bill search: the portal confirms its request is still
+  // pending, the card payment's void reaches the Fiuu terminal, the request is withdrawn.
+  ASSERT_TRUE(ClickIn("Kassora System", 137, 650));  // Search Bill
+  ASSERT_NE(Window("Search Bill"), "");
+  Type("T01-1");
+  Key("Return");
+  std::this_thread::sleep_for(2s);
+  Shot("12-bill-search");
+  ASSERT_TRUE(ClickIn("Search Bill", 750, 71));  // Void
+  ASSERT_NE(Window("Void Bill"), "");
+  Type("customer returned");
+  ASSERT_TRUE(ClickIn("Void Bill", 304, 265));  // Void
+  ASSERT_NE(Window("Information"), "") << DeveloperLog();
+  Shot("13-voided");
+  EXPECT_TRUE(LogShows("Fiuu request 40 ")) << DeveloperLog();
+  EXPECT_FALSE(SimShows("sandbox request " + firstRequest + " deleted").empty()) << ReadText(Root.Path() / "device-sim.txt");
+  Key("Return");
+  std::this_thread::sleep_for(1s);
+  Key("Escape");
+  std::this_thread::sleep_for(1s);
+
+  // 7. The counter closed from Counter Management with a cash count of 105.90 (the float and the
+  // second bill), the closing report printed and the day posted to the back office.
+  ASSERT_TRUE(ClickIn("Kassora System", 29, 25));  // Home
+  std::this_thread::sleep_for(2s);
+  Key("m");
+  std::this_thread::sleep_for(3s);
+  Shot("14-counter-management");
+  ASSERT_TRUE(ClickIn("Kassora System", 920, 89));  // Close Counter
+  ASSERT_NE(Window("Close Counter"), "");
+  ASSERT_TRUE(ClickIn("Close Counter", 63, 494));  // Cash Count
+  ASSERT_NE(Window("Cash Count"), "");
+  for (const int row : {45, 165, 225, 255, 255}) {  // "+" of 100.00, 5.00, 0.50 and twice 0.20
+    ASSERT_TRUE(ClickIn("Cash Count", 256, row));
+    std::this_thread::sleep_for(500ms);
+  }
+  Shot("15-cash-count");
+  ASSERT_TRUE(ClickIn("Cash Count", 355, 534));    // Complete
+  ASSERT_TRUE(ClickIn("Close Counter", 18, 461));  // Print Closing Summary Report
+  Shot("16-closing-summary");
+  ASSERT_TRUE(ClickIn("Close Counter", 719, 494));  // Proceed Close Counter
+  std::this_thread::sleep_for(3s);
+  Shot("17-counter-closed");
+  ASSERT_TRUE(ClickIn("Close Counter", 18, 211));   // Auto Post to Vendra Account
+  ASSERT_TRUE(ClickIn("Close Counter", 115, 279));  // OK
+  ASSERT_NE(Window("Posting Result", 60), "") << DeveloperLog();
+  Shot("18-posted");
+  Key("Return");
+  ASSERT_TRUE(WaitUntil([&] { return !Printed("POS Close Counter").empty(); }, 30s)) << DeveloperLog();
+  const std::string closing = Sh("pdftotext -layout " + ShellQuote(Printed("POS Close Counter").front().string()) + " -");
+  for (const char* pattern : {R"(CLOSE COUNTER)", R"(Bills / voided / credit notes +1/1/0)", R"(Voided amount +95\.52)",
+                              R"(Cash -+ +1 +5\.90 +105\.90 +105\.90)", R"(Expected in drawer +105\.90)"})
+    EXPECT_TRUE(std::regex_search(closing, std::regex(pattern))) << pattern << "\n" << closing;
+  // The fake back office stored each document only after its signature checked out.
+  for (const char* posted : {R"(salesinvoice T01-\d{8}-1 stored, signature checked)",
+                             R"(customerpayment T01-\d{8}/CASH stored, signature checked)"})
+    EXPECT_FALSE(SimShows(posted).empty()) << posted << "\n" << ReadText(Root.Path() / "device-sim.txt");
+  Shot("19-day-done");
+
   // The day in the database, read once the program has ended cleanly.
   EXPECT_EQ(program.Stop(), 0) << ReadText(Root.Path() / "kassora.txt");
   EXPECT_EQ(sim.Stop(), 0);
   using TRows = std::vector<std::vector<std::string>>;
-  EXPECT_EQ(Rows("SELECT DOCNO, \"TYPE\", AMOUNT, TENDER, VOIDDESC FROM SALES ORDER BY AUTOKEY"),
-            (TRows{{"T01-1", "SL", "95.52", "100.00", "<null>"}, {"T01-2", "SL", "5.90", "10.00", "<null>"}}));
+  // Two sales numbered without gaps, the first voided.
+  EXPECT_EQ(Rows("SELECT DOCNO, \"TYPE\", AMOUNT, TENDER, VOIDDESC, IIF(VOIDAT IS NULL, 'kept', 'voided') FROM SALES "
+                 "ORDER BY AUTOKEY"),
+            (TRows{{"T01-1", "SL", "95.52", "100.00", "customer returned", "voided"},
+                   {"T01-2", "SL", "5.90", "10.00", "<null>", "kept"}}));
   EXPECT_EQ(Rows("SELECT S.DOCNO, I.ITEMCODE, I.QTY FROM SALES_ITEMS I JOIN SALES S ON S.AUTOKEY = I.SALESID "
                  "ORDER BY S.AUTOKEY, I.SEQ"),
             (TRows{{"T01-1", "1001", "1.0000"}, {"T01-1", "2001", "2.0000"}, {"T01-1", "1010", "3.0000"},
@@ -358,13 +439,16 @@ TEST_F(WholeDay, APairedTillSellsPaysByCardAndCashHoldsARecalledBillAndTheDayIsI
                    {"T01-1", "T01-1", "CASH", "<null>", "45.52", "50.00"},
                    {"T01-2", "T01-2", "CASH", "<null>", "5.90", "10.00"}}));
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM HOLD_BILL"), (TRows{{"0"}}));
+  // The counter closed with its count and posted.
   const TRows counter =
-      Rows("SELECT COUNTERNO, OPENBAL, CASHBAL, COUNTBILL, COUNTVOID, VOIDAMT, IIF(CLOSEAT IS NULL, 'open', 'closed') "
-           "FROM CTR_LOG");
+      Rows("SELECT COUNTERNO, OPENBAL, CASHBAL, COUNTBILL, COUNTVOID, VOIDAMT, IIF(CLOSEAT IS NULL, 'open', 'closed'), "
+           "POSTSTATUS, IIF(POSTEDAT IS NULL, 'not posted', 'posted') FROM CTR_LOG");
   ASSERT_EQ(counter.size(), 1u);
   EXPECT_TRUE(std::regex_match(counter[0][0], std::regex(R"(T01-\d{8})"))) << counter[0][0];
   EXPECT_EQ(std::vector<std::string>(counter[0].begin() + 1, counter[0].end()),
-            (std::vector<std::string>{"100.00", "<null>", "<null>", "<null>", "<null>", "open"}));
+            (std::vector<std::string>{"100.00", "105.90", "1", "1", "95.52", "closed", "1", "posted"}));
+  EXPECT_EQ(Rows("SELECT PMMETHODCODE, EXPECTEDAMT, ACTUALAMT FROM CTR_LOG_PAYMENT ORDER BY AUTOKEY"),
+            (TRows{{"CASH", "105.90", "105.90"}, {"CARD", "0.00", "0.00"}}));
 }
 
 }  // namespace
