@@ -50,6 +50,10 @@ TDeviceSimOptions ParseDeviceSimOptions(const std::vector<std::string>& args) {
   }
   if (options.DataFolder.empty()) throw std::invalid_argument("--data <folder> is required");
   if (options.Pin.empty()) throw std::invalid_argument("--pin takes a non-empty PIN");
+  // The label keeps four digits of item code and six of weight after it.
+  const std::string& prefix = options.WeightPrefix;
+  if (prefix.empty() || prefix.size() > 3 || prefix.find_first_not_of("0123456789") != std::string::npos)
+    throw std::invalid_argument("--weight-prefix takes one to three digits, not \"" + prefix + "\"");
   return options;
 }
 
@@ -71,7 +75,9 @@ Options:
   --first-com <n>         Fiuu on COMn, Adaptis on COMn+1, scale on COMn+2, pole display on COMn+3
                           (default 41)
   --weight <kg>           weight the scale keeps sending (default 1.250)
-  --weight-prefix <text>  barcode prefix of weight labels (default 20)
+  --weight-prefix <text>  barcode prefix of weight labels, one to three digits (default 20); a
+                          label is the prefix, a four-digit item code, the weight in grams as six
+                          digits and the check digit
   --back-office-key <text>     access key the back office accepts (default: the sample shop's
                                terminal, kedai-contoh/T01)
   --back-office-secret <text>  its secret key (default: the sample shop terminal's)

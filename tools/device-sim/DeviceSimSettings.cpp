@@ -54,6 +54,14 @@ void WriteDeviceSimSettings(const TDeviceSimOptions& options, const TDeviceSimul
     UpsertRegistryValue("weight.enable", "True", rtBoolean);
     UpsertRegistryValue("weight.port", simulators.ScaleCom(), rtText);
     UpsertRegistryValue("weight.prefix", options.WeightPrefix, rtInteger);
+    // An EAN-13 weight label: the prefix, a four-digit item code, the weight in grams (five digits
+    // and a leading zero, three decimals), the check digit.
+    const int itemStart = int(options.WeightPrefix.size()) + 1;
+    UpsertRegistryValue("weight.itemStart", std::to_string(itemStart), rtInteger);
+    UpsertRegistryValue("weight.itemEnd", std::to_string(itemStart + 3), rtInteger);
+    UpsertRegistryValue("weight.scaleStart", std::to_string(itemStart + 4), rtInteger);
+    UpsertRegistryValue("weight.scaleEnd", "12", rtInteger);
+    UpsertRegistryValue("weight.scaleDecimal", "3", rtInteger);
     UpsertRegistryValue("vfd.enable", "True", rtBoolean);
     UpsertRegistryValue("vfd.port", simulators.PoleCom(), rtText);
     UpsertRegistryValue(GKashBaseUrlKey, simulators.GKashUrl(), rtText);

@@ -250,11 +250,6 @@ TEST_F(WholeDay, APairedTillSellsHoldsVoidsClosesAndPostsItsDayAndTheDayIsInTheD
       [&] { return !sim.Running() || ReadText(Root.Path() / "device-sim.txt").find("Ready;") != std::string::npos; }, 120s));
   ASSERT_TRUE(sim.Running())
       << ReadText(Root.Path() / "device-sim.txt");
-  // Where the label's item code and weight stand: the settings page that writes them comes later.
-  Isql("UPDATE POS_REGISTRY SET RVALUE = CASE RNAME WHEN 'weight.itemStart' THEN '3' WHEN 'weight.itemEnd' THEN '6' "
-       "WHEN 'weight.scaleStart' THEN '7' WHEN 'weight.scaleEnd' THEN '12' ELSE '3' END WHERE RNAME IN "
-       "('weight.itemStart', 'weight.itemEnd', 'weight.scaleStart', 'weight.scaleEnd', 'weight.scaleDecimal'); COMMIT;");
-
   // The checkout layout with the bill search among its buttons, as the layout settings choose it.
   fs::create_directories(UserFolder());
   std::ofstream(UserFolder() / "POS.Config.ini") << "[CheckoutLayout]\nCheckoutMode=1\n";

@@ -87,7 +87,9 @@ TEST(DeviceSim, ServesTheTerminalsAndServicesItWritesIntoTheSettingsAndStopsClea
     struct TCase { const char* Key; const char* Want; };
     const TCase cases[] = {{"fiuu.port", "COM61"},    {"adaptis.port", "COM62"}, {"adaptis.useTCP", "False"},
                            {"weight.enable", "True"}, {"weight.port", "COM63"},  {"weight.prefix", "20"},
-                           {"vfd.enable", "True"},    {"vfd.port", "COM64"},     {"gkash.terminalId", "SIMTERM01"}};
+                           {"vfd.enable", "True"},    {"vfd.port", "COM64"},     {"gkash.terminalId", "SIMTERM01"},
+                           {"weight.itemStart", "3"}, {"weight.itemEnd", "6"},   {"weight.scaleStart", "7"},
+                           {"weight.scaleEnd", "12"}, {"weight.scaleDecimal", "3"}};
     for (const TCase& c : cases) EXPECT_EQ(GetRegistryValue(database.Connection(), c.Key), c.Want) << c.Key;
     EXPECT_TRUE(GetRegistryValue(database.Connection(), "gkash.baseUrl").starts_with("https://127.0.0.1:"));
     EXPECT_NE(GetRegistryValue(database.Connection(), "gkash.signatureKey"), "device-sim-key");  // protected
