@@ -49,8 +49,11 @@ bool TShortcutFilter::Dispatch(const QKeyEvent& event, const QWidget* receiver) 
 bool TShortcutFilter::eventFilter(QObject* watched, QEvent* event) {
   // Only key presses addressed to widgets; the same event also passes the window objects on its way.
   if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
-  if (static_cast<QWidget*>(watched) != QApplication::focusWidget() &&
-      !(QApplication::focusWidget() == nullptr && static_cast<QWidget*>(watched)->isWindow()))
-    return false;
-  return Dispatch(*static_cast<QKeyEvent*>(event), static_cast<QWidget*>(watched));
+  auto* target = static_cast<QWidget*>(watched);
+  // Without an active window (a till without a window manager) the application has no focus
+  // widget, yet keys still reach the focused control of the window they are sent to.
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus) focus = target->window()->focusWidget();
+  if (target != focus && !(focus == nullptr && target->isWindow())) return false;
+  return Dispatch(*static_cast<QKeyEvent*>(event), target);
 }

@@ -72,6 +72,34 @@ TEST(ShortCut, FilterFiresWhileEditHasFocusOnlyWhenScopeVisible) {
   filter.Remove(letter);
 }
 
+// Without a window manager the till's window is never active and the application has no focus
+// widget; keys still go to the focused edit box of that window, and a shortcut the edit box would
+// take for itself (Ctrl+C copies) must still fire.
+TEST(ShortCut, FilterFiresForTheFocusedEditOfAWindowThatIsNotActive) {
+  TestApp();
+  QWidget window;
+  auto* edit = new QLineEdit(&window);
+  auto* scope = new QWidget(&window);
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(edit);
+  layout->addWidget(scope);
+  window.show();
+  edit->setFocus();
+  QWidget other;  // active, with nothing in it focused
+  other.show();
+  other.activateWindow();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), nullptr);
+  ASSERT_EQ(window.focusWidget(), edit);
+
+  int cleared = 0;
+  TShortcutFilter& filter = TShortcutFilter::Instance();
+  const int id = filter.Add(scope, TextToShortCut("Ctrl+C"), [&] { ++cleared; });
+  QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(cleared, 1);
+  filter.Remove(id);
+}
+
 // A key sent to another window (a dialog over the scope's window, nothing in it focused) is that
 // window's: the scope's shortcut stays quiet.
 TEST(ShortCut, FilterIgnoresKeysOfAnotherWindow) {
