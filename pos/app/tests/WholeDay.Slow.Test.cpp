@@ -329,7 +329,15 @@ TEST_F(WholeDay, APairedTillSellsHoldsVoidsClosesAndPostsItsDayAndTheDayIsInTheD
   const std::string requestPdf = Sh("pdftotext -layout " + ShellQuote(request[2]) + " -");
   EXPECT_TRUE(std::regex_search(requestPdf, std::regex(R"(No: T01-1\n[\s\S]*TOTAL RM +95\.52)"))) << requestPdf;
 
-  // 5. A second bill held with a remark and recalled from the list, paid in cash.
+  // 5. A line rung up by mistake, the bill cleared from the scan box with its shortcut; then a
+  // second bill held with a remark and recalled from the list, paid in cash.
+  Type("9550000100107");
+  Key("Return");
+  std::this_thread::sleep_for(1s);
+  Key("ctrl+c");
+  ASSERT_NE(Window("Confirm"), "") << "Ctrl+C did not reach Clear Bill";
+  Key("Return");
+  std::this_thread::sleep_for(1s);
   Type("9550000100206");
   Key("Return");
   std::this_thread::sleep_for(1s);
