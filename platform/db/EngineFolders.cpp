@@ -46,6 +46,8 @@ void UsePrivateEngineFolders() {
   static std::once_flag once;
   std::call_once(once, [] {
     const std::string folder = PrivateEngineFolder();
+    // Made even when the engine's folders are set already: the program keeps its own locks here.
+    MakePrivateFolder(folder);
     for (const auto& [variable, name] : {std::pair{"FIREBIRD_LOCK", "/lock"}, std::pair{"FIREBIRD_TMP", "/tmp"}}) {
       if (!Variable(variable).empty()) continue;
       MakePrivateFolder(folder + name);
