@@ -448,6 +448,7 @@ QToolButton* TfrmBaseCheckout::MakeActionButton(const TCheckoutActionEntry& AEnt
   auto* button = new QToolButton(this);
   button->setObjectName(QString::fromStdString("btn" + Actions().PosButtons()[std::size_t(tag)].SysActionName));
   button->setText(QString::fromStdString(ButtonText(AEntry.Caption)));
+  button->setToolTip(button->text().simplified());
   button->setIcon(IconOrNone(AEntry.IconName.empty() ? nullptr : AEntry.IconName.c_str()));
   const int iconSize = width() > 1366 ? 40 : 28;
   button->setIconSize(QSize(iconSize, iconSize));

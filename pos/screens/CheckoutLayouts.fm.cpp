@@ -57,6 +57,16 @@ QHBoxLayout* HeaderAndBody(QWidget* AWindow, QWidget* AHeader) {
   return body;
 }
 
+// A button too narrow for its caption (many of them on a small screen) shows its icon alone; the
+// caption stays in its tip.
+void ShowCaptionIfItFits(QToolButton* AButton, int AWidth) {
+  int needed = 0;
+  for (const QString& line : AButton->text().split('\n'))
+    needed = std::max(needed, AButton->fontMetrics().horizontalAdvance(line));
+  const bool fits = needed + 8 <= AWidth || AButton->icon().isNull();
+  AButton->setToolButtonStyle(fits ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+}
+
 }  // namespace
 
 // --- Classic ---
@@ -129,6 +139,7 @@ void TfrmClassicCheckout::ArrangeButtons() {
   for (int i = 0; i < int(sys.size()); ++i) {
     const TButtonSlot& s = sys[i];
     SysButtons()[i]->setGeometry(s.Left + 4, s.Top, s.Width, s.Height);
+    ShowCaptionIfItFits(SysButtons()[i], s.Width);
   }
 }
 

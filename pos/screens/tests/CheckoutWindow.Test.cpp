@@ -177,6 +177,25 @@ TEST_F(CheckoutWindow, ClassicModesBuildTheirGroups) {
   WriteConfig("CheckoutLayout", "CheckoutMode", "0");
 }
 
+// Eight title buttons on a small screen leave no room for captions: the icons show alone (never
+// an elided "C..."), the caption stays in each tip; a wide screen shows the captions.
+TEST_F(CheckoutWindow, NarrowTitleButtonsShowTheirIconsAndKeepTheCaptionInTheTip) {
+  WriteConfig("CheckoutLayout", "CheckoutMode", "1");
+  for (const int width : {1024, 1920}) {
+    SCOPED_TRACE(width);
+    auto window = Open<TfrmClassicCheckout>(width, 768);
+    QTest::qWait(20);
+    ASSERT_EQ(window->SysButtons().size(), 8);
+    for (QToolButton* button : window->SysButtons()) {
+      EXPECT_EQ(button->toolButtonStyle(), width == 1024 ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon)
+          << button->objectName().toStdString() << " " << button->width();
+      EXPECT_EQ(button->toolTip(), button->text().simplified());
+    }
+    EXPECT_EQ(ActionButton(*window, "CLEAR BILL")->toolTip().toStdString().substr(0, 10), "Clear Bill");
+  }
+  WriteConfig("CheckoutLayout", "CheckoutMode", "0");
+}
+
 TEST_F(CheckoutWindow, MoreAndPreviousFlipThePages) {
   auto window = Open<TfrmNumpadCheckout>();
   auto* pages = window->findChild<QStackedWidget*>();
