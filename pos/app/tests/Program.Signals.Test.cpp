@@ -65,6 +65,12 @@ std::string FileText(const fs::path& path) {
   return text.str();
 }
 
+// The clock's time servers on a closed loopback port, so that the program never reaches beyond this
+// machine; written to its settings before it starts.
+void KeepTheClockLocal() {
+  for (const char* key : {"TimeServer1", "TimeServer2"}) WriteConfig("Internet", key, "https://127.0.0.1:9/");
+}
+
 // This process's engine folders, fixed before a test moves HOME to a folder it removes at its end.
 void Engine() { UsePrivateEngineFolders(); }
 
@@ -85,12 +91,11 @@ TEST(Program, TerminationSignalsEndItWithStatusZeroAndTheDatabaseOpensCleanly) {
     TIsolatedFolders folders("kassora-app");
     TScopedEnvironment home("HOME", folders.Temp().Path().string());
     TScopedEnvironment platform("QT_QPA_PLATFORM", "offscreen");
-    const fs::path config = fs::path(GetConfigFilePath());
+    KeepTheClockLocal();
 
     const pid_t pid = StartProgram(folders.Temp().File("output.txt"));
     ASSERT_GE(pid, 0);
-    const auto upBy = std::chrono::steady_clock::now() + 60s;
-    while (!fs::exists(config) && std::chrono::steady_clock::now() < upBy) std::this_thread::sleep_for(50ms);
+    WaitUntil([] { return !ReadConfig("Database", "DBPath", "").empty(); }, 60s);
     std::this_thread::sleep_for(2s);  // past the database open, into the event loop
     ASSERT_EQ(::kill(pid, signal), 0);
     EXPECT_EQ(WaitForExit(pid, 5s), 0);
@@ -113,10 +118,10 @@ TEST(Program, ASecondCopyOnTheSameDatabaseSaysSoAndEndsWhileTheFirstWorksOn) {
   TIsolatedFolders folders("kassora-app");
   TScopedEnvironment home("HOME", folders.Temp().Path().string());
   TScopedEnvironment platform("QT_QPA_PLATFORM", "offscreen");
-  const fs::path config = fs::path(GetConfigFilePath());
+  KeepTheClockLocal();
 
   const pid_t first = StartProgram(folders.Temp().File("first.txt"));
-  ASSERT_TRUE(WaitUntil([&] { return fs::exists(config); }, 60s));
+  ASSERT_TRUE(WaitUntil([] { return !ReadConfig("Database", "DBPath", "").empty(); }, 60s));
   std::this_thread::sleep_for(2s);
   const std::string database = ReadConfig("Database", "DBPath", "");
   const pid_t second = StartProgram(folders.Temp().File("second.txt"));
@@ -148,6 +153,7 @@ TEST(Program, ADamagedDatabaseIsNoReasonToExit) {
   const std::string damaged = folders.Temp().File("damaged.fdb");
   std::ofstream(damaged, std::ios::binary) << std::string(1000, '\0');
   WriteConfig("Database", "DBPath", damaged);
+  KeepTheClockLocal();
 
   const pid_t pid = StartProgram(folders.Temp().File("output.txt"));
   std::this_thread::sleep_for(5s);
@@ -177,6 +183,8 @@ TEST(Program, StartsAsAnotherUserWhateverTheSharedTemporaryFolderHolds) {
   TScopedEnvironment lock("FIREBIRD_LOCK", std::nullopt);
   TScopedEnvironment tmp("FIREBIRD_TMP", std::nullopt);
   TScopedEnvironment platform("QT_QPA_PLATFORM", "offscreen");
+  KeepTheClockLocal();
+  for (const auto& entry : fs::recursive_directory_iterator(home)) ::chown(entry.path().c_str(), 65534, 65534);
   struct stat shared_tmp {};
   if (::stat("/tmp/firebird", &shared_tmp) == 0) RecordProperty("shared_lock_folder_owner", int(shared_tmp.st_uid));
 

@@ -250,9 +250,11 @@ TEST_F(WholeDay, APairedTillSellsHoldsVoidsClosesAndPostsItsDayAndTheDayIsInTheD
       [&] { return !sim.Running() || ReadText(Root.Path() / "device-sim.txt").find("Ready;") != std::string::npos; }, 120s));
   ASSERT_TRUE(sim.Running())
       << ReadText(Root.Path() / "device-sim.txt");
-  // The checkout layout with the bill search among its buttons, as the layout settings choose it.
+  // The checkout layout with the bill search among its buttons, as the layout settings choose it;
+  // the clock's time servers on a closed loopback port, so that the day never leaves this machine.
   fs::create_directories(UserFolder());
-  std::ofstream(UserFolder() / "POS.Config.ini") << "[CheckoutLayout]\nCheckoutMode=1\n";
+  std::ofstream(UserFolder() / "POS.Config.ini")
+      << "[CheckoutLayout]\nCheckoutMode=1\n[Internet]\nTimeServer1=https://127.0.0.1:9/\nTimeServer2=https://127.0.0.1:9/\n";
 
   TChild program({KASSORA_PROGRAM}, Environment, Root.Path() / "kassora.txt");
   ASSERT_NE(Window("Kassora System", 60), "") << ReadText(Root.Path() / "kassora.txt");
