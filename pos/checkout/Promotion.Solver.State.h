@@ -87,6 +87,11 @@ public:
   // per 16 steps.
   bool DeadlineReached(unsigned steps = 1);
   bool DeadlineHit() const { return FDeadlineHit; }
+  // Whether `share` (0 to 1) of the budget is spent. Reads the clock at every call: for loops
+  // whose every step is long.
+  bool BudgetShareSpent(double share) const {
+    return FDeadlineHit || double(FTicks() - FStart) >= share * double(FBudgetMicroseconds);
+  }
   // Memory the call keeps until it returns (recipes, remembered states). Past a fixed amount the
   // budget counts as spent, so that a long budget cannot fill the memory of the till.
   void CountMemory(std::size_t bytes) {
