@@ -21,7 +21,7 @@ public:
   using TNumber = double;
 
   TPackingSimplex(const std::vector<TReal>& capacity, const std::vector<TBoundColumn>& columns)
-      : FRows(int(capacity.size())), FColumnCount(int(columns.size())),
+      : FRows(int(capacity.size())), FColumnCount(int(columns.size())), FSource(columns),
         FInverse(std::size_t(FRows) * std::size_t(FRows), TNumber(0)), FValues(capacity.begin(), capacity.end()),
         FBasicCost(capacity.size(), TNumber(0)), FBasis(capacity.size()), FInBasis(columns.size() + capacity.size(), 0),
         FPrices(capacity.size(), TNumber(0)), FDirection(capacity.size(), TNumber(0)) {
@@ -60,9 +60,28 @@ public:
     UpdatePrices();
   }
 
+  // The basis' prices, refined once in long double: what the iterations in double leave in the
+  // last digits would otherwise lift many a bound by a whole application.
   std::vector<TReal> Prices() const {
-    std::vector<TReal> prices(FPrices.size());
-    for (std::size_t i = 0; i < prices.size(); ++i) prices[i] = std::max(TReal(0), TReal(FPrices[i]));
+    const std::size_t rows = std::size_t(FRows);
+    std::vector<TReal> prices(FPrices.begin(), FPrices.end());
+    std::vector<TReal> residual(rows, TReal(0));  // per basic row, its cost less its priced units
+    for (std::size_t i = 0; i < rows; ++i) {
+      const int column = FBasis[i];
+      if (column >= FColumnCount) {
+        residual[i] = -prices[std::size_t(column - FColumnCount)];
+        continue;
+      }
+      const TBoundColumn& source = FSource[std::size_t(column)];
+      residual[i] = source.Value;
+      for (const auto& [row, units] : source.Takes) residual[i] -= units * prices[std::size_t(row)];
+    }
+    for (std::size_t i = 0; i < rows; ++i) {
+      if (residual[i] == TReal(0)) continue;
+      const TNumber* inverse = &FInverse[Cell(int(i), 0)];
+      for (std::size_t j = 0; j < rows; ++j) prices[j] += residual[i] * inverse[j];
+    }
+    for (TReal& price : prices) price = std::max(TReal(0), price);
     return prices;
   }
 
@@ -168,6 +187,7 @@ private:
 
   int FRows;
   int FColumnCount;
+  const std::vector<TBoundColumn>& FSource;
   std::vector<TNumber> FCost;   // per column
   std::vector<int> FStart;      // per column, its first entry of FTakes; one more at the end
   std::vector<TTake> FTakes;
