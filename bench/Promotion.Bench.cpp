@@ -1,9 +1,10 @@
 // Promotion search on seeded carts of both families of Promotion.BenchCarts.h (the first at 10,
 // 40, 100 and 400 units, the dense one at 10, 25, 40, 100 and 400; up to a hundred carts each): solve
 // times (median, 95th percentile and longest; on a busy machine also the processor time the
-// solver got), the share of searches that finished inside the 350 ms budget, and the ratio of
-// the saving found to the exact optimum (the integer program; at 10 units the brute force where it
-// runs, which also checks the program).
+// solver got, which tells a call past its budget from one that waited for the processor), the
+// share of searches that finished inside the 350 ms budget, and the ratio of the saving found to
+// the exact optimum (the integer program; at 10 units the brute force where it runs, which also
+// checks the program).
 
 #include "Promotion.BenchCarts.h"
 #include "Promotion.BruteForce.h"
@@ -120,6 +121,7 @@ void RunSearches(benchmark::State& state, bool dense) {
   state.counters["max_ms"] = Percentile(millis, 1.0);
   state.counters["cpu_median_ms"] = Percentile(cpuMillis, 0.5);
   state.counters["cpu_p95_ms"] = Percentile(cpuMillis, 0.95);
+  state.counters["cpu_max_ms"] = Percentile(cpuMillis, 1.0);
   state.counters["finished_pct"] = 100.0 * finished / n;
   state.counters["exact_pct"] = 100.0 * exact / n;
   state.counters["ratio_mean"] = ratioSum / n;

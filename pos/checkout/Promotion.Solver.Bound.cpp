@@ -12,24 +12,39 @@ namespace {
 // the first basis, so no first phase is needed. The basis inverse is kept dense (groups are few),
 // the columns sparse (an application takes few groups). Dantzig pricing, with Bland's rule after a
 // run of degenerate pivots so that the method cannot cycle.
+//
+// In double precision: the branch and bound solves thousands of these programs per call, and its
+// bounds never rest on the relaxation's accuracy (UnitPrices makes any prices valid, and a split
+// chosen on a rounded amount is still a valid split).
 class TPackingSimplex {
 public:
+  using TNumber = double;
+
   TPackingSimplex(const std::vector<TReal>& capacity, const std::vector<TBoundColumn>& columns)
-      : FRows(int(capacity.size())), FColumns(columns), FInverse(std::size_t(FRows) * std::size_t(FRows), TReal(0)),
-        FValues(capacity), FBasicCost(capacity.size(), TReal(0)), FBasis(capacity.size()),
-        FInBasis(columns.size() + capacity.size(), 0), FPrices(capacity.size(), TReal(0)), FDirection(capacity.size(), TReal(0)) {
-    for (int i = 0; i < FRows; ++i) {
-      FInverse[Cell(i, i)] = TReal(1);
-      FBasis[std::size_t(i)] = int(columns.size()) + i;
-      FInBasis[columns.size() + std::size_t(i)] = 1;
+      : FRows(int(capacity.size())), FColumnCount(int(columns.size())), FSource(columns),
+        FInverse(std::size_t(FRows) * std::size_t(FRows), TNumber(0)), FValues(capacity.begin(), capacity.end()),
+        FBasicCost(capacity.size(), TNumber(0)), FBasis(capacity.size()), FInBasis(columns.size() + capacity.size(), 0),
+        FPrices(capacity.size(), TNumber(0)), FDirection(capacity.size(), TNumber(0)) {
+    FCost.reserve(columns.size());
+    FStart.reserve(columns.size() + 1);
+    TNumber largest = 0;
+    for (const TBoundColumn& column : columns) {
+      FStart.push_back(int(FTakes.size()));
+      for (const auto& [row, units] : column.Takes) FTakes.push_back({row, TNumber(units)});
+      FCost.push_back(TNumber(column.Value));
+      largest = std::max(largest, FCost.back());
     }
-    TReal largest = 0;
-    for (const TBoundColumn& column : columns) largest = std::max(largest, column.Value);
-    FTolerance = 1e-16L * std::max(TReal(1), largest);
+    FStart.push_back(int(FTakes.size()));
+    for (int i = 0; i < FRows; ++i) {
+      FInverse[Cell(i, i)] = TNumber(1);
+      FBasis[std::size_t(i)] = FColumnCount + i;
+      FInBasis[std::size_t(FColumnCount + i)] = 1;
+    }
+    FTolerance = 1e-12 * std::max(TNumber(1), largest);
   }
 
   void Run(const std::function<bool()>& stop) {
-    const long limit = 20L * (long(FRows) + long(FColumns.size())) + 100;
+    const long limit = 20L * (long(FRows) + long(FColumnCount)) + 100;
     int degenerate = 0;
     for (long iteration = 0; iteration < limit; ++iteration) {
       if (stop && stop()) break;
@@ -45,50 +60,76 @@ public:
     UpdatePrices();
   }
 
+  // The basis' prices, refined once in long double: what the iterations in double leave in the
+  // last digits would otherwise lift many a bound by a whole application.
   std::vector<TReal> Prices() const {
-    std::vector<TReal> prices(FPrices);
+    const std::size_t rows = std::size_t(FRows);
+    std::vector<TReal> prices(FPrices.begin(), FPrices.end());
+    std::vector<TReal> residual(rows, TReal(0));  // per basic row, its cost less its priced units
+    for (std::size_t i = 0; i < rows; ++i) {
+      const int column = FBasis[i];
+      if (column >= FColumnCount) {
+        residual[i] = -prices[std::size_t(column - FColumnCount)];
+        continue;
+      }
+      const TBoundColumn& source = FSource[std::size_t(column)];
+      residual[i] = source.Value;
+      for (const auto& [row, units] : source.Takes) residual[i] -= units * prices[std::size_t(row)];
+    }
+    for (std::size_t i = 0; i < rows; ++i) {
+      if (residual[i] == TReal(0)) continue;
+      const TNumber* inverse = &FInverse[Cell(int(i), 0)];
+      for (std::size_t j = 0; j < rows; ++j) prices[j] += residual[i] * inverse[j];
+    }
     for (TReal& price : prices) price = std::max(TReal(0), price);
     return prices;
   }
 
   std::vector<TReal> Amounts() const {
-    std::vector<TReal> amounts(FColumns.size(), TReal(0));
+    std::vector<TReal> amounts(std::size_t(FColumnCount), TReal(0));
     for (int i = 0; i < FRows; ++i) {
       const int column = FBasis[std::size_t(i)];
-      if (column < int(FColumns.size())) amounts[std::size_t(column)] = std::max(TReal(0), FValues[std::size_t(i)]);
+      if (column < FColumnCount) amounts[std::size_t(column)] = std::max(TReal(0), TReal(FValues[std::size_t(i)]));
     }
     return amounts;
   }
 
 private:
+  struct TTake {
+    int Row;
+    TNumber Units;
+  };
+
   std::size_t Cell(int row, int column) const { return std::size_t(row) * std::size_t(FRows) + std::size_t(column); }
 
-  TReal Cost(int column) const { return column < int(FColumns.size()) ? FColumns[std::size_t(column)].Value : TReal(0); }
+  TNumber Cost(int column) const { return column < FColumnCount ? FCost[std::size_t(column)] : TNumber(0); }
 
   void UpdatePrices() {
-    std::fill(FPrices.begin(), FPrices.end(), TReal(0));
+    std::fill(FPrices.begin(), FPrices.end(), TNumber(0));
     for (int i = 0; i < FRows; ++i) {
-      const TReal cost = FBasicCost[std::size_t(i)];
-      if (cost == TReal(0)) continue;
-      for (int j = 0; j < FRows; ++j) FPrices[std::size_t(j)] += cost * FInverse[Cell(i, j)];
+      const TNumber cost = FBasicCost[std::size_t(i)];
+      if (cost == TNumber(0)) continue;
+      const TNumber* row = &FInverse[Cell(i, 0)];
+      for (int j = 0; j < FRows; ++j) FPrices[std::size_t(j)] += cost * row[j];
     }
   }
 
-  TReal ReducedCost(int column) const {
-    if (column >= int(FColumns.size())) return -FPrices[std::size_t(column - int(FColumns.size()))];
-    const TBoundColumn& c = FColumns[std::size_t(column)];
-    TReal rc = c.Value;
-    for (const auto& [group, units] : c.Takes) rc -= units * FPrices[std::size_t(group)];
+  TNumber ReducedCost(int column) const {
+    if (column >= FColumnCount) return -FPrices[std::size_t(column - FColumnCount)];
+    TNumber rc = FCost[std::size_t(column)];
+    for (int k = FStart[std::size_t(column)]; k < FStart[std::size_t(column) + 1]; ++k) {
+      rc -= FTakes[std::size_t(k)].Units * FPrices[std::size_t(FTakes[std::size_t(k)].Row)];
+    }
     return rc;
   }
 
   int Entering(bool bland) const {
     int best = -1;
-    TReal bestCost = FTolerance;
-    const int all = int(FColumns.size()) + FRows;
+    TNumber bestCost = FTolerance;
+    const int all = FColumnCount + FRows;
     for (int column = 0; column < all; ++column) {
       if (FInBasis[std::size_t(column)]) continue;
-      const TReal rc = ReducedCost(column);
+      const TNumber rc = ReducedCost(column);
       if (rc <= bestCost) continue;
       best = column;
       if (bland) break;
@@ -98,26 +139,27 @@ private:
   }
 
   void Direction(int column) {
-    if (column >= int(FColumns.size())) {
-      const int slack = column - int(FColumns.size());
+    if (column >= FColumnCount) {
+      const int slack = column - FColumnCount;
       for (int i = 0; i < FRows; ++i) FDirection[std::size_t(i)] = FInverse[Cell(i, slack)];
       return;
     }
-    std::fill(FDirection.begin(), FDirection.end(), TReal(0));
-    for (const auto& [group, units] : FColumns[std::size_t(column)].Takes) {
-      for (int i = 0; i < FRows; ++i) FDirection[std::size_t(i)] += units * FInverse[Cell(i, group)];
+    std::fill(FDirection.begin(), FDirection.end(), TNumber(0));
+    for (int k = FStart[std::size_t(column)]; k < FStart[std::size_t(column) + 1]; ++k) {
+      const TTake& take = FTakes[std::size_t(k)];
+      for (int i = 0; i < FRows; ++i) FDirection[std::size_t(i)] += take.Units * FInverse[Cell(i, take.Row)];
     }
   }
 
   int Leaving() const {
     int leaving = -1;
-    TReal ratio = std::numeric_limits<TReal>::infinity();
+    TNumber ratio = std::numeric_limits<TNumber>::infinity();
     for (int i = 0; i < FRows; ++i) {
-      const TReal d = FDirection[std::size_t(i)];
-      if (d <= 1e-12L) continue;
-      const TReal r = std::max(TReal(0), FValues[std::size_t(i)]) / d;
-      if (leaving < 0 || r < ratio - 1e-15L * (1 + ratio) ||
-          (r <= ratio + 1e-15L * (1 + ratio) && FBasis[std::size_t(i)] < FBasis[std::size_t(leaving)])) {
+      const TNumber d = FDirection[std::size_t(i)];
+      if (d <= 1e-9) continue;
+      const TNumber r = std::max(TNumber(0), FValues[std::size_t(i)]) / d;
+      if (leaving < 0 || r < ratio - 1e-12 * (1 + ratio) ||
+          (r <= ratio + 1e-12 * (1 + ratio) && FBasis[std::size_t(i)] < FBasis[std::size_t(leaving)])) {
         leaving = i;
         ratio = std::min(ratio, r);
       }
@@ -126,14 +168,16 @@ private:
   }
 
   void Pivot(int entering, int leaving) {
-    const TReal pivot = FDirection[std::size_t(leaving)];
-    for (int j = 0; j < FRows; ++j) FInverse[Cell(leaving, j)] /= pivot;
+    const TNumber pivot = FDirection[std::size_t(leaving)];
+    TNumber* pivotRow = &FInverse[Cell(leaving, 0)];
+    for (int j = 0; j < FRows; ++j) pivotRow[j] /= pivot;
     FValues[std::size_t(leaving)] /= pivot;
     for (int i = 0; i < FRows; ++i) {
-      const TReal factor = FDirection[std::size_t(i)];
-      if (i == leaving || factor == TReal(0)) continue;
-      for (int j = 0; j < FRows; ++j) FInverse[Cell(i, j)] -= factor * FInverse[Cell(leaving, j)];
-      FValues[std::size_t(i)] = std::max(TReal(0), FValues[std::size_t(i)] - factor * FValues[std::size_t(leaving)]);
+      const TNumber factor = FDirection[std::size_t(i)];
+      if (i == leaving || factor == TNumber(0)) continue;
+      TNumber* row = &FInverse[Cell(i, 0)];
+      for (int j = 0; j < FRows; ++j) row[j] -= factor * pivotRow[j];
+      FValues[std::size_t(i)] = std::max(TNumber(0), FValues[std::size_t(i)] - factor * FValues[std::size_t(leaving)]);
     }
     FInBasis[std::size_t(FBasis[std::size_t(leaving)])] = 0;
     FInBasis[std::size_t(entering)] = 1;
@@ -142,15 +186,19 @@ private:
   }
 
   int FRows;
-  const std::vector<TBoundColumn>& FColumns;
-  std::vector<TReal> FInverse;  // rows x rows, row-major
-  std::vector<TReal> FValues;   // of the basic variables
-  std::vector<TReal> FBasicCost;
-  std::vector<int> FBasis;       // column per row; columns from FColumns.size() on are slacks
+  int FColumnCount;
+  const std::vector<TBoundColumn>& FSource;
+  std::vector<TNumber> FCost;   // per column
+  std::vector<int> FStart;      // per column, its first entry of FTakes; one more at the end
+  std::vector<TTake> FTakes;
+  std::vector<TNumber> FInverse;  // rows x rows, row-major
+  std::vector<TNumber> FValues;   // of the basic variables
+  std::vector<TNumber> FBasicCost;
+  std::vector<int> FBasis;       // column per row; columns from FColumnCount on are slacks
   std::vector<char> FInBasis;
-  std::vector<TReal> FPrices;
-  std::vector<TReal> FDirection;
-  TReal FTolerance = 1e-9;
+  std::vector<TNumber> FPrices;
+  std::vector<TNumber> FDirection;
+  TNumber FTolerance = 1e-9;
 };
 
 }  // namespace

@@ -11,6 +11,11 @@ namespace {
 
 constexpr TPlanWeight Impossible = -(TPlanWeight(1) << 120);
 
+// The whole applications in an amount of the relaxation (never negative, at most a cart's units).
+// Through double, truncated: rounding a long double down switches the x87 rounding mode for every
+// column of every node, a large share of the time a node takes.
+int WholePart(long double amount) { return static_cast<int>(static_cast<double>(amount)); }
+
 // Part of the allocations: some applications fixed (worth `Fixed`, leaving `Capacity`), and
 // some columns limited in how many more applications they may add (`Rooms`, by column).
 struct TNode {
@@ -186,7 +191,7 @@ private:
       }
       long double farthest = 1e-6L;
       for (std::size_t i = 0; i < columns.size(); ++i) {
-        const long double part = relaxation.Amounts[i] - std::floor(relaxation.Amounts[i]);
+        const long double part = relaxation.Amounts[i] - WholePart(relaxation.Amounts[i]);
         if (node.SplitPool < 0 && std::min(part, 1 - part) > farthest) {
           farthest = std::min(part, 1 - part);
           node.Split = origin[i];
@@ -246,7 +251,7 @@ private:
       taken.emplace_back(c, times);
     };
     for (std::size_t i = 0; i < origin.size(); ++i) {
-      const int times = std::min(FRoom[origin[i]], int(std::floor(amounts[i] + 1e-9L)));
+      const int times = std::min(FRoom[origin[i]], WholePart(amounts[i] + 1e-9L));
       if (times > 0 && fits(origin[i], times)) take(origin[i], times);
     }
     for (std::size_t c : FRichest) {

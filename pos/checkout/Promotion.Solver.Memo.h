@@ -31,9 +31,15 @@ public:
   // Starts loading the slot a later Find with this hash looks at first.
   void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&FSlots[hash & (FSlots.size() - 1)]); }
 
-  // The key must not be in the table yet.
-  TValue* Add(std::string_view key, const TValue& value, std::uint64_t hash) {
-    if (2 * (FCount + 1) > FSlots.size()) Grow();
+  std::size_t Count() const { return FCount; }
+
+  // Whether the next Add doubles the table, which moves every entry at once.
+  bool GrowsOnNextAdd() const { return 2 * (FCount + 1) > FSlots.size(); }
+
+  // The key must not be in the table yet. With `mayGrow` false the table doubles only once it
+  // is three quarters full.
+  TValue* Add(std::string_view key, const TValue& value, std::uint64_t hash, bool mayGrow = true) {
+    if (mayGrow ? GrowsOnNextAdd() : 4 * (FCount + 1) > 3 * FSlots.size()) Grow();
     void* memory = FArena->allocate(sizeof(TEntry) + key.size(), alignof(TEntry));
     TEntry* entry = new (memory) TEntry{value, key.size()};
     std::memcpy(entry + 1, key.data(), key.size());

@@ -127,7 +127,10 @@ TPlan TPromotionSearch::PoolLast() {
   }
   // A large cart allows each pool a hundred numbers of applications and more, too many to try
   // them all at every level: first every eighth of the range at every level, then halving steps
-  // around the best number of each level, best levels first, while the budget lasts.
+  // around the best number of each level, best levels first. Each try is a small branch and
+  // bound, and a cart with several pools and many price levels can spend most of the budget on
+  // them: they stop at an eighth of it, leaving the rest to the search.
+  const auto enough = [this] { return S.DeadlineReached() || S.BudgetShareSpent(0.125); };
   TPlan best;
   const auto tryAt = [&](TLevel& level, int applications) {
     TPlan plan = PoolLastAt(level.Pool, level.Top, applications);
@@ -139,7 +142,7 @@ TPlan TPromotionSearch::PoolLast() {
   };
   for (TLevel& level : levels) {
     for (int applications = level.Most; applications > 0; applications -= level.Step) {
-      if (S.DeadlineReached()) return best;
+      if (enough()) return best;
       tryAt(level, applications);
     }
   }
@@ -149,7 +152,7 @@ TPlan TPromotionSearch::PoolLast() {
       const int around = level.Best;
       for (const int applications : {around + step, around - step}) {
         if (applications < 1 || applications > level.Most) continue;
-        if (S.DeadlineReached()) return best;
+        if (enough()) return best;
         tryAt(level, applications);
       }
     }

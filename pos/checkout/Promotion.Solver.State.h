@@ -87,6 +87,15 @@ public:
   // per 16 steps.
   bool DeadlineReached(unsigned steps = 1);
   bool DeadlineHit() const { return FDeadlineHit; }
+  // Ends the call as if the budget were spent: for a step that could not finish inside it.
+  void GiveUp() { FDeadlineHit = true; }
+  // Microseconds left of the budget (reads the clock).
+  std::int64_t MicrosecondsLeft() const { return FBudgetMicroseconds - (FTicks() - FStart); }
+  // Whether `share` (0 to 1) of the budget is spent. Reads the clock at every call: for loops
+  // whose every step is long.
+  bool BudgetShareSpent(double share) const {
+    return FDeadlineHit || double(FTicks() - FStart) >= share * double(FBudgetMicroseconds);
+  }
   // Memory the call keeps until it returns (recipes, remembered states). Past a fixed amount the
   // budget counts as spent, so that a long budget cannot fill the memory of the till.
   void CountMemory(std::size_t bytes) {
