@@ -19,6 +19,7 @@ public:
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("pipe");
     FPid = ::fork();
+    if (FPid < 0) throw std::runtime_error("fork");
     if (FPid == 0) {
       ::dup2(out[1], 2);
       ::close(out[0]);

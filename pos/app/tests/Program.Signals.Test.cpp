@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -43,6 +44,7 @@ std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
 // not from this test's, which live in the test's home for the whole test program (see Engine()).
 pid_t StartProgram(const fs::path& output, bool asUser = false) {
   const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");  // never a pid to signal: -1 is every process
   if (pid == 0) {
     ::unsetenv("FIREBIRD_LOCK");
     ::unsetenv("FIREBIRD_TMP");

@@ -59,20 +59,22 @@ public:
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     FPid = -1;
-    return StatusCode(status);
+    return FEnded = StatusCode(status);
   }
 
   // Ends it with SIGKILL; the code as Wait gives it, 128 + SIGKILL unless it had ended before.
   int Kill() {
+    if (FPid <= 0) return FEnded;  // ended already: kill(-1, ...) would reach every process
     ::kill(FPid, SIGKILL);
     int status = 0;
     ::waitpid(FPid, &status, 0);
     FPid = -1;
-    return StatusCode(status);
+    return FEnded = StatusCode(status);
   }
 
 private:
   static int StatusCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
   pid_t FPid = -1;
+  int FEnded = -1;  // the code it ended with
 };

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +40,7 @@ public:
     argv.push_back(nullptr);
     const pid_t parent = ::getpid();
     FPid = ::fork();
+    if (FPid < 0) throw std::runtime_error("fork failed");
     if (FPid == 0) {
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (::getppid() != parent) ::_exit(127);
@@ -81,6 +83,7 @@ public:
   // Sends SIGINT; the exit code, or -1 when it has not ended within 20 seconds.
   int Interrupt() {
     using namespace std::chrono_literals;
+    if (FPid <= 0) return -1;  // ended already: kill(-1, ...) would reach every process
     ::kill(FPid, SIGINT);
     int status = 0;
     for (int i = 0; i < 200; ++i, std::this_thread::sleep_for(100ms))
