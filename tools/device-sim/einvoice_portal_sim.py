@@ -115,25 +115,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-for method in ("GET", "POST", "PUT", "DELETE"):
-    setattr(Handler, "do_" + method, Handler.serve)
-
-
-def main():
-    tls_test_server.start(Handler, sys.argv[1], sys.argv[2])
-    for line in sys.stdin:
-        command = json.loads(line)
-        reply = {}
-        with lock:
-            if command["op"] == "setup":
-                setup.update(token=command["token"], folder=command["folder"])
-                os.makedirs(command["folder"], exist_ok=True)
-            elif command["op"] == "events":
-                reply = {"events": list(events)}
-                events.clear()
-        print(json.dumps(reply), flush=True)
-    os._exit(0)
+def command(command):
+    if command["op"] == "setup":
+        setup.update(token=command["token"], folder=command["folder"])
+        os.makedirs(command["folder"], exist_ok=True)
+    elif command["op"] == "events":
+        taken = list(events)
+        events.clear()
+        return {"events": taken}
+    return {}
 
 
 if __name__ == "__main__":
-    main()
+    tls_test_server.run(Handler, ("GET", "POST", "PUT", "DELETE"), lock, command)

@@ -20,9 +20,6 @@ ANSWER: {"status": 200, "headers": [[name, value], ...], "body": HEX, "fill": N,
 A request nothing was scripted for gets 404. The server exits when its input ends.
 """
 import http.server
-import json
-import os
-import sys
 import threading
 
 import tls_test_server
@@ -107,25 +104,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-for method in METHODS:
-    setattr(Handler, "do_" + method, Handler.serve)
+def command(command):
+    if command["op"] == "answer":
+        answers[(command["method"], command["path"])] = list(command["answers"])
+    elif command["op"] == "requests":
+        return {"requests": list(received)}
+    elif command["op"] == "clear":
+        received.clear()
+    return {}
 
 
 def main():
-    tls_test_server.start(Handler, sys.argv[1], sys.argv[2])
-    for line in sys.stdin:
-        command = json.loads(line)
-        reply = {}
-        with lock:
-            if command["op"] == "answer":
-                answers[(command["method"], command["path"])] = list(command["answers"])
-            elif command["op"] == "requests":
-                reply = {"requests": list(received)}
-            elif command["op"] == "clear":
-                received.clear()
-        print(json.dumps(reply), flush=True)
-    stopping.set()
-    os._exit(0)
+    tls_test_server.run(Handler, METHODS, lock, command, stopping)
 
 
 if __name__ == "__main__":

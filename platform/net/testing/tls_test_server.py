@@ -1,9 +1,13 @@
 """The HTTPS listener the test servers share: 127.0.0.1 on a free port, TLS 1.2 or later, one thread
 per connection. A server script passes its request handler and the certificate and key files, and
-gets the running server; its port is printed on the first line of standard output."""
+gets the running server; its port is printed on the first line of standard output. run() adds the
+command loop every server script has."""
 import http.server
+import json
+import os
 import socketserver
 import ssl
+import sys
 import threading
 
 
@@ -41,3 +45,21 @@ def start(handler, certificate, key):
     threading.Thread(target=server.serve_forever, daemon=True).start()
     print(server.server_address[1], flush=True)
     return server
+
+
+def run(handler, methods, lock, on_command, stopping=None):
+    """Serves `handler`, whose serve() answers each of `methods`, with the certificate and key named
+    on the command line; then answers one JSON command a line from standard input with the dict
+    on_command returns for it (called under `lock`), one JSON line each. When standard input closes
+    it sets `stopping` (which waiting handlers watch) and ends the process."""
+    for method in methods:
+        setattr(handler, "do_" + method, handler.serve)
+    start(handler, sys.argv[1], sys.argv[2])
+    for line in sys.stdin:
+        command = json.loads(line)
+        with lock:
+            reply = on_command(command) or {}
+        print(json.dumps(reply), flush=True)
+    if stopping is not None:
+        stopping.set()
+    os._exit(0)

@@ -129,31 +129,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-for method in ("GET", "POST", "PUT", "DELETE"):
-    setattr(Handler, "do_" + method, Handler.serve)
-
-
-def main():
-    tls_test_server.start(Handler, sys.argv[1], sys.argv[2])
-    for line in sys.stdin:
-        command = json.loads(line)
-        reply = {}
-        with lock:
-            op = command["op"]
-            if op == "credentials":
-                credentials.update(command)
-            elif op == "fault":
-                faults[(command["method"], command["path"], command["call"])] = command["answer"]
-            elif op == "requests":
-                reply = {"requests": list(received)}
-            elif op == "clear":
-                received.clear()
-            elif op == "documents":
-                reply = {"documents": [text for _, text in documents[command["kind"]]]}
-        print(json.dumps(reply), flush=True)
-    stopping.set()
-    os._exit(0)
+def command(command):
+    op = command["op"]
+    if op == "credentials":
+        credentials.update(command)
+    elif op == "fault":
+        faults[(command["method"], command["path"], command["call"])] = command["answer"]
+    elif op == "requests":
+        return {"requests": list(received)}
+    elif op == "clear":
+        received.clear()
+    elif op == "documents":
+        return {"documents": [text for _, text in documents[command["kind"]]]}
+    return {}
 
 
 if __name__ == "__main__":
-    main()
+    tls_test_server.run(Handler, ("GET", "POST", "PUT", "DELETE"), lock, command, stopping)
