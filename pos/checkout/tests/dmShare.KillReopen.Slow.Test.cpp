@@ -163,27 +163,9 @@ TEST_F(dmShareKillReopenTest, EveryChangeSurvivesWholeOrNotAtAllAndNothingReport
     const int end = child.Kill();
     ASSERT_EQ(end, 128 + SIGKILL) << "the child ended by itself with status " << end << ":\n" << FileText(output);
 
-    // Two processes share the embedded engine here, which the program never does (one instance per
-    // database). On a loaded machine the engine has once refused the parent's reopen right after
-    // a kill with "connection shutdown", a trace of the dead child's locks: the reopen is tried
-    // again, the checks stay the same.
-    for (int attempt = 1;; ++attempt) {
-      try {
-        ConnectDatabase(DatabasePath(), ctEmbedded);
-        CheckAfterReopen(ReadJournal(journalPath), settings.DocNoDtlAutoKey);
-        DisconnectDatabase();
-        break;
-      } catch (const EDatabaseError& e) {
-        try {
-          DisconnectDatabase();
-        } catch (const std::exception&) {
-          // The attachment is gone already.
-        }
-        if (attempt == 3 || std::string(e.what()).find("connection shutdown") == std::string::npos) throw;
-        std::printf("reopen after kill %d refused (%s); once more\n", kill, e.what());
-        std::this_thread::sleep_for(1s);
-      }
-    }
+    ConnectDatabase(DatabasePath(), ctEmbedded);
+    CheckAfterReopen(ReadJournal(journalPath), settings.DocNoDtlAutoKey);
+    DisconnectDatabase();
   }
   const TJournal journal = ReadJournal(journalPath);
   RecordProperty("stored_sales", int(journal.Sales.size()));
