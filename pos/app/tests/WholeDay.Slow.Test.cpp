@@ -319,7 +319,7 @@ TEST_F(WholeDay, APairedTillSellsHoldsVoidsClosesAndPostsItsDayAndTheDayIsInTheD
   Shot("07-paid");
   const std::string receipt = Sh("pdftotext -layout " + ShellQuote(Printed("POS Receipt").front().string()) + " -");
   for (const char* pattern :
-       {R"(No: T01-1\n)", R"(Date: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\n)", R"(Mineral water 500ml\n +1 x 1\.20 +1\.20)", R"(Bananas\n +2 x 5\.90 +10\.62)",
+       {R"(No: T01-1\n)", R"(Date: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\n)", R"(Mineral water 500ml\n +1 x 1\.20 +1\.20)", R"(Bananas\n +2 x 5\.90 +less 1\.18 +10\.62)",
         R"(Rice 5kg\n +3 x 27\.90 +83\.70)", R"(TOTAL RM +95\.52)", R"(Cash +45\.52)",
         R"(Credit / debit card +50\.00)", R"(Change 4\.48)"})
     EXPECT_TRUE(std::regex_search(receipt, std::regex(pattern))) << pattern << "\n" << receipt;
