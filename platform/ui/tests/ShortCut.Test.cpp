@@ -39,16 +39,28 @@ TEST(ShortCut, SameKeysInATurkishLocale) {
   EXPECT_EQ(ShortCutToText(TextToShortCut("alt+i")), "Alt+I");
 }
 
+// A shown window holding an edit box and, below it, the scope of the shortcuts.
+struct TEditAndScope {
+  TEditAndScope() {
+    auto* layout = new QVBoxLayout(&Window);
+    layout->addWidget(Edit);
+    layout->addWidget(Scope);
+    Window.show();
+  }
+  const bool AppReady = [] {  // before the first widget
+    TestApp();
+    return true;
+  }();
+  QWidget Window;
+  QLineEdit* Edit = new QLineEdit(&Window);
+  QWidget* Scope = new QWidget(&Window);
+};
+
 TEST(ShortCut, FilterFiresWhileEditHasFocusOnlyWhenScopeVisible) {
-  TestApp();
-  QWidget window;
-  auto* edit = new QLineEdit(&window);
-  auto* scope = new QWidget(&window);
-  auto* layout = new QVBoxLayout(&window);
-  layout->addWidget(edit);
-  layout->addWidget(scope);
-  window.show();
-  window.activateWindow();
+  TEditAndScope w;
+  QLineEdit* edit = w.Edit;
+  QWidget* scope = w.Scope;
+  w.Window.activateWindow();
   edit->setFocus();
   QApplication::processEvents();
 
@@ -76,25 +88,19 @@ TEST(ShortCut, FilterFiresWhileEditHasFocusOnlyWhenScopeVisible) {
 // widget; keys still go to the focused edit box of that window, and a shortcut the edit box would
 // take for itself (Ctrl+C copies) must still fire.
 TEST(ShortCut, FilterFiresForTheFocusedEditOfAWindowThatIsNotActive) {
-  TestApp();
-  QWidget window;
-  auto* edit = new QLineEdit(&window);
-  auto* scope = new QWidget(&window);
-  auto* layout = new QVBoxLayout(&window);
-  layout->addWidget(edit);
-  layout->addWidget(scope);
-  window.show();
-  edit->setFocus();
+  TEditAndScope w;
+  QLineEdit* edit = w.Edit;
+  w.Edit->setFocus();
   QWidget other;  // active, with nothing in it focused
   other.show();
   other.activateWindow();
   QApplication::processEvents();
   ASSERT_EQ(QApplication::focusWidget(), nullptr);
-  ASSERT_EQ(window.focusWidget(), edit);
+  ASSERT_EQ(w.Window.focusWidget(), edit);
 
   int cleared = 0;
   TShortcutFilter& filter = TShortcutFilter::Instance();
-  const int id = filter.Add(scope, TextToShortCut("Ctrl+C"), [&] { ++cleared; });
+  const int id = filter.Add(w.Scope, TextToShortCut("Ctrl+C"), [&] { ++cleared; });
   QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(cleared, 1);
   filter.Remove(id);
