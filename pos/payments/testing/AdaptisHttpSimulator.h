@@ -42,7 +42,13 @@ public:
     FServer.Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
       Handle(request, response);
     });
-    if (!FServer.bind_to_port("127.0.0.1", Port)) throw std::runtime_error("Port 33898 is taken");
+    // The port is fixed and lies in the system's range for ephemeral ports, where another test's
+    // server may have been given it for a while: wait for it rather than fail at once.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (!FServer.bind_to_port("127.0.0.1", Port)) {
+      if (std::chrono::steady_clock::now() > giveUp) throw std::runtime_error("Port 33898 is taken");
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
     FThread = std::thread([this] { FServer.listen_after_bind(); });
     while (!FServer.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

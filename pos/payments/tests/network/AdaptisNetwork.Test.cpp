@@ -7,6 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -30,6 +35,24 @@ TAdaptisTerminalService NetworkService(const std::string& address = "127.0.0.1:8
 std::string Approval(const TRequest& r) {
   return Reply(r.Command, 0x00,
                {{adaptis::TagECRInvoiceNo, r.Tag(adaptis::TagECRInvoiceNo)}, {adaptis::TagRetrievalReferenceNo, "RRN-5"}});
+}
+
+// The terminal's port lies in the range the system hands out to other programs' servers: the
+// simulator waits while one holds it.
+TEST(AdaptisNetwork, TheSimulatorWaitsForItsPortWhileAnotherServerHoldsIt) {
+  const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(TSim::Port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(holder, 1), 0);
+  std::thread release([holder] {
+    std::this_thread::sleep_for(1s);
+    ::close(holder);
+  });
+  EXPECT_NO_THROW(TSim([](const TRequest& r, int) { return TSim::Frame(Approval(r)); }));
+  release.join();
 }
 
 TEST(AdaptisNetwork, ASaleIsOnePostOfTheHexFrameToTheFixedPort) {
