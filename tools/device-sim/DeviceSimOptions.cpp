@@ -75,9 +75,9 @@ Options:
   --first-com <n>         Fiuu on COMn, Adaptis on COMn+1, scale on COMn+2, pole display on COMn+3
                           (default 41)
   --weight <kg>           weight the scale keeps sending (default 1.250)
-  --weight-prefix <text>  barcode prefix of weight labels, one to three digits (default 20); a
-                          label is the prefix, a four-digit item code, the weight in grams as six
-                          digits and the check digit
+  --weight-prefix <text>  barcode prefix of weight labels, one to three digits (default 21, the
+                          sample shop's); a label is the prefix, a four-digit item code, the
+                          weight in grams as six digits and the check digit
   --back-office-key <text>     access key the back office accepts (default: the sample shop's
                                terminal, kedai-contoh/T01)
   --back-office-secret <text>  its secret key (default: the sample shop terminal's)

@@ -16,7 +16,7 @@ struct TDeviceSimOptions {
   std::string TerminalHash = "device-sim-hash";  // the paired terminal's hash (x-hash)
   int FirstCom = 41;           // Fiuu COMn, Adaptis COMn+1, scale COMn+2, pole display COMn+3
   std::string Weight = "1.250";  // what the scale keeps sending, in kg
-  std::string WeightPrefix = "20";
+  std::string WeightPrefix = "21";  // the sample shop's weight labels
   std::string GKashTerminal = "SIMTERM01";
   std::string GKashMerchant = "SIMMERCHANT";
   std::string GKashKey = "device-sim-key";

@@ -239,11 +239,11 @@ protected:
   std::map<std::string, std::string> Environment;
 };
 
-// The weight label: prefix 21 from device-sim, item 0010 (bananas' label code 210010), 2.000 kg.
+// The weight label: prefix 21 (device-sim's default, the sample shop's), item 0010 (bananas' label code 210010), 2.000 kg.
 constexpr const char* BananaLabel = "2100100020002";
 
 TEST_F(WholeDay, APairedTillSellsHoldsVoidsClosesAndPostsItsDayAndTheDayIsInTheDatabase) {
-  TChild sim({KASSORA_DEVICE_SIM, "--data", Path("data"), "--first-com", "81", "--weight-prefix", "21", "--package",
+  TChild sim({KASSORA_DEVICE_SIM, "--data", Path("data"), "--first-com", "81", "--package",
               KASSORA_SAMPLE_PACKAGE},
              Environment, Root.Path() / "device-sim.txt", SIGINT);
   ASSERT_TRUE(WaitUntil(

@@ -86,7 +86,7 @@ TEST(DeviceSim, ServesTheTerminalsAndServicesItWritesIntoTheSettingsAndStopsClea
     database.Connect(data + "/Kassora-0001.FDB");
     struct TCase { const char* Key; const char* Want; };
     const TCase cases[] = {{"fiuu.port", "COM61"},    {"adaptis.port", "COM62"}, {"adaptis.useTCP", "False"},
-                           {"weight.enable", "True"}, {"weight.port", "COM63"},  {"weight.prefix", "20"},
+                           {"weight.enable", "True"}, {"weight.port", "COM63"},  {"weight.prefix", "21"},
                            {"vfd.enable", "True"},    {"vfd.port", "COM64"},     {"gkash.terminalId", "SIMTERM01"},
                            {"weight.itemStart", "3"}, {"weight.itemEnd", "6"},   {"weight.scaleStart", "7"},
                            {"weight.scaleEnd", "12"}, {"weight.scaleDecimal", "3"}};
