@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 
 #include <arpa/inet.h>
@@ -45,7 +46,15 @@ TEST(AdaptisNetwork, TheSimulatorWaitsForItsPortWhileAnotherServerHoldsIt) {
   address.sin_family = AF_INET;
   address.sin_port = htons(TSim::Port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  // Like the simulator, the holder may reuse the port while an earlier test's connections linger
+  // in TIME_WAIT, and waits while some other server holds it.
+  const int reuse = 1;
+  ASSERT_EQ(::setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse), 0);
+  const auto giveUp = std::chrono::steady_clock::now() + 3min;
+  while (::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "Port " << TSim::Port << " stayed taken";
+    std::this_thread::sleep_for(50ms);
+  }
   ASSERT_EQ(::listen(holder, 1), 0);
   std::thread release([holder] {
     std::this_thread::sleep_for(1s);
