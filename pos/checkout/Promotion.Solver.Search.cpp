@@ -382,9 +382,7 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
     const Currency after = savings + move.Recipe->Discount;
     Apply(*move.Recipe, +1);
     ++FDepth;
-    const TPlanWeight billAfter = BillBound(after);
-    const bool reaches = Whole(WholeBound(rest - billAfter, rest - billAfter).Bound + billAfter) >= rest &&
-                         Search(after, rest - 1, rest) >= rest && !S.DeadlineHit();
+    const bool reaches = Reaches(after, rest) && !S.DeadlineHit();
     TPlan tail;
     const bool done = reaches && Descend(after, rest, tail);
     --FDepth;
@@ -397,6 +395,21 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
   if (!chosen) return false;
   plan = *chosen;
   return true;
+}
+
+bool TPromotionSearch::Reaches(Currency savings, TPlanWeight target) {
+  TStateValue* known = FindState(savings);
+  if (known && known->Low >= target) return true;
+  if (known && known->High < target) return false;
+  const TPlanWeight bill = BillBound(savings);
+  const TPlanWeight bound = Whole(WholeBound(target - bill, target - bill).Bound + bill);
+  if (bound < target) {
+    if (S.DeadlineHit()) return false;
+    if (!known) known = AddState(savings, bound);
+    known->High = std::min(known->High, bound);
+    return false;
+  }
+  return Search(savings, target - 1, target) >= target;
 }
 
 TPlan TPromotionSearch::Witness(Currency savings) {

@@ -221,6 +221,10 @@ private:
   // False when the budget runs out first.
   bool Descend(Currency savings, TPlanWeight target, TPlan& plan);
 
+  // Whether a plan of weight `target` is reachable from the current state: what the memo knows,
+  // else the whole-application bound, else a null-window search. What is learnt stays in the memo.
+  bool Reaches(Currency savings, TPlanWeight target);
+
   // The plan the memo's first recipes lead to from the current state.
   TPlan Witness(Currency savings);
 
