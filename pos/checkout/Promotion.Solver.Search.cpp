@@ -85,11 +85,12 @@ TBranchedBound TPromotionSearch::WholeBound(TPlanWeight atLeast, TPlanWeight eno
                        20000, [this] { return S.DeadlineReached(); });
 }
 
-const std::vector<TPromotionSearch::TMove>& TPromotionSearch::PoolMovesNow(int pool, TPlanWeight mostSlack, bool& leftOut) {
+const TPromotionSearch::TMoveList& TPromotionSearch::PoolMovesNow(int pool, TPlanWeight mostSlack, bool& leftOut) {
   leftOut = false;
-  std::string key(1, char(pool));
+  std::string& key = FPoolKey;
+  key.assign(1, char(pool));
   for (int g : S.Pools[std::size_t(pool)].Groups) AppendCount(key, S.Remaining[std::size_t(g)]);
-  auto known = FPoolMoves.find(key);
+  auto known = FPoolMoves.find(std::string_view(key));
   if (known != FPoolMoves.end() && known->second.MostSlack >= mostSlack) {
     leftOut = known->second.LeftOut;
     return known->second.Moves;
@@ -107,7 +108,7 @@ const std::vector<TPromotionSearch::TMove>& TPromotionSearch::PoolMovesNow(int p
                                mostSlack};
   const bool cut = S.PoolRecipes(pool, recipes, mostSlack < Unbounded ? &limit : nullptr);
   if (S.DeadlineHit()) return FNoMoves;  // possibly cut short, and the search is over
-  std::vector<TMove> moves;
+  TMoveList moves(&FArena);
   TWorkCounter work(S);
   for (const TRecipe* recipe : recipes) {
     if (work.Step()) return FNoMoves;
@@ -122,7 +123,7 @@ const std::vector<TPromotionSearch::TMove>& TPromotionSearch::PoolMovesNow(int p
     known->second = std::move(made);
     return known->second.Moves;
   }
-  return FPoolMoves.emplace(std::move(key), std::move(made)).first->second.Moves;
+  return FPoolMoves.emplace(std::pmr::string(key, &FArena), std::move(made)).first->second.Moves;
 }
 
 void TPromotionSearch::AppendCount(std::string& key, int count) {
@@ -287,7 +288,7 @@ TPlanWeight TPromotionSearch::Search(Currency savings, TPlanWeight alpha, TPlanW
   for (std::size_t p = 0; p < S.Pools.size(); ++p) {
     if (S.PoolUsed[p] != 0) continue;
     bool leftOut = false;
-    const std::vector<TMove>& poolMoves = PoolMovesNow(int(p), bound - limit, leftOut);
+    const TMoveList& poolMoves = PoolMovesNow(int(p), bound - limit, leftOut);
     if (leftOut) skipped = std::max(skipped, limit - 1);  // each below `limit`
     for (const TMove& move : poolMoves) {
       if (bound - move.Slack < limit) {
@@ -363,7 +364,7 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
   for (std::size_t p = 0; p < S.Pools.size(); ++p) {
     if (S.PoolUsed[p] == 0) {
       bool leftOut = false;  // none of those reaches the target
-      const std::vector<TMove>& pool = PoolMovesNow(int(p), FBound + bill - target, leftOut);
+      const TMoveList& pool = PoolMovesNow(int(p), FBound + bill - target, leftOut);
       if (S.DeadlineHit()) return false;
       moves.insert(moves.end(), pool.begin(), pool.end());
     }

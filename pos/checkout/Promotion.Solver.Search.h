@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <memory_resource>
 #include <optional>
@@ -87,6 +88,10 @@ private:
     TPlanWeight Weight;
     TPlanWeight Slack;
   };
+
+  // Moves made during the search live in the arena like the memo: a large search makes hundreds
+  // of thousands of them, and freeing them one by one took milliseconds past the budget.
+  using TMoveList = std::pmr::vector<TMove>;
 
   // What the search knows of a state: its best plan weighs at least Low (reached by applying Move
   // first, or by applying nothing when Move is null) and at most High; Low == High when known.
@@ -178,7 +183,7 @@ private:
   // state, kept in the order the search tries them. Only those whose slack is at most `mostSlack`
   // need be made (the caller skips the others), and on a large pool most are far above it;
   // `leftOut` tells whether some were not made.
-  const std::vector<TMove>& PoolMovesNow(int pool, TPlanWeight mostSlack, bool& leftOut);
+  const TMoveList& PoolMovesNow(int pool, TPlanWeight mostSlack, bool& leftOut);
 
   static void AppendCount(std::string& key, int count);
 
@@ -250,10 +255,15 @@ private:
   struct TPoolMoves {
     TPlanWeight MostSlack;  // the moves of slack up to this are all there
     bool LeftOut;           // some above it are not
-    std::vector<TMove> Moves;
+    TMoveList Moves;
   };
-  std::unordered_map<std::string, TPoolMoves> FPoolMoves;
-  const std::vector<TMove> FNoMoves;
+  struct TKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+  };
+  std::pmr::unordered_map<std::pmr::string, TPoolMoves, TKeyHash, std::equal_to<>> FPoolMoves{&FArena};
+  std::string FPoolKey;  // reused
+  const TMoveList FNoMoves;
   std::vector<TRecipePtr> FGreedyRecipes;
   std::deque<std::string> FKeys;                // per search depth, reused
   std::deque<std::vector<TMove>> FMovesAt;      // per search depth, reused; stays put as it grows
