@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+#include <sched.h>
+
 namespace {
 
 std::vector<const TRecipe*> RecipesOf(const TPlan& plan) {
@@ -24,11 +27,18 @@ struct TSolverWork {
 };
 
 // Giving back tens of megabytes takes longer than the few milliseconds a call may run past its
-// budget: a large call's memory is released on a thread of its own, a small one's at once.
+// budget: a large call's memory is released on a thread of its own, a small one's at once. That
+// thread steps down to idle priority first: on a single core it took the caller's core for up to
+// fifteen milliseconds, past the budget. (Should the caller wait for a lock it holds, the caller is
+// then the one not running, so the thread goes on at once.)
 void Release(TSolverWork work) {
   if (work.State->MemoryCounted() < (std::size_t(4) << 20)) return;
   try {
-    std::thread([dropped = std::move(work)] {}).detach();
+    std::thread([dropped = std::move(work)]() mutable {
+      const sched_param idle{};
+      pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+      dropped = {};
+    }).detach();
   } catch (const std::system_error&) {
     // No thread to be had: released here after all.
   }
