@@ -10,7 +10,6 @@
 std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above) {
   FBillMode = billMode;
   FMemo = std::make_unique<TStateMemo<TStateValue>>(&FArena);
-  FLastGrowth = 0;
   const TPlanWeight bill = BillBound(Currency());
   const TBranchedBound whole = WholeBound(above + 1 - bill, Unbounded);
   const TPlanWeight reachable = Whole(whole.Bound + bill);
@@ -205,21 +204,10 @@ bool TPromotionSearch::IsCurrentState(std::string_view key, Currency savings) co
 TPromotionSearch::TStateValue* TPromotionSearch::AddState(Currency savings, TPlanWeight high) {
   if (FKeys.size() <= FDepth) FKeys.resize(FDepth + 1);
   S.CountMemory(sizeof(TStateValue) + 2 * sizeof(std::uint64_t) + 4 * sizeof(void*) + FKeys[FDepth].size());
-  // Doubling the memo moves every state in it at once, some fifty milliseconds at a million
-  // states, and cannot stop halfway. It counts towards the budget, and when it would likely not
-  // end inside what is left (each doubling takes about twice the one before) the search ends
-  // with what it has instead.
-  const bool grows = FMemo->GrowsOnNextAdd();
-  std::int64_t left = 0;
-  if (grows) {
-    left = S.MicrosecondsLeft();
-    if (S.DeadlineReached(unsigned(std::min<std::size_t>(FMemo->Count(), 1u << 30))) || 2 * FLastGrowth >= left) S.GiveUp();
-  }
-  const bool mayGrow = grows && !S.DeadlineHit();
-  TStateValue* added = FMemo->Add(StateKey(savings, FKeys[FDepth]), {WeightOf(BasePlan(savings)), high, nullptr},
-                                  StateHash(FHash, savings), mayGrow);
-  if (mayGrow) FLastGrowth = left - S.MicrosecondsLeft();
-  return added;
+  return FMemo->Add(StateKey(savings, FKeys[FDepth]), {WeightOf(BasePlan(savings)), high, nullptr},
+                    StateHash(FHash, savings), [this](std::size_t moved) {
+                      return S.DeadlineReached(unsigned(std::min<std::size_t>(moved, 1u << 30)));
+                    });
 }
 
 TPromotionSearch::TStateValue* TPromotionSearch::FindState(Currency savings) const {

@@ -272,5 +272,4 @@ private:
   std::uint64_t FHash = 0;                             // of the current counts and pools
   std::size_t FDepth = 0;
   bool FBillMode = false;
-  std::int64_t FLastGrowth = 0;  // microseconds the memo's last doubling took
 };

@@ -87,10 +87,6 @@ public:
   // per 16 steps.
   bool DeadlineReached(unsigned steps = 1);
   bool DeadlineHit() const { return FDeadlineHit; }
-  // Ends the call as if the budget were spent: for a step that could not finish inside it.
-  void GiveUp() { FDeadlineHit = true; }
-  // Microseconds left of the budget (reads the clock).
-  std::int64_t MicrosecondsLeft() const { return FBudgetMicroseconds - (FTicks() - FStart); }
   // Whether `share` (0 to 1) of the budget is spent. Reads the clock at every call: for loops
   // whose every step is long.
   bool BudgetShareSpent(double share) const {
