@@ -1,4 +1,5 @@
 #include <AppConfig.h>
+#include <ChildProcess.h>
 #include <DbConnection.h>
 #include <EngineFolders.h>
 #include <TestSupport.h>
@@ -11,14 +12,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -26,38 +27,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The exit status of `pid` once it ends within `limit`; nullopt (and the child killed) if it does not.
-std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(20ms);
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
-  return std::nullopt;
-}
-
 // The program started in a child process with stdout and stderr going to `output`; `asUser` runs
 // it as nobody (the caller must be root). It finds the engine's folders from its own home folder,
 // not from this test's, which live in the test's home for the whole test program (see Engine()).
-pid_t StartProgram(const fs::path& output, bool asUser = false) {
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");  // never a pid to signal: -1 is every process
-  if (pid == 0) {
-    ::unsetenv("FIREBIRD_LOCK");
-    ::unsetenv("FIREBIRD_TMP");
-    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(out, STDERR_FILENO) < 0) ::_exit(127);
-    if (asUser)
-      ::execl("/usr/bin/setpriv", "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", KASSORA_PROGRAM,
-              nullptr);
-    else
-      ::execl(KASSORA_PROGRAM, KASSORA_PROGRAM, nullptr);
-    ::_exit(127);
-  }
-  return pid;
+TChildProcess StartProgram(const fs::path& output, bool asUser = false) {
+  std::vector<std::string> arguments{KASSORA_PROGRAM};
+  if (asUser)
+    arguments.insert(arguments.begin(), {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+  return TChildProcess(std::move(arguments), {{"FIREBIRD_LOCK", std::nullopt}, {"FIREBIRD_TMP", std::nullopt}}, output);
 }
 
 std::string FileText(const fs::path& path) {
@@ -76,8 +53,6 @@ void KeepTheClockLocal() {
 // This process's engine folders, fixed before a test moves HOME to a folder it removes at its end.
 void Engine() { UsePrivateEngineFolders(); }
 
-bool Alive(pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
-
 // Waits until `done` holds or `limit` passes; the result of the last look.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
@@ -95,12 +70,10 @@ TEST(Program, TerminationSignalsEndItWithStatusZeroAndTheDatabaseOpensCleanly) {
     TScopedEnvironment platform("QT_QPA_PLATFORM", "offscreen");
     KeepTheClockLocal();
 
-    const pid_t pid = StartProgram(folders.Temp().File("output.txt"));
-    ASSERT_GE(pid, 0);
+    TChildProcess program = StartProgram(folders.Temp().File("output.txt"));
     WaitUntil([] { return !ReadConfig("Database", "DBPath", "").empty(); }, 60s);
     std::this_thread::sleep_for(2s);  // past the database open, into the event loop
-    ASSERT_EQ(::kill(pid, signal), 0);
-    EXPECT_EQ(WaitForExit(pid, 5s), 0);
+    EXPECT_EQ(program.Stop(signal, 5s), 0);
 
     const std::string database = ReadConfig("Database", "DBPath", "");
     ASSERT_TRUE(fs::exists(database));
@@ -122,11 +95,11 @@ TEST(Program, ASecondCopyOnTheSameDatabaseSaysSoAndEndsWhileTheFirstWorksOn) {
   TScopedEnvironment platform("QT_QPA_PLATFORM", "offscreen");
   KeepTheClockLocal();
 
-  const pid_t first = StartProgram(folders.Temp().File("first.txt"));
+  TChildProcess first = StartProgram(folders.Temp().File("first.txt"));
   ASSERT_TRUE(WaitUntil([] { return !ReadConfig("Database", "DBPath", "").empty(); }, 60s));
   std::this_thread::sleep_for(2s);
   const std::string database = ReadConfig("Database", "DBPath", "");
-  const pid_t second = StartProgram(folders.Temp().File("second.txt"));
+  TChildProcess second = StartProgram(folders.Temp().File("second.txt"));
   const auto said = [&] { return FileText(folders.Temp().File("second.txt")).find("already running") != std::string::npos; };
   EXPECT_TRUE(WaitUntil(said, 30s)) << FileText(folders.Temp().File("second.txt"));
   EXPECT_NE(FileText(folders.Temp().File("second.txt"))
@@ -134,12 +107,10 @@ TEST(Program, ASecondCopyOnTheSameDatabaseSaysSoAndEndsWhileTheFirstWorksOn) {
             std::string::npos)
       << FileText(folders.Temp().File("second.txt"));
   // Its message is showing; a stop signal closes it like OK.
-  ASSERT_EQ(::kill(second, SIGTERM), 0);
-  EXPECT_EQ(WaitForExit(second, 5s), 0);
+  EXPECT_EQ(second.Stop(SIGTERM, 5s), 0);
 
-  EXPECT_TRUE(Alive(first));
-  ASSERT_EQ(::kill(first, SIGTERM), 0);
-  EXPECT_EQ(WaitForExit(first, 5s), 0);
+  EXPECT_TRUE(first.Running());
+  EXPECT_EQ(first.Stop(SIGTERM, 5s), 0);
   ConnectDatabase(database, ctEmbedded);
   EXPECT_NO_THROW(GetConnection().ExecSQL("SELECT 1 FROM RDB$DATABASE"));
   DisconnectDatabase();
@@ -157,11 +128,10 @@ TEST(Program, ADamagedDatabaseIsNoReasonToExit) {
   WriteConfig("Database", "DBPath", damaged);
   KeepTheClockLocal();
 
-  const pid_t pid = StartProgram(folders.Temp().File("output.txt"));
+  TChildProcess program = StartProgram(folders.Temp().File("output.txt"));
   std::this_thread::sleep_for(5s);
-  EXPECT_TRUE(Alive(pid)) << FileText(folders.Temp().File("output.txt"));
-  ASSERT_EQ(::kill(pid, SIGINT), 0);
-  EXPECT_EQ(WaitForExit(pid, 5s), 0);
+  EXPECT_TRUE(program.Running()) << FileText(folders.Temp().File("output.txt"));
+  EXPECT_EQ(program.Stop(SIGINT, 5s), 0);
   EXPECT_EQ(fs::file_size(damaged), 1000u);
 }
 
@@ -191,13 +161,12 @@ TEST(Program, StartsAsAnotherUserWhateverTheSharedTemporaryFolderHolds) {
   if (::stat("/tmp/firebird", &shared_tmp) == 0) RecordProperty("shared_lock_folder_owner", int(shared_tmp.st_uid));
 
   const fs::path output = folders.Temp().File("output.txt");
-  const pid_t pid = StartProgram(output, true);
+  TChildProcess program = StartProgram(output, true);
   const fs::path database = home / "shared/Quorvane/Kassora/DB/Kassora-0001.FDB";
   EXPECT_TRUE(WaitUntil([&] { return fs::exists(database); }, 60s)) << FileText(output);
   std::this_thread::sleep_for(2s);
-  EXPECT_TRUE(Alive(pid)) << FileText(output);
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  EXPECT_EQ(WaitForExit(pid, 5s), 0) << FileText(output);
+  EXPECT_TRUE(program.Running()) << FileText(output);
+  EXPECT_EQ(program.Stop(SIGTERM, 5s), 0) << FileText(output);
   struct stat engine {};
   ASSERT_EQ(::stat((home / ".cache/kassora/firebird/lock").c_str(), &engine), 0);
   EXPECT_EQ(engine.st_uid, 65534u);

@@ -3,6 +3,7 @@
 // leaves a screenshot in whole-day/ of the test's build folder. The database is read with isql-fb
 // once the program has ended, since the embedded engine keeps it to one process.
 
+#include <ChildProcess.h>
 #include <TestSupport.h>
 
 #include <gtest/gtest.h>
@@ -13,16 +14,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -44,79 +41,25 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
   return true;
 }
 
-// A program run in a child process with extra environment variables and its output in a file;
-// stopped with `stopSignal` at the end, killed when it does not end within ten seconds.
-class TChild {
-public:
-  TChild(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
-         const fs::path& output, int stopSignal = SIGTERM)
-      : FStopSignal(stopSignal) {
-    const pid_t parent = ::getpid();
-    FPid = ::fork();
-    if (FPid == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (::getppid() != parent) ::_exit(127);
-      ::setpgid(0, 0);
-      const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(out, STDOUT_FILENO);
-      ::dup2(out, STDERR_FILENO);
-      for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
-      std::vector<char*> args;
-      for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-      args.push_back(nullptr);
-      ::execv(args[0], args.data());
-      ::_exit(127);
-    }
-  }
-  ~TChild() { Stop(); }
-  TChild(const TChild&) = delete;
-  TChild& operator=(const TChild&) = delete;
-
-  bool Running() { return FPid > 0 && ::waitpid(FPid, &FStatus, WNOHANG) == 0; }
-
-  // Sends the stop signal; the exit status, or -1 when it had to be killed.
-  int Stop() {
-    if (FPid <= 0) return FExit;
-    if (::waitpid(FPid, &FStatus, WNOHANG) == 0) {
-      ::kill(FPid, FStopSignal);
-      if (!WaitUntil([&] { return ::waitpid(FPid, &FStatus, WNOHANG) == FPid; }, 10s)) {
-        ::kill(-FPid, SIGKILL);
-        ::kill(FPid, SIGKILL);
-        ::waitpid(FPid, &FStatus, 0);
-        FPid = -1;
-        return FExit = -1;
-      }
-    }
-    ::kill(-FPid, SIGKILL);  // anything it left behind in its group
-    FPid = -1;
-    return FExit = WIFEXITED(FStatus) ? WEXITSTATUS(FStatus) : 128 + WTERMSIG(FStatus);
-  }
-
-private:
-  pid_t FPid = -1;
-  int FStatus = 0;
-  int FExit = -1;
-  int FStopSignal;
-};
-
 // A virtual X display of its own (Xvfb picks a free number).
 class TVirtualDisplay {
 public:
   explicit TVirtualDisplay(const fs::path& folder) {
     const fs::path number = folder / "display.txt";
     std::ofstream(number).close();
-    FServer = std::make_unique<TChild>(
+    FServer = std::make_unique<TChildProcess>(
         std::vector<std::string>{"/bin/sh", "-c",
                                  "exec Xvfb -displayfd 3 -nolisten tcp -screen 0 1366x768x24 3>" + ShellQuote(number.string())},
-        std::map<std::string, std::string>{}, folder / "xvfb.txt");
+        TChildProcess::TEnvironment{}, folder / "xvfb.txt", true);
     WaitUntil([&] { return ReadText(number).find('\n') != std::string::npos; }, 30s);
     const std::string text = ReadText(number);
     if (!text.empty()) FName = ":" + text.substr(0, text.find('\n'));
   }
+  ~TVirtualDisplay() { FServer->Stop(); }  // so that it removes its lock file and socket
   const std::string& Name() const { return FName; }
 
 private:
-  std::unique_ptr<TChild> FServer;
+  std::unique_ptr<TChildProcess> FServer;
   std::string FName;
 };
 
@@ -237,15 +180,16 @@ protected:
   TTempFolder Root{"kassora-whole-day"};
   std::unique_ptr<TVirtualDisplay> Display;
   std::map<std::string, std::string> Environment;
+  TChildProcess::TEnvironment ChildEnvironment() const { return {Environment.begin(), Environment.end()}; }
 };
 
 // The weight label: prefix 21 (device-sim's default, the sample shop's), item 0010 (bananas' label code 210010), 2.000 kg.
 constexpr const char* BananaLabel = "2100100020002";
 
 TEST_F(WholeDay, APairedTillSellsHoldsVoidsClosesAndPostsItsDayAndTheDayIsInTheDatabase) {
-  TChild sim({KASSORA_DEVICE_SIM, "--data", Path("data"), "--first-com", "81", "--package",
-              KASSORA_SAMPLE_PACKAGE},
-             Environment, Root.Path() / "device-sim.txt", SIGINT);
+  TChildProcess sim({KASSORA_DEVICE_SIM, "--data", Path("data"), "--first-com", "81", "--package",
+                     KASSORA_SAMPLE_PACKAGE},
+                    ChildEnvironment(), Root.Path() / "device-sim.txt", true);
   ASSERT_TRUE(WaitUntil(
       [&] { return !sim.Running() || ReadText(Root.Path() / "device-sim.txt").find("Ready;") != std::string::npos; }, 120s));
   ASSERT_TRUE(sim.Running())
@@ -256,7 +200,7 @@ TEST_F(WholeDay, APairedTillSellsHoldsVoidsClosesAndPostsItsDayAndTheDayIsInTheD
   std::ofstream(UserFolder() / "POS.Config.ini")
       << "[CheckoutLayout]\nCheckoutMode=1\n[Internet]\nTimeServer1=https://127.0.0.1:9/\nTimeServer2=https://127.0.0.1:9/\n";
 
-  TChild program({KASSORA_PROGRAM}, Environment, Root.Path() / "kassora.txt");
+  TChildProcess program({KASSORA_PROGRAM}, ChildEnvironment(), Root.Path() / "kassora.txt", true);
   ASSERT_NE(Window("Kassora System", 60), "") << ReadText(Root.Path() / "kassora.txt");
   ASSERT_TRUE(program.Running()) << ReadText(Root.Path() / "kassora.txt");
   std::this_thread::sleep_for(1s);
@@ -426,7 +370,7 @@ TEST_F(WholeDay, APairedTillSellsHoldsVoidsClosesAndPostsItsDayAndTheDayIsInTheD
 
   // The day in the database, read once the program has ended cleanly.
   EXPECT_EQ(program.Stop(), 0) << ReadText(Root.Path() / "kassora.txt");
-  EXPECT_EQ(sim.Stop(), 0);
+  EXPECT_EQ(sim.Stop(SIGINT), 0);
   using TRows = std::vector<std::vector<std::string>>;
   // Two sales numbered without gaps, the first voided.
   EXPECT_EQ(Rows("SELECT DOCNO, \"TYPE\", AMOUNT, TENDER, VOIDDESC, IIF(VOIDAT IS NULL, 'kept', 'voided') FROM SALES "

@@ -153,7 +153,7 @@ TEST_F(dmShareKillReopenTest, EveryChangeSurvivesWholeOrNotAtAllAndNothingReport
     const std::string output = (FFolder / "child.txt").string();
     const std::string ready = journalPath + ".ready";
     std::filesystem::remove(ready);
-    TChildTestProcess child(ChildVariable, value.str(), "dmShareKillChild.*", output);
+    TChildProcess child = StartThisTestProgram("dmShareKillChild.*", ChildVariable, value.str(), output);
     // One kill in four while the child starts and opens the database, the others while it saves.
     if (kill % 4 != 0) {
       const auto upBy = std::chrono::steady_clock::now() + 60s;

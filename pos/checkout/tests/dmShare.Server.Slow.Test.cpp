@@ -44,17 +44,17 @@ TEST_F(dmShareServerTest, TwoProcessesSaveEverySaleUnderItsOwnNumberThroughOneSe
   TFirebirdServer server;
   std::filesystem::copy_file(DatabasePath(), server.DataFile("sales.fdb"));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-  std::vector<std::unique_ptr<TChildTestProcess>> children;
+  std::vector<TChildProcess> children;
   for (int index = 0; index < 2; ++index) {
     std::ostringstream value;
     value << index << ' ' << server.Port() << ' ' << server.Password() << ' ' << server.DataFile("sales.fdb") << ' '
           << settings.DocNoDtlAutoKey << ' ' << settings.Format;
-    children.push_back(std::make_unique<TChildTestProcess>(ChildVariable, value.str(), "dmShareServerChild.*",
-                                                           FFolder.string() + "/child" + std::to_string(index) + ".txt"));
+    children.push_back(StartThisTestProgram("dmShareServerChild.*", ChildVariable, value.str(),
+                                            FFolder.string() + "/child" + std::to_string(index) + ".txt"));
   }
   for (int index = 0; index < 2; ++index) {
     SCOPED_TRACE("process " + std::to_string(index));
-    EXPECT_EQ(children[index]->Wait(deadline), 0)
+    EXPECT_EQ(children[index].Wait(deadline), 0)
         << FileText(FFolder.string() + "/child" + std::to_string(index) + ".txt");
   }
 
