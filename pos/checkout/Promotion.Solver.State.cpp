@@ -77,10 +77,17 @@ bool IsUnitEligible(const TPromotionCartUnit& unit, const TPromotion& rule) {
   return !rule.ProductCodes.empty() || !rule.Category.empty();
 }
 
+// The search stops a little before the budget ends: a busy till still has to leave the search,
+// write out the plan and release the call's memory before the budget is over.
+std::int64_t TPromotionSolverState::SearchMicroseconds(int budgetMilliseconds) {
+  const std::int64_t budget = std::int64_t(std::max(1, budgetMilliseconds)) * 1000;
+  return budget - std::min<std::int64_t>(budget / 50, 5000);
+}
+
 TPromotionSolverState::TPromotionSolverState(const std::vector<TPromotion>& rules, int budgetMilliseconds,
                                              TPromotionTicks ticks)
     : Rules(rules), FTicks(std::move(ticks)), FStart(FTicks()),
-      FBudgetMicroseconds(std::int64_t(std::max(1, budgetMilliseconds)) * 1000) {
+      FBudgetMicroseconds(SearchMicroseconds(budgetMilliseconds)) {
   std::vector<std::pair<std::string, std::size_t>> keys;
   keys.reserve(Rules.size());
   for (std::size_t i = 0; i < Rules.size(); ++i) keys.emplace_back(RuleKeyText(Rules[i]), i);

@@ -133,11 +133,12 @@ private:
   void Finish(TRecipe& recipe) const;
   void Emit(const TPromotion& rule, const std::vector<const TPromotionCartUnit*>& used,
             std::vector<const TPromotionCartUnit*> discounted, std::vector<TPromotionCandidate>& into) const;
+  static std::int64_t SearchMicroseconds(int budgetMilliseconds);
 
   std::pmr::monotonic_buffer_resource FPoolArena;
   TPromotionTicks FTicks;
   std::int64_t FStart = 0;
-  std::int64_t FBudgetMicroseconds = 0;
+  std::int64_t FBudgetMicroseconds = 0;  // for the search
   bool FDeadlineHit = false;
   unsigned FSteps = 0;
   static constexpr std::size_t MostMemory = std::size_t(256) << 20;
