@@ -137,11 +137,13 @@ protected:
     return WaitUntil([&] { return DeveloperLog().find(text) != std::string::npos; }, std::chrono::seconds(limit));
   }
   // The PDF files the PDF printer wrote whose name starts with `document`.
+  // The finished PDFs of a document: while one is written it goes by a temporary name after ".pdf".
   std::vector<fs::path> Printed(const std::string& document) const {
     std::vector<fs::path> files;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(UserFolder() / "PDF", error))
-      if (entry.path().filename().string().starts_with(document)) files.push_back(entry.path());
+      if (entry.path().filename().string().starts_with(document) && entry.path().extension() == ".pdf")
+        files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
   }
