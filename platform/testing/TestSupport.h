@@ -1,15 +1,20 @@
 #pragma once
-// Test helpers: a private temporary folder, scoped environment, time-zone and locale switches, and
-// the output of a shell command.
+// Test helpers: a private temporary folder, scoped environment, time-zone and locale switches, the
+// output of a shell command, a file's text and waiting for a condition.
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -112,6 +117,23 @@ inline std::string ShellOutput(const std::string& command) {
     ::pclose(pipe);
   }
   return output;
+}
+
+// A file's whole content; empty when it cannot be read.
+inline std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Waits until `done` holds or `limit` passes, looking every `every`; the result of the last look.
+inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                      std::chrono::milliseconds every = std::chrono::milliseconds(100)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return done();
+    std::this_thread::sleep_for(every);
+  }
+  return true;
 }
 
 // The C library's character classes and case mapping switched to Turkish in ISO-8859-9 for a

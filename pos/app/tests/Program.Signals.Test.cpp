@@ -11,9 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -37,13 +35,6 @@ TChildProcess StartProgram(const fs::path& output, bool asUser = false) {
   return TChildProcess(std::move(arguments), {{"FIREBIRD_LOCK", std::nullopt}, {"FIREBIRD_TMP", std::nullopt}}, output);
 }
 
-std::string FileText(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The clock's time servers on a closed loopback port, so that the program never reaches beyond this
 // machine; written to its settings before it starts.
 void KeepTheClockLocal() {
@@ -52,13 +43,6 @@ void KeepTheClockLocal() {
 
 // This process's engine folders, fixed before a test moves HOME to a folder it removes at its end.
 void Engine() { UsePrivateEngineFolders(); }
-
-// Waits until `done` holds or `limit` passes; the result of the last look.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
-  return done();
-}
 
 // The program in private folders; up once its database file is there and a moment has passed.
 TEST(Program, TerminationSignalsEndItWithStatusZeroAndTheDatabaseOpensCleanly) {

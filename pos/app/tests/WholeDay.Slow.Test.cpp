@@ -12,7 +12,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
@@ -26,21 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Waits until `done` holds or `limit` passes; the result of the last look.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return done();
-    std::this_thread::sleep_for(200ms);
-  }
-  return true;
-}
-
 // A virtual X display of its own (Xvfb picks a free number).
 class TVirtualDisplay {
 public:
@@ -51,8 +35,8 @@ public:
         std::vector<std::string>{"/bin/sh", "-c",
                                  "exec Xvfb -displayfd 3 -nolisten tcp -screen 0 1366x768x24 3>" + ShellQuote(number.string())},
         TChildProcess::TEnvironment{}, folder / "xvfb.txt", true);
-    WaitUntil([&] { return ReadText(number).find('\n') != std::string::npos; }, 30s);
-    const std::string text = ReadText(number);
+    WaitUntil([&] { return FileText(number).find('\n') != std::string::npos; }, 30s);
+    const std::string text = FileText(number);
     if (!text.empty()) FName = ":" + text.substr(0, text.find('\n'));
   }
   ~TVirtualDisplay() { FServer->Stop(); }  // so that it removes its lock file and socket
@@ -72,7 +56,7 @@ protected:
     fs::create_directories(Shots);
     for (const char* folder : {"home", "shared", "user", "tmp", "data"}) fs::create_directories(Root.Path() / folder);
     Display = std::make_unique<TVirtualDisplay>(Root.Path());
-    ASSERT_FALSE(Display->Name().empty()) << ReadText(Root.Path() / "xvfb.txt");
+    ASSERT_FALSE(Display->Name().empty()) << FileText(Root.Path() / "xvfb.txt");
     Environment = {{"HOME", Path("home")},     {"ALLUSERSPROFILE", Path("shared")}, {"LOCALAPPDATA", Path("user")},
                    {"TMPDIR", Path("tmp")},    {"DISPLAY", Display->Name()},        {"QT_QPA_PLATFORM", "xcb"},
                    {"XDG_RUNTIME_DIR", ""}};
@@ -81,7 +65,7 @@ protected:
   std::string Path(const std::string& folder) const { return (Root.Path() / folder).string(); }
   std::string Database() const { return Path("data") + "/Kassora-0001.FDB"; }
   fs::path UserFolder() const { return Root.Path() / "user/Kassora"; }
-  std::string DeveloperLog() const { return ReadText(UserFolder() / "Logs/Kassora.log"); }
+  std::string DeveloperLog() const { return FileText(UserFolder() / "Logs/Kassora.log"); }
 
   // A shell command in the test's environment (display, folders, engine lock folder).
   std::string Sh(const std::string& command) const {
@@ -124,7 +108,7 @@ protected:
     std::vector<std::string> groups;
     WaitUntil(
         [&] {
-          const std::string output = ReadText(Root.Path() / "device-sim.txt");
+          const std::string output = FileText(Root.Path() / "device-sim.txt");
           std::smatch match;
           if (!std::regex_search(output, match, wanted)) return false;
           groups.assign(match.begin(), match.end());
@@ -193,9 +177,9 @@ TEST_F(WholeDay, APairedTillSellsHoldsVoidsClosesAndPostsItsDayAndTheDayIsInTheD
                      KASSORA_SAMPLE_PACKAGE},
                     ChildEnvironment(), Root.Path() / "device-sim.txt", true);
   ASSERT_TRUE(WaitUntil(
-      [&] { return !sim.Running() || ReadText(Root.Path() / "device-sim.txt").find("Ready;") != std::string::npos; }, 120s));
+      [&] { return !sim.Running() || FileText(Root.Path() / "device-sim.txt").find("Ready;") != std::string::npos; }, 120s));
   ASSERT_TRUE(sim.Running())
-      << ReadText(Root.Path() / "device-sim.txt");
+      << FileText(Root.Path() / "device-sim.txt");
   // The checkout layout with the bill search among its buttons, as the layout settings choose it;
   // the clock's time servers on a closed loopback port, so that the day never leaves this machine.
   fs::create_directories(UserFolder());
@@ -203,8 +187,8 @@ TEST_F(WholeDay, APairedTillSellsHoldsVoidsClosesAndPostsItsDayAndTheDayIsInTheD
       << "[CheckoutLayout]\nCheckoutMode=1\n[Internet]\nTimeServer1=https://127.0.0.1:9/\nTimeServer2=https://127.0.0.1:9/\n";
 
   TChildProcess program({KASSORA_PROGRAM}, ChildEnvironment(), Root.Path() / "kassora.txt", true);
-  ASSERT_NE(Window("Kassora System", 60), "") << ReadText(Root.Path() / "kassora.txt");
-  ASSERT_TRUE(program.Running()) << ReadText(Root.Path() / "kassora.txt");
+  ASSERT_NE(Window("Kassora System", 60), "") << FileText(Root.Path() / "kassora.txt");
+  ASSERT_TRUE(program.Running()) << FileText(Root.Path() / "kassora.txt");
   std::this_thread::sleep_for(1s);
 
   // 1. The first synchronisation: paired with device-sim's PIN, its metadata service hands over the
@@ -272,7 +256,7 @@ TEST_F(WholeDay, APairedTillSellsHoldsVoidsClosesAndPostsItsDayAndTheDayIsInTheD
   // The e-invoice request, accepted by the portal with the paired token, carries the receipt's PDF.
   const std::vector<std::string> request =
       SimShows(R"(sandbox request ([0-9a-f-]+) with a receipt PDF of \d+ bytes, kept as (\S+\.pdf))");
-  ASSERT_EQ(request.size(), 3u) << ReadText(Root.Path() / "device-sim.txt");
+  ASSERT_EQ(request.size(), 3u) << FileText(Root.Path() / "device-sim.txt");
   const std::string firstRequest = request[1];
   const std::string requestPdf = Sh("pdftotext -layout " + ShellQuote(request[2]) + " -");
   EXPECT_TRUE(std::regex_search(requestPdf, std::regex(R"(No: T01-1\n[\s\S]*TOTAL RM +95\.52)"))) << requestPdf;
@@ -326,7 +310,7 @@ TEST_F(WholeDay, APairedTillSellsHoldsVoidsClosesAndPostsItsDayAndTheDayIsInTheD
   ASSERT_NE(Window("Information"), "") << DeveloperLog();
   Shot("13-voided");
   EXPECT_TRUE(LogShows("Fiuu request 40 ")) << DeveloperLog();
-  EXPECT_FALSE(SimShows("sandbox request " + firstRequest + " deleted").empty()) << ReadText(Root.Path() / "device-sim.txt");
+  EXPECT_FALSE(SimShows("sandbox request " + firstRequest + " deleted").empty()) << FileText(Root.Path() / "device-sim.txt");
   Key("Return");
   std::this_thread::sleep_for(1s);
   Key("Escape");
@@ -367,11 +351,11 @@ TEST_F(WholeDay, APairedTillSellsHoldsVoidsClosesAndPostsItsDayAndTheDayIsInTheD
   // The fake back office stored each document only after its signature checked out.
   for (const char* posted : {R"(salesinvoice T01-\d{8}-1 stored, signature checked)",
                              R"(customerpayment T01-\d{8}/CASH stored, signature checked)"})
-    EXPECT_FALSE(SimShows(posted).empty()) << posted << "\n" << ReadText(Root.Path() / "device-sim.txt");
+    EXPECT_FALSE(SimShows(posted).empty()) << posted << "\n" << FileText(Root.Path() / "device-sim.txt");
   Shot("19-day-done");
 
   // The day in the database, read once the program has ended cleanly.
-  EXPECT_EQ(program.Stop(), 0) << ReadText(Root.Path() / "kassora.txt");
+  EXPECT_EQ(program.Stop(), 0) << FileText(Root.Path() / "kassora.txt");
   EXPECT_EQ(sim.Stop(SIGINT), 0);
   using TRows = std::vector<std::vector<std::string>>;
   // Two sales numbered without gaps, the first voided.

@@ -8,6 +8,7 @@
 #include <DbConnection.h>
 #include <DbError.h>
 #include <DbQuery.h>
+#include <TestSupport.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -61,13 +62,6 @@ TJournal ReadJournal(const std::string& path) {
     if (kind == 'D') journal.DeletedHeldSales.insert(id);
   }
   return journal;
-}
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 std::vector<std::string> Column(const std::string& sql) {

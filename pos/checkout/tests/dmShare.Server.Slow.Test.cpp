@@ -25,13 +25,6 @@ constexpr int SalesPerProcess = 500;
 // format last as it may hold blanks.
 const char* const ChildVariable = "KASSORA_DOCNO_SERVER_CHILD";
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Two terminals' worth of sales racing for one number series from two processes through one
 // Firebird server: each process has its own attachment, and every sale is one transaction as the
 // checkout saves it. The rows are counted by isql-fb through the same server.

@@ -2,6 +2,7 @@
 // device-sim run as a child process for the tests of this folder.
 
 #include <ChildProcess.h>
+#include <TestSupport.h>
 
 #include <gtest/gtest.h>
 
@@ -9,17 +10,10 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
-
-inline std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // device-sim with its settings, temporary and data folders under `root` ("shared", "user", "tmp",
 // "data"), given `--data <root>/data` and `arguments`; killed when the test ends without stopping it.
@@ -32,7 +26,7 @@ public:
   std::string WaitUntilReady() {
     using namespace std::chrono_literals;
     for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
-      const std::string output = ReadText(FOutput);
+      const std::string output = FileText(FOutput);
       if (output.find("Ready;") != std::string::npos) return output;
       if (!FProcess.Running()) {
         ADD_FAILURE() << "device-sim ended early:\n" << output;
@@ -40,7 +34,7 @@ public:
       }
       std::this_thread::sleep_for(100ms);
     }
-    ADD_FAILURE() << "device-sim did not get ready:\n" << ReadText(FOutput);
+    ADD_FAILURE() << "device-sim did not get ready:\n" << FileText(FOutput);
     return {};
   }
 

@@ -13,16 +13,10 @@
 
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(TrustedCaFile, EachServiceClientReachesItsSimulatorOnlyThroughTheBundle) {
   TIsolatedFolders folders("kassora-trusted-ca");
@@ -31,7 +25,7 @@ TEST(TrustedCaFile, EachServiceClientReachesItsSimulatorOnlyThroughTheBundle) {
   TTestHttpsServer portal;
   portal.Answer("POST", "/sandbox/request/invoice", {.Status = 200, .Body = R"({"requestId":"r1"})"});
   const std::string bundle = folders.Temp().File("bundle.pem");
-  std::ofstream(bundle) << ReadText(gkash.CaFile()) << ReadText(backOffice.CaFile()) << ReadText(portal.CaFile());
+  std::ofstream(bundle) << FileText(gkash.CaFile()) << FileText(backOffice.CaFile()) << FileText(portal.CaFile());
 
   struct TCase {
     const char* Client;

@@ -8,12 +8,12 @@
 
 #include <chrono>
 #include <map>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <thread>
 
 namespace {
 
