@@ -28,7 +28,7 @@ namespace {
 // their certificate paths, which lie under the tool's temporary folder).
 bool AnyProcessMentions(const std::string& text) {
   for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-    std::string cmdline = ReadText(entry.path() / "cmdline");
+    std::string cmdline = FileText(entry.path() / "cmdline");
     std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
     if (cmdline.find(text) != std::string::npos) return true;
   }
