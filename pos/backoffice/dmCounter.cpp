@@ -10,6 +10,7 @@
 #include <dmFirebird.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <cstdio>
 
 namespace {
@@ -229,7 +230,10 @@ void TdmCounter::UpdatePaymentActual(std::int64_t counterID, const std::string& 
   q->ParamByName("pm_code").SetString(pmCode);
   q->ParamByName("currency_code").SetString(currencyCode);
   q->ParamByName("rate").SetDouble(rate);
-  q->ExecSQL();
+  // The row is found by its rate as read; a rate changed since would leave the count unsaved.
+  if (q->ExecSQL() == 0)
+    throw std::runtime_error("The counted amount of " + pmCode + (currencyCode.empty() ? "" : " " + currencyCode) +
+                             " was not saved: its payment row has changed. Reload and count again.");
 }
 
 TCashSummary TdmCounter::GetCashSummary(std::int64_t counterID, const std::string& cashCode) {

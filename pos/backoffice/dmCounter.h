@@ -51,6 +51,7 @@ public:
   static void UpdateCtrLog(const TCtrLogSummary& summary, TMemDataSet* closingSummary, const std::string& cashCode);
   // Clears the close fields and POSTEDAT; the counted amounts stay for the next close.
   static void UpdateUndoCtrLog(std::int64_t counterID);
+  // Throws when no row of that method, currency and rate is there to take the amount.
   static void UpdatePaymentActual(std::int64_t counterID, const std::string& pmCode, const std::string& currencyCode,
                                   double rate, Currency actual);
 

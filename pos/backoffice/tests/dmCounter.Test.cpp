@@ -289,6 +289,8 @@ TEST_F(CounterDataTest, ManagementSummariesOfAnOpenAndThenAClosedSession) {
   EXPECT_EQ(Scalar("SELECT LIST(ACTUALAMT, ',') FROM (SELECT ACTUALAMT FROM CTR_LOG_PAYMENT WHERE PMMETHODCODE = 'USD' "
                    "ORDER BY RATE)"),
             "0.00,70.00");
+  // A rate that matches no row (changed since the grid read it) is an error, not a silent no-op.
+  EXPECT_THROW(TdmCounter::UpdatePaymentActual(id, "USD", "USD", 4.25, Currency::Parse("1.00")), std::runtime_error);
 }
 
 TEST_F(CounterDataTest, HeldAndVoidedBillsWithTheirRemarks) {
