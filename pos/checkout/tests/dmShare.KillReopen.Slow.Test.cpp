@@ -73,39 +73,40 @@ std::vector<std::string> Column(const std::string& sql) {
   return values;
 }
 
-// The tables the child writes. A row stamped with transaction 0 was written by no transaction at
-// all: Firebird 3.0.11's embedded engine, killed at the wrong moment, now and then leaves a data
-// page on disk whose newest slot is reserved but still zero (seen as a row of zeros and NULLs).
-// Such rows are counted and shown, not taken for a change of the program's that came back half.
-const std::array<const char*, 4> ChildTables{"SALES", "SALES_ITEMS", "SALES_PAYMENT", "HOLD_BILL"};
-#define WRITTEN(alias) " " alias ".RDB$RECORD_VERSION > 0 "
+// The tables the child writes, with their primary keys. A row stamped with transaction 0, or
+// without its key, was written by no statement at all: Firebird 3.0.11's embedded engine, killed
+// at the wrong moment, now and then leaves a data page on disk whose newest slot is reserved but
+// still zero (seen as a row of zeros and NULLs). Such rows are counted and shown, not taken for a
+// change of the program's that came back half.
+const std::array<std::pair<const char*, const char*>, 4> ChildTables{
+    {{"SALES", "AUTOKEY"}, {"SALES_ITEMS", "DTLKEY"}, {"SALES_PAYMENT", "AUTOKEY"}, {"HOLD_BILL", "AUTOKEY"}}};
+#define WRITTEN(alias, key) " " alias ".RDB$RECORD_VERSION > 0 AND " alias "." key " IS NOT NULL "
 
 // A sale states its own line and payment counts in REMARK ("L12 P2"), so a header whose lines or
 // payments went missing is seen. Each returned row is one broken promise of all-or-nothing.
 const std::array<std::pair<const char*, const char*>, 7> Invariants{{
     {"sale whose lines or payments differ from its REMARK",
-     "SELECT S.AUTOKEY FROM SALES S WHERE" WRITTEN("S") "AND S.REMARK <> 'L' || (SELECT COUNT(*) FROM SALES_ITEMS I "
-     "WHERE I.SALESID = S.AUTOKEY AND" WRITTEN("I") ") || ' P' || (SELECT COUNT(*) FROM SALES_PAYMENT P WHERE "
-     "P.SALESID = S.AUTOKEY AND" WRITTEN("P") ")"},
+     "SELECT S.AUTOKEY FROM SALES S WHERE" WRITTEN("S", "AUTOKEY") "AND S.REMARK <> 'L' || "
+     "(SELECT COUNT(*) FROM SALES_ITEMS I WHERE I.SALESID = S.AUTOKEY AND" WRITTEN("I", "DTLKEY") ") || ' P' || "
+     "(SELECT COUNT(*) FROM SALES_PAYMENT P WHERE P.SALESID = S.AUTOKEY AND" WRITTEN("P", "AUTOKEY") ")"},
     {"line without its sale",
-     "SELECT I.DTLKEY FROM SALES_ITEMS I WHERE" WRITTEN("I") "AND NOT EXISTS (SELECT 1 FROM SALES S WHERE S.AUTOKEY "
-     "= I.SALESID)"},
+     "SELECT I.DTLKEY FROM SALES_ITEMS I WHERE" WRITTEN("I", "DTLKEY")
+     "AND NOT EXISTS (SELECT 1 FROM SALES S WHERE S.AUTOKEY = I.SALESID)"},
     {"payment without its sale",
-     "SELECT P.AUTOKEY FROM SALES_PAYMENT P WHERE" WRITTEN("P") "AND NOT EXISTS (SELECT 1 FROM SALES S WHERE "
-     "S.AUTOKEY = P.SALESID)"},
+     "SELECT P.AUTOKEY FROM SALES_PAYMENT P WHERE" WRITTEN("P", "AUTOKEY")
+     "AND NOT EXISTS (SELECT 1 FROM SALES S WHERE S.AUTOKEY = P.SALESID)"},
     {"hold row without its sale",
-     "SELECT H.AUTOKEY FROM HOLD_BILL H WHERE" WRITTEN("H") "AND NOT EXISTS (SELECT 1 FROM SALES S WHERE S.AUTOKEY "
-     "= H.SALESID AND S.TYPE = 'HB')"},
+     "SELECT H.AUTOKEY FROM HOLD_BILL H WHERE" WRITTEN("H", "AUTOKEY")
+     "AND NOT EXISTS (SELECT 1 FROM SALES S WHERE S.AUTOKEY = H.SALESID AND S.TYPE = 'HB')"},
     {"held sale without its hold row",
-     "SELECT S.AUTOKEY FROM SALES S WHERE" WRITTEN("S") "AND S.TYPE = 'HB' AND NOT EXISTS (SELECT 1 FROM HOLD_BILL H "
-     "WHERE H.SALESID = S.AUTOKEY AND" WRITTEN("H") ")"},
+     "SELECT S.AUTOKEY FROM SALES S WHERE" WRITTEN("S", "AUTOKEY") "AND S.TYPE = 'HB' AND "
+     "NOT EXISTS (SELECT 1 FROM HOLD_BILL H WHERE H.SALESID = S.AUTOKEY AND" WRITTEN("H", "AUTOKEY") ")"},
     {"sale the primary key does not find",
-     "SELECT S.AUTOKEY FROM SALES S WHERE" WRITTEN("S") "AND NOT EXISTS (SELECT 1 FROM SALES K WHERE K.AUTOKEY "
-     "BETWEEN S.AUTOKEY AND S.AUTOKEY)"},
+     "SELECT S.AUTOKEY FROM SALES S WHERE" WRITTEN("S", "AUTOKEY")
+     "AND NOT EXISTS (SELECT 1 FROM SALES K WHERE K.AUTOKEY BETWEEN S.AUTOKEY AND S.AUTOKEY)"},
     {"document number used twice",
-     "SELECT DOCNO FROM SALES S WHERE" WRITTEN("S") "GROUP BY DOCNO HAVING COUNT(*) > 1"},
+     "SELECT DOCNO FROM SALES S WHERE" WRITTEN("S", "AUTOKEY") "GROUP BY DOCNO HAVING COUNT(*) > 1"},
 }};
-#undef WRITTEN
 
 // Sales held, stored and deleted in a loop by a child process that is killed with SIGKILL at a
 // random moment, again and again. After every reopen each change is there whole or not at all,
@@ -116,7 +117,7 @@ protected:
     for (const auto& [what, sql] : Invariants) EXPECT_EQ(Column(sql), std::vector<std::string>{}) << what;
 
     std::vector<std::int64_t> numbers;
-    for (const std::string& docNo : Column("SELECT DOCNO FROM SALES WHERE TYPE = 'SL' AND RDB$RECORD_VERSION > 0"))
+    for (const std::string& docNo : Column("SELECT DOCNO FROM SALES S WHERE S.TYPE = 'SL' AND" WRITTEN("S", "AUTOKEY")))
       numbers.push_back(std::stoll(docNo.substr(docNo.rfind('/') + 1)));
     std::sort(numbers.begin(), numbers.end());
     for (std::size_t i = 0; i < numbers.size(); ++i)
@@ -128,7 +129,7 @@ protected:
               std::to_string(numbers.size() + 1));
 
     std::set<std::int64_t> sales;
-    for (const std::string& id : Column("SELECT AUTOKEY FROM SALES WHERE RDB$RECORD_VERSION > 0"))
+    for (const std::string& id : Column("SELECT AUTOKEY FROM SALES S WHERE" WRITTEN("S", "AUTOKEY")))
       sales.insert(std::stoll(id));
     for (std::int64_t id : journal.Sales) EXPECT_TRUE(sales.count(id)) << "stored sale " << id << " lost";
     for (std::int64_t id : journal.HeldSales) {
@@ -139,12 +140,16 @@ protected:
     for (std::int64_t id : journal.DeletedHeldSales) EXPECT_FALSE(sales.count(id)) << "deleted held sale " << id << " back";
 
     FDamagedRows = 0;
-    for (const char* table : ChildTables)
-      FDamagedRows += std::stoi(Scalar(std::string("SELECT COUNT(*) FROM ") + table + " WHERE RDB$RECORD_VERSION = 0"));
+    for (const auto& [table, key] : ChildTables) {
+      const std::string damaged =
+          std::string("SELECT COUNT(*) FROM ") + table + " WHERE RDB$RECORD_VERSION = 0 OR " + key + " IS NULL";
+      FDamagedRows += std::stoi(Scalar(damaged));
+    }
   }
 
-  int FDamagedRows = 0;  // rows of transaction 0 at the last check
+  int FDamagedRows = 0;  // rows no statement wrote, at the last check
 };
+#undef WRITTEN
 
 TEST_F(dmShareKillReopenTest, EveryChangeSurvivesWholeOrNotAtAllAndNothingReportedSavedIsLost) {
   const TDocNoSettings settings = TdmShare::GetDocNoSettings(int(TFrequencyState::NeverReset));
