@@ -10,8 +10,8 @@
 #include <dmFirebird.h>
 
 #include <chrono>
-#include <stdexcept>
 #include <cstdio>
+#include <stdexcept>
 
 namespace {
 
