@@ -1,8 +1,19 @@
 #include "Promotion.Solver.Search.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
+
+namespace {
+
+constexpr unsigned ProgramStepWork = 64;
+
+// Beyond this many recipes GLPK takes longer than a budget to solve even the relaxation, and
+// setting the program up is not counted towards the clock.
+constexpr std::size_t MostProgramRecipes = 20'000;
+
+}  // namespace
 
 TPlan TPromotionSearch::Greedy(TGreedyRank rank, bool poolsLast) {
   SortRecipes();
@@ -194,6 +205,62 @@ TPlan TPromotionSearch::PoolLastAt(std::size_t p, Currency top, int applications
   std::vector<long double> pools(S.Pools.size(), 0);
   pools[p] = applications;
   return RoundedFrom(recipes, pools, true);
+}
+
+std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thresholds, double share) {
+  SortRecipes();
+  std::vector<TPlan> plans;
+  if (S.BudgetShareSpent(share) || FSorted.size() > MostProgramRecipes) return plans;
+  TAllocationProgram program(S, FSorted);
+  // GLPK asks between its steps (nodes of its branch and bound): each counts as work.
+  const auto stop = [&] { return S.DeadlineReached(ProgramStepWork) || S.BudgetShareSpent(share); };
+  const std::optional<TProgramAllocation> best = program.Solve(std::nullopt, S.MillisecondsUntilShare(share), stop);
+  if (!best) return plans;
+  plans.push_back(PlanOf(*best, true));
+  if (!FOrderDiscount) return plans;
+  const Currency lines = plans.front().Score;
+  const Currency pays = S.CartTotal - lines - OrderDiscountOf(S.CartTotal - lines);
+  std::vector<Currency> worthKeeping;
+  for (const Currency t : thresholds) {
+    if (t > S.CartTotal - lines && t <= S.CartTotal && t - OrderDiscountOf(t) <= pays) worthKeeping.push_back(t);
+  }
+  std::sort(worthKeeping.begin(), worthKeeping.end());
+  for (std::size_t i = 0; i < worthKeeping.size() && !stop(); ++i) {
+    // What is left of the time, shared among the thresholds still to try.
+    const int milliseconds = S.MillisecondsUntilShare(share) / int(worthKeeping.size() - i);
+    if (const auto kept = program.Solve(S.CartTotal - worthKeeping[i], milliseconds, stop)) plans.push_back(PlanOf(*kept, false));
+  }
+  return plans;
+}
+
+TPlan TPromotionSearch::PlanOf(const TProgramAllocation& allocation, bool complete) {
+  std::vector<const TRecipe*> chosen;
+  bool fits = true;
+  const auto take = [&](const TRecipe* recipe) {
+    Apply(*recipe, +1);
+    chosen.push_back(recipe);
+  };
+  for (std::size_t i = 0; i < allocation.Recipes.size() && fits; ++i) {
+    for (int n = allocation.Recipes[i]; n > 0 && fits; --n) {
+      fits = Fits(*FSorted[i]);
+      if (fits) take(FSorted[i]);
+    }
+  }
+  for (const TProgramPool& part : allocation.Pools) {
+    if (!fits) break;
+    TRecipePtr recipe = S.PoolRecipeWith(part.Pool, part.Rewards, part.Buys);
+    fits = recipe != nullptr;
+    if (fits) {
+      take(recipe.get());
+      Keep(std::move(recipe));
+    }
+  }
+  TPlan plan = fits && complete ? Greedy(TGreedyRank::PerUnit) : TPlan{};
+  for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
+    Apply(**it, -1);
+    if (fits) plan = Extend(plan, *it);
+  }
+  return plan;
 }
 
 TPlan TPromotionSearch::Incumbent() {

@@ -7,6 +7,7 @@
 #include "Promotion.Solver.Branch.h"
 #include "Promotion.Solver.Memo.h"
 #include "Promotion.Solver.Plan.h"
+#include "Promotion.Solver.Program.h"
 #include "Promotion.Solver.State.h"
 
 #include <cstdint>
@@ -74,6 +75,12 @@ public:
   // than that price taken, then replayed as a plan with the pool last.
   TPlan PoolLast();
 
+  // Plans from the whole allocation as an integer program (Promotion.Solver.Program.h), found
+  // until `share` of the budget is spent: first the one that saves the most on its lines, then,
+  // for each minimum-spend threshold that one falls below and might be worth keeping to, the one
+  // that saves the most while leaving at least the threshold to pay. Their scores are line savings.
+  std::vector<TPlan> Programmed(const std::vector<Currency>& thresholds, double share);
+
   // The item-discount plan: every unit with the best single-unit recipe it has.
   TPlan Incumbent();
 
@@ -113,6 +120,10 @@ private:
   TPlan Allocated(const std::vector<int>& counts);
 
   TPlan PoolLastAt(std::size_t p, Currency top, int applications);
+
+  // The program's allocation as a plan, its recipes first and then its pools; with `complete`,
+  // what is left then goes to the quick allocation. The empty plan when it does not fit.
+  TPlan PlanOf(const TProgramAllocation& allocation, bool complete);
 
   // Keeps a pool recipe a quick plan took until the call ends, counting its memory.
   void Keep(TRecipePtr recipe);

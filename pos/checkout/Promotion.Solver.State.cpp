@@ -552,3 +552,37 @@ TRecipePtr TPromotionSolverState::CheapestRewardsPoolRecipe(int poolIndex, int a
   Finish(recipe);
   return std::make_shared<const TRecipe>(std::move(recipe));
 }
+
+TRecipePtr TPromotionSolverState::PoolRecipeWith(int poolIndex, const std::vector<int>& rewards,
+                                                 const std::vector<int>& buys) const {
+  const TSharedPool& pool = Pools[std::size_t(poolIndex)];
+  if (PoolUsed[std::size_t(poolIndex)] != 0) return nullptr;
+  int rewarded = 0;
+  int bought = 0;
+  Currency dearestReward;
+  for (std::size_t g = 0; g < Groups.size(); ++g) {
+    if (rewards[g] < 0 || buys[g] < 0 || rewards[g] + buys[g] > Remaining[g]) return nullptr;
+    rewarded += rewards[g];
+    bought += buys[g];
+    if (rewards[g] > 0) dearestReward = std::max(dearestReward, Groups[g].Price());
+  }
+  const int applications = rewarded / pool.RewardQty;
+  if (applications < 1 || rewarded != applications * pool.RewardQty || bought != applications * pool.BuyQty) return nullptr;
+  int inPool = 0;
+  for (int g : pool.Groups) {
+    inPool += rewards[std::size_t(g)] + buys[std::size_t(g)];
+    if (Groups[std::size_t(g)].Price() < dearestReward && rewards[std::size_t(g)] != Remaining[std::size_t(g)]) return nullptr;
+  }
+  if (inPool != rewarded + bought) return nullptr;
+  TRecipe recipe;
+  recipe.RuleIndex = pool.RuleIndex;
+  recipe.PoolIndex = poolIndex;
+  recipe.Applications = applications;
+  recipe.Rewards.assign(rewards.begin(), rewards.end());
+  recipe.Used.assign(Groups.size(), 0);
+  for (std::size_t g = 0; g < Groups.size(); ++g) recipe.Used[g] = rewards[g] + buys[g];
+  recipe.Discount = RecipeDiscount(recipe);
+  if (recipe.Discount <= Currency()) return nullptr;
+  Finish(recipe);
+  return std::make_shared<const TRecipe>(std::move(recipe));
+}

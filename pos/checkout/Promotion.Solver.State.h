@@ -92,6 +92,10 @@ public:
   bool BudgetShareSpent(double share) const {
     return FDeadlineHit || double(FTicks() - FStart) >= share * double(FBudgetMicroseconds);
   }
+  // Milliseconds until `share` of the budget is spent, at least 0.
+  int MillisecondsUntilShare(double share) const {
+    return int(std::max<double>(0, share * double(FBudgetMicroseconds) - double(FTicks() - FStart)) / 1000);
+  }
   // Memory the call keeps until it returns (recipes, remembered states). Past a fixed amount the
   // budget counts as spent, so that a long budget cannot fill the memory of the till.
   void CountMemory(std::size_t bytes) {
@@ -111,6 +115,10 @@ public:
   // given; null when the units do not suffice or it saves nothing. For the quick fallback
   // allocations, which cannot afford every pool recipe.
   TRecipePtr CheapestRewardsPoolRecipe(int poolIndex, int applications, const std::vector<int>& buyOrder = {}) const;
+  // The recipe of a pool, not applied yet, with these rewards and buys per group for the current
+  // counts; null when they do not fit, are no whole number of applications, put a reward on a
+  // unit while a cheaper one of the pool is left free, or save nothing.
+  TRecipePtr PoolRecipeWith(int poolIndex, const std::vector<int>& rewards, const std::vector<int>& buys) const;
   Currency RecipeDiscount(const TRecipe& recipe) const;
   static Currency RewardDiscountFor(const TPromotion& rule, Currency price);
   std::string RecipeKey(const TRecipe& recipe) const;

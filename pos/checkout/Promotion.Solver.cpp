@@ -44,6 +44,11 @@ void Release(TSolverWork work) {
   }
 }
 
+// From this many units a search rarely finishes, and an integer program finds a better allocation
+// than the quick plans in a part of the budget.
+constexpr int ProgrammedFromUnits = 150;
+constexpr double ProgrammedShare = 0.3;
+
 }  // namespace
 
 std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& rules,
@@ -83,6 +88,11 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     if (!poolsLast || !state.Pools.empty()) keep(search.Rounded(poolsLast));
   }
   keep(search.PoolLast());
+  // Large carts: the whole allocation as an integer program, before the search takes the rest of
+  // the budget (with the program's plan in hand, the search skips more of what cannot beat it).
+  std::vector<TPlan> programmed;
+  if (int(units.size()) >= ProgrammedFromUnits) programmed = search.Programmed(thresholds, ProgrammedShare);
+  if (!programmed.empty()) keep(programmed.front());
   TPlan best = IsBetterPlan(incumbent, quick) ? incumbent : quick;
   if (!state.DeadlineHit()) {
     search.PrepareGroupBound(search.WeightOf(best));
@@ -107,6 +117,10 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     }
     if (IsBetterPlan(incumbent, best)) best = incumbent;
     if (IsBetterPlan(quick, best)) best = quick;
+    for (TPlan& plan : programmed) {
+      plan.Score += search.OrderDiscountOf(state.CartTotal - plan.Score);
+      if (IsBetterPlan(plan, best)) best = plan;
+    }
   }
 
   finished = !state.DeadlineHit();

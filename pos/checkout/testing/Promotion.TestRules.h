@@ -4,7 +4,11 @@
 
 #include "Promotion.Types.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -118,6 +122,22 @@ inline Currency TotalSaving(const std::vector<TPromotionCandidate>& result) {
   Currency total;
   for (const TPromotionCandidate& c : result) total += c.DiscountAmount;
   return total;
+}
+
+// Every unit at most once, every application saving more than zero and at most its units' price.
+inline void ExpectValidAllocation(const std::vector<TPromotionCandidate>& result, const std::vector<TPromotionCartUnit>& units) {
+  std::set<std::string> seen;
+  for (const TPromotionCandidate& c : result) {
+    EXPECT_GT(c.DiscountAmount, Currency()) << c.Id;
+    Currency price;
+    for (const std::string& id : c.UsedUnitIds) {
+      EXPECT_TRUE(seen.insert(id).second) << id << " used twice";
+      const auto unit = std::find_if(units.begin(), units.end(), [&](const auto& u) { return u.UnitId == id; });
+      ASSERT_NE(unit, units.end()) << id;
+      price += unit->UnitPrice;
+    }
+    EXPECT_LE(c.DiscountAmount, price) << c.Id;
+  }
 }
 
 }  // namespace promotest

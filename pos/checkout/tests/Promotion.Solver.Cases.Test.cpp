@@ -8,29 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <set>
-#include <string>
-
 using namespace promotest;
 
 namespace {
-
-// Every unit at most once, every application saving more than zero and at most its units' price.
-void ExpectValid(const std::vector<TPromotionCandidate>& result, const std::vector<TPromotionCartUnit>& units) {
-  std::set<std::string> seen;
-  for (const TPromotionCandidate& c : result) {
-    EXPECT_GT(c.DiscountAmount, Currency()) << c.Id;
-    Currency price;
-    for (const std::string& id : c.UsedUnitIds) {
-      EXPECT_TRUE(seen.insert(id).second) << id << " used twice";
-      const auto unit = std::find_if(units.begin(), units.end(), [&](const auto& u) { return u.UnitId == id; });
-      ASSERT_NE(unit, units.end()) << id;
-      price += unit->UnitPrice;
-    }
-    EXPECT_LE(c.DiscountAmount, price) << c.Id;
-  }
-}
 
 // Units in several categories each, a same-item buy-X-get-Y and a mix and match: the best plan
 // saves one cent more than the one a greedy allocation settles on.
@@ -41,7 +21,7 @@ TEST(PromotionSolverCases, TwoRulesOn43UnitsFindTheOptimum) {
   const auto result = SolvePromotions(cart.Rules, cart.Units, {}, {}, 60'000, finished);
   EXPECT_TRUE(finished);
   EXPECT_EQ(TotalSaving(result), Money("915.40"));
-  ExpectValid(result, cart.Units);
+  ExpectValidAllocation(result, cart.Units);
 }
 
 // A clock that advances only with the solver's counted work: a loop that runs on without
@@ -81,7 +61,7 @@ TEST(PromotionSolverCases, FourHundredUnitsStopOnTime) {
     EXPECT_FALSE(finished);
     EXPECT_LE(clock.Now(), std::int64_t(run.BudgetMilliseconds + 10) * 1000);
     EXPECT_GE(TotalSaving(result), itemDiscounts);
-    ExpectValid(result, cart.Units);
+    ExpectValidAllocation(result, cart.Units);
   }
 }
 

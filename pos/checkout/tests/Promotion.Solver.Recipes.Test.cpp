@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+#include <string>
+
 using namespace promotest;
 
 namespace {
@@ -15,6 +19,15 @@ Currency Saving(const std::vector<TPromotion>& rules, const std::vector<TPromoti
   const auto result = SolvePromotions(rules, units, {}, {}, 350, finished);
   EXPECT_TRUE(finished);
   return TotalSaving(result);
+}
+
+// Eleven units of one category at four prices, from 10.00 (items A and B) to 50.00.
+std::vector<TPromotionCartUnit> PoolUnits() {
+  std::vector<TPromotionCartUnit> units;
+  const char* prices[] = {"10", "10", "20", "20", "20", "35", "35", "50", "50", "50", "50"};
+  const char* items[] = {"A", "B", "C", "C", "C", "D", "D", "E", "E", "E", "E"};
+  for (int i = 0; i < 11; ++i) units.push_back(Unit("u" + std::to_string(10 + i), items[i], prices[i], {"CAT1"}));
+  return units;
 }
 
 TEST(PromotionSolverRecipes, TextForms) {
@@ -77,11 +90,7 @@ TEST(PromotionSolverRecipes, PoolRecipesRewardTheCheapestUnits) {
 // (the search then bounds what they could give).
 TEST(PromotionSolverRecipes, PoolRecipesWithinALimitAreThoseOfNoLimit) {
   TPromotionSolverState state({BuyGetRule(1, {Cat("CAT1", 2)}, {Cat("CAT1", 1)}, "50")}, 350, SteadyClockMicroseconds);
-  std::vector<TPromotionCartUnit> units;
-  const char* prices[] = {"10", "10", "20", "20", "20", "35", "35", "50", "50", "50", "50"};
-  const char* items[] = {"A", "B", "C", "C", "C", "D", "D", "E", "E", "E", "E"};
-  for (int i = 0; i < 11; ++i) units.push_back(Unit("u" + std::to_string(10 + i), items[i], prices[i], {"CAT1"}));
-  state.BuildGroups(units);
+  state.BuildGroups(PoolUnits());
   state.PrepareRule(0);
   ASSERT_EQ(state.Pools.size(), 1u);
   const std::vector<TPlanWeight> cost{7, 0, 13, 5};  // per group: 10, 20, 35 and 50
@@ -114,6 +123,49 @@ TEST(PromotionSolverRecipes, PoolRecipesWithinALimitAreThoseOfNoLimit) {
     partial += !want.empty() && want.size() < all.size();
   }
   EXPECT_GE(partial, 2);  // the limits cut through the recipes, not only around them
+}
+
+// A pool recipe given by its rewards and buys (as the integer program gives them) is taken exactly
+// when the pool's own enumeration makes it for the counts left: rewards on the cheapest units free,
+// equal prices interchangeable, whole applications, some saving.
+TEST(PromotionSolverRecipes, PoolRecipeWithIsOneThePoolMakes) {
+  // The item rule tells A and B apart: two groups at one price.
+  TPromotionSolverState state({BuyGetRule(1, {Cat("CAT1", 2)}, {Cat("CAT1", 1)}, "50"), ItemRule(2, {Item("B")}, "10")},
+                              350, SteadyClockMicroseconds);
+  state.BuildGroups(PoolUnits());
+  state.PrepareRule(0);
+  state.PoolUsed.assign(1, 0);
+  const std::size_t groups = state.Groups.size();
+  ASSERT_EQ(groups, 5u);
+  for (const std::vector<int> taken : {std::vector<int>{0, 0, 0, 0, 0}, std::vector<int>{1, 0, 2, 0, 1}}) {
+    SCOPED_TRACE(CountsText(taken));
+    for (std::size_t g = 0; g < groups; ++g) state.Remaining[g] = int(state.Groups[g].Units.size()) - taken[g];
+    std::vector<const TRecipe*> made;
+    state.PoolRecipes(0, made);
+    std::set<std::string> want;
+    for (const TRecipe* r : made) want.insert(std::string(r->UsedText) + "/" + std::string(r->RewardsText));
+    std::set<std::string> got;
+    std::vector<int> rewards(groups, 0), buys(groups, 0);
+    // Every split of every group's units left into rewards, buys and neither.
+    const std::function<void(std::size_t)> each = [&](std::size_t g) {
+      if (g == groups) {
+        if (const TRecipePtr r = state.PoolRecipeWith(0, rewards, buys)) {
+          EXPECT_EQ(r->Discount, state.RecipeDiscount(*r));
+          got.insert(std::string(r->UsedText) + "/" + std::string(r->RewardsText));
+        }
+        return;
+      }
+      for (rewards[g] = 0; rewards[g] <= state.Remaining[g]; ++rewards[g]) {
+        for (buys[g] = 0; rewards[g] + buys[g] <= state.Remaining[g]; ++buys[g]) each(g + 1);
+      }
+      rewards[g] = buys[g] = 0;
+    };
+    each(0);
+    EXPECT_GT(want.size(), 5u);
+    EXPECT_EQ(got, want);
+  }
+  state.PoolUsed[0] = 1;  // once per plan
+  EXPECT_EQ(state.PoolRecipeWith(0, {1, 0, 0, 0, 0}, {0, 0, 0, 0, 2}), nullptr);
 }
 
 TEST(PromotionSolverRecipes, WorkedSavings) {

@@ -1,6 +1,7 @@
 #include "Promotion.Solver.h"
 
 #include "Promotion.BruteForce.h"
+#include "Promotion.Solver.Search.h"
 #include "Promotion.TestRules.h"
 
 #include <gtest/gtest.h>
@@ -367,64 +368,109 @@ TEST(PromotionSolver, RandomSmallCartsMatchTheBruteForceOptimum) {
 // Small carts where nearly every unit serves nearly every rule: four items in two or three of
 // three categories, each per unit and per box at its own price, category rules of every kind
 // with several shared pools over the same units, and tiers in a third of the carts.
-TEST(PromotionSolver, RandomDenseCartsMatchTheBruteForceOptimum) {
-  std::mt19937 random(20261218);
+struct TDenseCart {
+  std::vector<TPromotion> Rules;
+  std::vector<TPromotionCartUnit> Units;
+  TOrderDiscountFunction Tiers;
+  std::vector<Currency> Thresholds;
+  Currency Total;
+};
+
+TDenseCart RandomDenseCart(std::mt19937& random) {
   const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
   const char* items[] = {"A", "B", "C", "D"};
   const std::vector<std::vector<std::string>> categories{{"C1", "C2"}, {"C2", "C3"}, {"C1", "C2", "C3"}, {"C1", "C3"}};
   const char* cats[] = {"C1", "C2", "C3"};
   const char* percents[] = {"10", "25", "50", "100"};
+  TDenseCart cart;
+  Currency unitPrice[4], boxPrice[4];
+  for (int i = 0; i < 4; ++i) {
+    unitPrice[i] = Currency::FromRaw(std::int64_t(pick(2, 40)) * 2500);
+    boxPrice[i] = Currency::FromRaw(unitPrice[i].Raw() * pick(3, 5) - std::int64_t(pick(0, 4)) * 2500);
+  }
+  const int size = pick(2, 7);
+  for (int u = 0; u < size; ++u) {
+    const int item = pick(0, 3);
+    const bool box = pick(0, 3) == 0;
+    cart.Units.push_back({"u" + std::to_string(10 + u), items[item], categories[std::size_t(item)], box ? "BOX" : "UNIT",
+                          box ? boxPrice[item] : unitPrice[item]});
+    cart.Total += cart.Units.back().UnitPrice;
+  }
+  const int ruleCount = pick(2, 4);
+  for (int r = 0; r < ruleCount; ++r) {
+    const std::int64_t key = 10 + r;
+    const char* cat = cats[pick(0, 2)];
+    switch (pick(0, 2)) {
+      case 0:
+        cart.Rules.push_back(BuyGetRule(key, {Cat(cat, pick(1, 2))}, {Cat(cat, 1)}, percents[pick(0, 3)], pick(0, 1)));
+        break;
+      case 1:
+        cart.Rules.push_back(SetRule(key, {Cat(cat), Cat(cats[pick(0, 2)])}, pick(2, 3), percents[pick(0, 2)], pick(0, 1), pick(0, 2)));
+        break;
+      default:
+        cart.Rules.push_back(pick(0, 1) ? ItemRule(key, {Cat(cat)}, percents[pick(0, 2)], pick(0, 2))
+                                        : ItemAmountRule(key, {Item(items[pick(0, 3)], 0, pick(0, 1) ? "UNIT" : "BOX")}, "20"));
+        break;
+    }
+  }
+  if (pick(0, 2) == 0) {
+    cart.Tiers = [](Currency total) { return total >= Currency(150) ? Currency(20) : total >= Currency(40) ? RoundToCents(total / Currency(20)) : Currency(); };
+    cart.Thresholds = {Currency(40), Currency(150)};
+  }
+  return cart;
+}
+
+// Line savings plus the bill discount on what is left to pay.
+Currency FinalSaving(const TDenseCart& cart, Currency lines) {
+  return cart.Tiers ? lines + cart.Tiers(cart.Total - lines) : lines;
+}
+
+TEST(PromotionSolver, RandomDenseCartsMatchTheBruteForceOptimum) {
+  std::mt19937 random(20261218);
   int saved = 0;
-  for (int cart = 0; cart < 200; ++cart) {
-    SCOPED_TRACE(cart);
-    Currency unitPrice[4], boxPrice[4];
-    for (int i = 0; i < 4; ++i) {
-      unitPrice[i] = Currency::FromRaw(std::int64_t(pick(2, 40)) * 2500);
-      boxPrice[i] = Currency::FromRaw(unitPrice[i].Raw() * pick(3, 5) - std::int64_t(pick(0, 4)) * 2500);
-    }
-    std::vector<TPromotionCartUnit> units;
-    const int size = pick(2, 7);
-    for (int u = 0; u < size; ++u) {
-      const int item = pick(0, 3);
-      const bool box = pick(0, 3) == 0;
-      units.push_back({"u" + std::to_string(10 + u), items[item], categories[std::size_t(item)], box ? "BOX" : "UNIT",
-                       box ? boxPrice[item] : unitPrice[item]});
-    }
-    std::vector<TPromotion> rules;
-    const int ruleCount = pick(2, 4);
-    for (int r = 0; r < ruleCount; ++r) {
-      const std::int64_t key = 10 + r;
-      const char* cat = cats[pick(0, 2)];
-      switch (pick(0, 2)) {
-        case 0:
-          rules.push_back(BuyGetRule(key, {Cat(cat, pick(1, 2))}, {Cat(cat, 1)}, percents[pick(0, 3)], pick(0, 1)));
-          break;
-        case 1:
-          rules.push_back(SetRule(key, {Cat(cat), Cat(cats[pick(0, 2)])}, pick(2, 3), percents[pick(0, 2)], pick(0, 1), pick(0, 2)));
-          break;
-        default:
-          rules.push_back(pick(0, 1) ? ItemRule(key, {Cat(cat)}, percents[pick(0, 2)], pick(0, 2))
-                                     : ItemAmountRule(key, {Item(items[pick(0, 3)], 0, pick(0, 1) ? "UNIT" : "BOX")}, "20"));
-          break;
-      }
-    }
-    TOrderDiscountFunction tiers;
-    std::vector<Currency> thresholds;
-    if (pick(0, 2) == 0) {
-      tiers = [](Currency total) { return total >= Currency(150) ? Currency(20) : total >= Currency(40) ? RoundToCents(total / Currency(20)) : Currency(); };
-      thresholds = {Currency(40), Currency(150)};
-    }
+  for (int i = 0; i < 200; ++i) {
+    SCOPED_TRACE(i);
+    const TDenseCart cart = RandomDenseCart(random);
     bool finished = false;
-    const auto result = SolvePromotions(rules, units, tiers, thresholds, 350, finished);
+    const auto result = SolvePromotions(cart.Rules, cart.Units, cart.Tiers, cart.Thresholds, 350, finished);
     if (!finished) continue;
-    Currency total;
-    for (const auto& u : units) total += u.UnitPrice;
-    Currency saving = TotalSaving(result);
-    if (tiers) saving += tiers(total - saving);
-    EXPECT_EQ(saving, BruteForceBestSaving(rules, units, tiers));
+    const Currency saving = FinalSaving(cart, TotalSaving(result));
+    EXPECT_EQ(saving, BruteForceBestSaving(cart.Rules, cart.Units, cart.Tiers));
     saved += saving > Currency();
   }
   EXPECT_GT(saved, 100);
+}
+
+// The integer program large carts start from: on small dense carts, where it is solved to the
+// end, one of its plans reaches the optimum (shared pools of several rules over the same units,
+// each rewarding the cheapest units it finds free), and each is a valid allocation saving what
+// its score says.
+TEST(PromotionSolver, IntegerProgramPlansReachTheBruteForceOptimum) {
+  std::mt19937 random(20261219);
+  int withPools = 0;
+  for (int i = 0; i < 200; ++i) {
+    SCOPED_TRACE(i);
+    const TDenseCart cart = RandomDenseCart(random);
+    TPromotionSolverState state(cart.Rules, 60'000, SteadyClockMicroseconds);
+    state.BuildGroups(cart.Units);
+    for (std::size_t r = 0; r < state.Rules.size(); ++r) state.PrepareRule(int(r));
+    state.PoolUsed.assign(state.Pools.size(), 0);
+    withPools += state.Pools.size() > 1;
+    TPromotionSearch search(state, cart.Tiers, cart.Thresholds);
+    const std::vector<TPlan> plans = search.Programmed(cart.Thresholds, 1.0);
+    ASSERT_FALSE(plans.empty());
+    Currency best;
+    for (const TPlan& plan : plans) {
+      std::vector<const TRecipe*> recipes;
+      for (const TPlanNode* node = plan.Recipes; node; node = node->Next) recipes.push_back(node->Recipe);
+      const auto result = state.Materialize(recipes);
+      ExpectValidAllocation(result, cart.Units);
+      EXPECT_EQ(TotalSaving(result), plan.Score);
+      best = std::max(best, FinalSaving(cart, plan.Score));
+    }
+    EXPECT_EQ(best, BruteForceBestSaving(cart.Rules, cart.Units, cart.Tiers));
+  }
+  EXPECT_GT(withPools, 20);
 }
 
 }  // namespace

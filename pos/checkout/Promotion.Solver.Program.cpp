@@ -1,0 +1,279 @@
+#include "Promotion.Solver.Program.h"
+
+#include <glpk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <limits>
+
+namespace {
+
+// GLPK ends the process on an internal error unless a hook jumps out of it; the solver then goes
+// on without the program's plan. Only GLPK's own C frames lie between the jump and its target.
+thread_local std::jmp_buf* GlpkFailure = nullptr;
+
+void OnGlpkError(void*) { std::longjmp(*GlpkFailure, 1); }
+
+double Cents(Currency amount) { return double(amount.Raw()) / 100.0; }
+
+int Whole(double value) { return int(std::lround(value)); }
+
+}  // namespace
+
+TAllocationProgram::TAllocationProgram(const TPromotionSolverState& state, const std::vector<const TRecipe*>& recipes)
+    : S(state), FRecipes(recipes.size()), FProblem(glp_create_prob()) {
+  glp_term_out(GLP_OFF);
+  glp_set_obj_dir(FProblem, GLP_MAX);
+  const std::size_t groups = S.Groups.size();
+  // Rows per group: what everything takes of it, and what the recipes take of it.
+  std::vector<int> capacity(groups);
+  for (std::size_t g = 0; g < groups; ++g) capacity[g] = AddRow(GLP_UP, 0, S.Remaining[g]);
+  FLinesRow = AddRow(GLP_FR, 0, 0);
+  FUseRow.resize(groups);
+  FUseColumn.resize(groups);
+  for (std::size_t g = 0; g < groups; ++g) {
+    FUseRow[g] = AddRow(GLP_FX, 0, 0);
+    FUseColumn[g] = AddColumn(GLP_CV, 0, S.Remaining[g], 0);
+    Set(FUseRow[g], FUseColumn[g], -1);
+  }
+  FFirstRecipe = glp_get_num_cols(FProblem) + 1;
+  for (const TRecipe* recipe : recipes) {
+    int most = std::numeric_limits<int>::max();
+    for (const auto& [g, count] : recipe->Takes) most = std::min(most, S.Remaining[std::size_t(g)] / count);
+    const int column = AddColumn(GLP_IV, 0, most, Cents(recipe->Discount));
+    for (const auto& [g, count] : recipe->Takes) {
+      Set(capacity[std::size_t(g)], column, count);
+      Set(FUseRow[std::size_t(g)], column, count);
+    }
+    Set(FLinesRow, column, Cents(recipe->Discount));
+  }
+  FPoolColumns.resize(S.Pools.size());
+  for (std::size_t p = 0; p < S.Pools.size(); ++p) {
+    AddPool(p);
+    const TPoolColumns& pool = FPoolColumns[p];
+    for (std::size_t i = 0; i < pool.Rewards.size(); ++i) {
+      const std::size_t g = std::size_t(S.Pools[p].Groups[i]);
+      Set(capacity[g], pool.Rewards[i], 1);
+      Set(capacity[g], pool.Buys[i], 1);
+    }
+  }
+  OrderPools();
+  for (std::size_t p = 0; p < S.Pools.size(); ++p) KeepRewardsCheapest(p);
+  FRows.insert(FRows.begin(), 0);
+  FColumns.insert(FColumns.begin(), 0);
+  FValues.insert(FValues.begin(), 0.0);
+  glp_load_matrix(FProblem, int(FValues.size()) - 1, FRows.data(), FColumns.data(), FValues.data());
+  FRows = {};
+  FColumns = {};
+  FValues = {};
+}
+
+TAllocationProgram::~TAllocationProgram() {
+  if (FProblem) glp_delete_prob(FProblem);
+}
+
+void TAllocationProgram::AddPool(std::size_t p) {
+  const TSharedPool& pool = S.Pools[p];
+  const TPromotion& rule = S.Rules[std::size_t(pool.RuleIndex)];
+  int available = 0;
+  bool saves = false;
+  for (int g : pool.Groups) {
+    available += S.Remaining[std::size_t(g)];
+    saves = saves || (S.Remaining[std::size_t(g)] > 0 &&
+                      TPromotionSolverState::RewardDiscountFor(rule, S.Groups[std::size_t(g)].Price()) > Currency());
+  }
+  const int most = available / (pool.BuyQty + pool.RewardQty);
+  if (most <= 0 || !saves) return;
+  TPoolColumns& columns = FPoolColumns[p];
+  columns.Applications = AddColumn(GLP_IV, 0, most, 0);
+  const int rewardRow = AddRow(GLP_FX, 0, 0);
+  const int buyRow = AddRow(GLP_FX, 0, 0);
+  Set(rewardRow, columns.Applications, -pool.RewardQty);
+  Set(buyRow, columns.Applications, -pool.BuyQty);
+  for (int g : pool.Groups) {
+    const int size = S.Remaining[std::size_t(g)];
+    const double cents = Cents(TPromotionSolverState::RewardDiscountFor(rule, S.Groups[std::size_t(g)].Price()));
+    columns.Rewards.push_back(AddColumn(GLP_IV, 0, size, cents));
+    columns.Buys.push_back(AddColumn(GLP_IV, 0, size, 0));
+    Set(rewardRow, columns.Rewards.back(), 1);
+    Set(buyRow, columns.Buys.back(), 1);
+    Set(FLinesRow, columns.Rewards.back(), cents);
+  }
+}
+
+void TAllocationProgram::OrderPools() {
+  const std::size_t pools = S.Pools.size();
+  FFirst.assign(pools, std::vector<int>(pools, 0));
+  const auto shareGroups = [&](std::size_t a, std::size_t b) {
+    for (int g : S.Pools[a].Groups) {
+      const auto& others = S.Pools[b].Groups;
+      if (std::find(others.begin(), others.end(), g) != others.end()) return true;
+    }
+    return false;
+  };
+  // Pools of one rule never share a group; pools of different rules that do apply in some order.
+  for (std::size_t a = 0; a < pools; ++a) {
+    for (std::size_t b = a + 1; b < pools; ++b) {
+      if (!FPoolColumns[a].Applications || !FPoolColumns[b].Applications) continue;
+      if (S.Pools[a].RuleIndex == S.Pools[b].RuleIndex || !shareGroups(a, b)) continue;
+      FFirst[a][b] = AddColumn(GLP_BV, 0, 1, 0);
+    }
+  }
+  for (std::size_t a = 0; a < pools; ++a) {
+    for (std::size_t b = a + 1; b < pools; ++b) {
+      for (std::size_t c = b + 1; c < pools; ++c) {
+        if (!FFirst[a][b] || !FFirst[b][c] || !FFirst[a][c]) continue;
+        const int row = AddRow(GLP_DB, 0, 1);  // a before b before c means a before c
+        Set(row, FFirst[a][b], 1);
+        Set(row, FFirst[b][c], 1);
+        Set(row, FFirst[a][c], -1);
+      }
+    }
+  }
+}
+
+void TAllocationProgram::KeepRewardsCheapest(std::size_t a) {
+  const TPoolColumns& columns = FPoolColumns[a];
+  if (!columns.Applications) return;
+  const TSharedPool& pool = S.Pools[a];
+  const std::size_t n = pool.Groups.size();
+  const auto priceAt = [&](std::size_t i) { return S.Groups[std::size_t(pool.Groups[i])].Price(); };
+  // Rewarded[i]: the pool rewards a unit at position i or dearer (the groups go by price).
+  std::vector<int> rewarded(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    rewarded[i] = AddColumn(GLP_BV, 0, 1, 0);
+    const int link = AddRow(GLP_UP, 0, 0);
+    Set(link, columns.Rewards[i], 1);
+    Set(link, rewarded[i], -std::max(1, S.Remaining[std::size_t(pool.Groups[i])]));
+    if (i > 0) {
+      const int chain = AddRow(GLP_LO, 0, 0);
+      Set(chain, rewarded[i - 1], 1);
+      Set(chain, rewarded[i], -1);
+    }
+  }
+  for (std::size_t j = 0; j < n; ++j) {
+    std::size_t dearer = j + 1;
+    while (dearer < n && !(priceAt(j) < priceAt(dearer))) ++dearer;
+    if (dearer == n) break;
+    const int h = pool.Groups[j];
+    const int size = S.Remaining[std::size_t(h)];
+    if (size == 0) continue;
+    // With a reward on a dearer unit, every unit of h is taken before or rewarded here.
+    const int row = AddRow(GLP_LO, 0, 0);
+    Set(row, FUseColumn[std::size_t(h)], 1);
+    Set(row, columns.Rewards[j], 1);
+    Set(row, rewarded[dearer], -size);
+    for (std::size_t b = 0; b < S.Pools.size(); ++b) {
+      const int first = b < a ? FFirst[b][a] : b > a ? FFirst[a][b] : 0;
+      if (!first) continue;
+      const auto& others = S.Pools[b].Groups;
+      const std::size_t k = std::size_t(std::find(others.begin(), others.end(), h) - others.begin());
+      if (k == others.size()) continue;
+      // Taken by pool b before a: at most what b takes of h, and nothing when b comes after.
+      const int before = AddColumn(GLP_CV, 0, size, 0);
+      Set(row, before, 1);
+      const int taken = AddRow(GLP_UP, 0, 0);
+      Set(taken, before, 1);
+      Set(taken, FPoolColumns[b].Rewards[k], -1);
+      Set(taken, FPoolColumns[b].Buys[k], -1);
+      const int order = b < a ? AddRow(GLP_UP, 0, 0) : AddRow(GLP_UP, 0, size);
+      Set(order, before, 1);
+      Set(order, first, b < a ? -size : size);
+    }
+  }
+}
+
+std::optional<TProgramAllocation> TAllocationProgram::Solve(std::optional<Currency> mostLines, int milliseconds,
+                                                            const std::function<bool()>& stop) {
+  if (!FProblem) return std::nullopt;
+  if (mostLines) glp_set_row_bnds(FProblem, FLinesRow, GLP_UP, 0, Cents(*mostLines));
+  else glp_set_row_bnds(FProblem, FLinesRow, GLP_FR, 0, 0);
+  glp_iocp parameters;
+  glp_init_iocp(&parameters);
+  parameters.presolve = GLP_ON;
+  parameters.msg_lev = GLP_MSG_OFF;
+  parameters.tm_lim = std::max(1, milliseconds);
+  parameters.cb_info = const_cast<std::function<bool()>*>(&stop);
+  parameters.cb_func = [](glp_tree* tree, void* info) {
+    if ((*static_cast<const std::function<bool()>*>(info))()) glp_ios_terminate(tree);
+  };
+  std::jmp_buf failure;
+  GlpkFailure = &failure;
+  glp_error_hook(OnGlpkError, nullptr);
+  if (setjmp(failure) != 0) {
+    // GLPK's memory, this program's included, is unusable after an error: all of it goes.
+    glp_error_hook(nullptr, nullptr);
+    GlpkFailure = nullptr;
+    FProblem = nullptr;
+    glp_free_env();
+    return std::nullopt;
+  }
+  const int outcome = glp_intopt(FProblem, &parameters);
+  glp_error_hook(nullptr, nullptr);
+  GlpkFailure = nullptr;
+  const int status = glp_mip_status(FProblem);
+  if ((outcome != 0 && outcome != GLP_ETMLIM && outcome != GLP_ESTOP) || (status != GLP_OPT && status != GLP_FEAS)) {
+    return std::nullopt;
+  }
+  TProgramAllocation allocation;
+  allocation.Recipes.resize(FRecipes);
+  for (std::size_t i = 0; i < FRecipes; ++i) allocation.Recipes[i] = Whole(glp_mip_col_val(FProblem, FFirstRecipe + int(i)));
+  std::vector<std::size_t> applied;
+  for (std::size_t p = 0; p < S.Pools.size(); ++p) {
+    const int column = FPoolColumns[p].Applications;
+    if (column && Whole(glp_mip_col_val(FProblem, column)) > 0) applied.push_back(p);
+  }
+  for (std::size_t p : PoolOrder(applied)) {
+    TProgramPool part{int(p), std::vector<int>(S.Groups.size(), 0), std::vector<int>(S.Groups.size(), 0)};
+    const TPoolColumns& columns = FPoolColumns[p];
+    for (std::size_t i = 0; i < columns.Rewards.size(); ++i) {
+      const std::size_t g = std::size_t(S.Pools[p].Groups[i]);
+      part.Rewards[g] = Whole(glp_mip_col_val(FProblem, columns.Rewards[i]));
+      part.Buys[g] = Whole(glp_mip_col_val(FProblem, columns.Buys[i]));
+    }
+    allocation.Pools.push_back(std::move(part));
+  }
+  if (allocation.Pools.size() != applied.size()) return std::nullopt;
+  return allocation;
+}
+
+std::vector<std::size_t> TAllocationProgram::PoolOrder(const std::vector<std::size_t>& applied) const {
+  const auto before = [&](std::size_t a, std::size_t b) {
+    if (a < b) return FFirst[a][b] && Whole(glp_mip_col_val(FProblem, FFirst[a][b])) == 1;
+    return FFirst[b][a] && Whole(glp_mip_col_val(FProblem, FFirst[b][a])) == 0;
+  };
+  // Again and again the first pool no pool still waiting must precede; none left on a cycle.
+  std::vector<std::size_t> waiting = applied;
+  std::vector<std::size_t> order;
+  while (!waiting.empty()) {
+    const auto next = std::find_if(waiting.begin(), waiting.end(), [&](std::size_t p) {
+      return std::none_of(waiting.begin(), waiting.end(), [&](std::size_t q) { return q != p && before(q, p); });
+    });
+    if (next == waiting.end()) break;
+    order.push_back(*next);
+    waiting.erase(next);
+  }
+  return order;
+}
+
+int TAllocationProgram::AddColumn(int kind, double low, double high, double cents) {
+  const int column = glp_add_cols(FProblem, 1);
+  glp_set_col_kind(FProblem, column, kind);
+  if (kind != GLP_BV) glp_set_col_bnds(FProblem, column, high > low ? GLP_DB : GLP_FX, low, std::max(low, high));
+  glp_set_obj_coef(FProblem, column, cents);
+  return column;
+}
+
+int TAllocationProgram::AddRow(int type, double low, double high) {
+  const int row = glp_add_rows(FProblem, 1);
+  if (type == GLP_DB && !(high > low)) type = GLP_FX;
+  glp_set_row_bnds(FProblem, row, type, low, type == GLP_FX ? low : high);
+  return row;
+}
+
+void TAllocationProgram::Set(int row, int column, double value) {
+  FRows.push_back(row);
+  FColumns.push_back(column);
+  FValues.push_back(value);
+}

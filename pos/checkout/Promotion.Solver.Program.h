@@ -1,0 +1,71 @@
+#pragma once
+
+// The whole allocation from the current counts as one integer program, solved by GLPK: a column
+// per recipe (how often it applies) and, per shared pool, its applications with their rewards and
+// buys per group. The pool's rule that rewards fall on the cheapest units still free when it
+// applies is a constraint: a reward in a group leaves no unit of a cheaper group of the pool free,
+// every such unit being a reward of the pool, taken by a recipe (recipes apply before the pools) or
+// by a pool of another rule that applies before it, in an order the program chooses. On a large
+// cart, where the search has no time to prove anything, it gives an allocation close to the best.
+// Internal to the solver.
+
+#include "Promotion.Solver.State.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+struct glp_prob;
+
+// A pool's part of an allocation: its rewards and buys per group.
+struct TProgramPool {
+  int Pool = 0;
+  std::vector<int> Rewards;
+  std::vector<int> Buys;
+};
+
+struct TProgramAllocation {
+  std::vector<int> Recipes;         // applications per recipe the program was given
+  std::vector<TProgramPool> Pools;  // the pools that apply, after the recipes, in this order
+};
+
+class TAllocationProgram {
+public:
+  // For the counts `state` has now. `recipes`: the recipes that are not shared pools'.
+  TAllocationProgram(const TPromotionSolverState& state, const std::vector<const TRecipe*>& recipes);
+  ~TAllocationProgram();
+  TAllocationProgram(const TAllocationProgram&) = delete;
+  TAllocationProgram& operator=(const TAllocationProgram&) = delete;
+
+  // The allocation that saves the most on its lines, those savings at most `mostLines` when given,
+  // found before `milliseconds` pass or `stop` says to stop (asked between the program's steps).
+  // Nothing when none was found in time; otherwise the best found, not always the best there is.
+  std::optional<TProgramAllocation> Solve(std::optional<Currency> mostLines, int milliseconds,
+                                          const std::function<bool()>& stop);
+
+private:
+  struct TPoolColumns {
+    int Applications = 0;
+    std::vector<int> Rewards, Buys;  // per entry of the pool's Groups
+  };
+
+  void AddPool(std::size_t p);
+  void OrderPools();
+  void KeepRewardsCheapest(std::size_t p);
+  std::vector<std::size_t> PoolOrder(const std::vector<std::size_t>& applied) const;
+  int AddColumn(int kind, double low, double high, double cents);
+  int AddRow(int type, double low, double high);
+  void Set(int row, int column, double value);
+
+  const TPromotionSolverState& S;
+  std::size_t FRecipes;
+  int FFirstRecipe = 0;  // the recipes' columns follow each other from here
+  glp_prob* FProblem;
+  std::vector<int> FRows, FColumns;
+  std::vector<double> FValues;
+  int FLinesRow = 0;
+  std::vector<int> FUseRow;            // per group: the row that counts what recipes take of it
+  std::vector<int> FUseColumn;         // per group: that count as a column
+  std::vector<TPoolColumns> FPoolColumns;  // per pool; no columns for a pool that cannot apply
+  std::vector<std::vector<int>> FFirst;    // [a][b], a < b: 1 when pool a applies before pool b
+};
