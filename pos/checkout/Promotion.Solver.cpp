@@ -44,9 +44,9 @@ void Release(TSolverWork work) {
   }
 }
 
-// From this many units a search rarely finishes, and an integer program finds a better allocation
-// than the quick plans in a part of the budget.
-constexpr int ProgrammedFromUnits = 150;
+// From this many units the search may not finish, and an integer program then finds a better
+// allocation than the quick plans in a part of the budget. Smaller carts are always settled.
+constexpr int ProgrammedFromUnits = 20;
 constexpr double ProgrammedShare = 0.3;
 
 }  // namespace
@@ -88,8 +88,8 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     if (!poolsLast || !state.Pools.empty()) keep(search.Rounded(poolsLast));
   }
   keep(search.PoolLast());
-  // Large carts: the whole allocation as an integer program, before the search takes the rest of
-  // the budget (with the program's plan in hand, the search skips more of what cannot beat it).
+  // The whole allocation as an integer program, before the search takes the rest of the budget
+  // (with the program's plan in hand, the search skips more of what cannot beat it).
   std::vector<TPlan> programmed;
   if (int(units.size()) >= ProgrammedFromUnits) programmed = search.Programmed(thresholds, ProgrammedShare);
   if (!programmed.empty()) keep(programmed.front());
