@@ -5,9 +5,9 @@
 // buys per group. The pool's rule that rewards fall on the cheapest units still free when it
 // applies is a constraint: a reward in a group leaves no unit of a cheaper group of the pool free,
 // every such unit being a reward of the pool, taken by a recipe (recipes apply before the pools) or
-// by a pool of another rule that applies before it, in an order the program chooses. On a large
-// cart, where the search has no time to prove anything, it gives an allocation close to the best.
-// Internal to the solver.
+// by a pool of another rule that applies before it, in an order the program chooses. Where the
+// search runs out of time, its allocation is the best or close to it (ties between equal savings
+// are left to the search). Internal to the solver.
 
 #include "Promotion.Solver.State.h"
 
