@@ -218,11 +218,9 @@ std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thr
   if (!best) return plans;
   plans.push_back(PlanOf(*best, true));
   if (!FOrderDiscount) return plans;
-  const Currency lines = plans.front().Score;
-  const Currency pays = S.CartTotal - lines - OrderDiscountOf(S.CartTotal - lines);
   std::vector<Currency> worthKeeping;
   for (const Currency t : thresholds) {
-    if (t > S.CartTotal - lines && t <= S.CartTotal && t - OrderDiscountOf(t) <= pays) worthKeeping.push_back(t);
+    if (ThresholdWorthTrying(t, plans.front().Score)) worthKeeping.push_back(t);
   }
   std::sort(worthKeeping.begin(), worthKeeping.end());
   for (std::size_t i = 0; i < worthKeeping.size() && !stop(); ++i) {
@@ -231,6 +229,12 @@ std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thr
     if (const auto kept = program.Solve(S.CartTotal - worthKeeping[i], milliseconds, stop)) plans.push_back(PlanOf(*kept, false));
   }
   return plans;
+}
+
+bool TPromotionSearch::ThresholdWorthTrying(Currency threshold, Currency lineSavings) const {
+  const Currency remainder = std::max(Currency(), S.CartTotal - lineSavings);
+  const Currency pays = remainder - OrderDiscountOf(remainder);
+  return threshold > remainder && threshold <= S.CartTotal && threshold - OrderDiscountOf(threshold) <= pays;
 }
 
 TPlan TPromotionSearch::PlanOf(const TProgramAllocation& allocation, bool complete) {

@@ -86,6 +86,10 @@ public:
 
   Currency OrderDiscountOf(Currency total) const { return FOrderDiscount(std::max(Currency(), total)); }
 
+  // Whether leaving at least `threshold` to pay might beat a plan of these line savings: the plan
+  // leaves less, and paying exactly the threshold less its bill discount costs no more than it.
+  bool ThresholdWorthTrying(Currency threshold, Currency lineSavings) const;
+
 private:
   // A recipe ready for the search: what it adds to a plan's weight, and by how much more than that
   // the bound falls when it is applied (never below zero). Every plan through the recipe stays at

@@ -102,14 +102,11 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   }
 
   if (orderDiscount) {
-    const Currency remainder = std::max(Currency(), state.CartTotal - best.Score);
-    best.Score += search.OrderDiscountOf(remainder);
+    const bool worthRerun = std::any_of(thresholds.begin(), thresholds.end(),
+                                        [&](Currency t) { return search.ThresholdWorthTrying(t, best.Score); });
+    best.Score += search.OrderDiscountOf(state.CartTotal - best.Score);
     incumbent.Score += search.OrderDiscountOf(state.CartTotal - incumbent.Score);
     quick.Score += search.OrderDiscountOf(state.CartTotal - quick.Score);
-    const Currency bestPays = state.CartTotal - best.Score;
-    const bool worthRerun = std::any_of(thresholds.begin(), thresholds.end(), [&](Currency t) {
-      return t > remainder && t <= state.CartTotal && t - search.OrderDiscountOf(t) <= bestPays;
-    });
     if (worthRerun && !state.DeadlineHit()) {
       if (std::optional<TPlan> billPlan = search.Run(true, search.WeightOf(best) - 1)) {
         if (IsBetterPlan(*billPlan, best)) best = std::move(*billPlan);
