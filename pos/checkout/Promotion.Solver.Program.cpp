@@ -3,6 +3,7 @@
 #include <glpk.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csetjmp>
 #include <limits>
@@ -10,7 +11,8 @@
 namespace {
 
 // GLPK ends the process on an internal error unless a hook jumps out of it; the solver then goes
-// on without the program's plan. Only GLPK's own C frames lie between the jump and its target.
+// on without the program. Only GLPK's own C frames and the calls handed to Guarded, which hold
+// nothing to destroy, lie between the jump and its target.
 thread_local std::jmp_buf* GlpkFailure = nullptr;
 
 void OnGlpkError(void*) { std::longjmp(*GlpkFailure, 1); }
@@ -42,6 +44,8 @@ TAllocationProgram::TAllocationProgram(const TPromotionSolverState& state, const
     int most = std::numeric_limits<int>::max();
     for (const auto& [g, count] : recipe->Takes) most = std::min(most, S.Remaining[std::size_t(g)] / count);
     const int column = AddColumn(GLP_IV, 0, most, Cents(recipe->Discount));
+    FLineCents.emplace_back(column, Cents(recipe->Discount));
+    FPriorities.emplace_back(column, S.Rules[std::size_t(recipe->RuleIndex)].Priority);
     for (const auto& [g, count] : recipe->Takes) {
       Set(capacity[std::size_t(g)], column, count);
       Set(FUseRow[std::size_t(g)], column, count);
@@ -84,9 +88,10 @@ void TAllocationProgram::AddPool(std::size_t p) {
                       TPromotionSolverState::RewardDiscountFor(rule, S.Groups[std::size_t(g)].Price()) > Currency());
   }
   const int most = available / (pool.BuyQty + pool.RewardQty);
-  if (most <= 0 || !saves) return;
+  if (most <= 0 || !saves || (p < S.PoolUsed.size() && S.PoolUsed[p] != 0)) return;
   TPoolColumns& columns = FPoolColumns[p];
   columns.Applications = AddColumn(GLP_IV, 0, most, 0);
+  FPriorities.emplace_back(columns.Applications, rule.Priority);
   const int rewardRow = AddRow(GLP_FX, 0, 0);
   const int buyRow = AddRow(GLP_FX, 0, 0);
   Set(rewardRow, columns.Applications, -pool.RewardQty);
@@ -95,6 +100,7 @@ void TAllocationProgram::AddPool(std::size_t p) {
     const int size = S.Remaining[std::size_t(g)];
     const double cents = Cents(TPromotionSolverState::RewardDiscountFor(rule, S.Groups[std::size_t(g)].Price()));
     columns.Rewards.push_back(AddColumn(GLP_IV, 0, size, cents));
+    FLineCents.emplace_back(columns.Rewards.back(), cents);
     columns.Buys.push_back(AddColumn(GLP_IV, 0, size, 0));
     Set(rewardRow, columns.Rewards.back(), 1);
     Set(buyRow, columns.Buys.back(), 1);
@@ -189,15 +195,89 @@ std::optional<TProgramAllocation> TAllocationProgram::Solve(std::optional<Curren
   if (!FProblem) return std::nullopt;
   if (mostLines) glp_set_row_bnds(FProblem, FLinesRow, GLP_UP, 0, Cents(*mostLines));
   else glp_set_row_bnds(FProblem, FLinesRow, GLP_FR, 0, 0);
+  if (Optimize(milliseconds, stop) == TOutcome::None) return std::nullopt;
+  return Allocation();
+}
+
+std::optional<TProgramBest> TAllocationProgram::SolveBest(std::int64_t priorityWeight, std::int64_t rankFromLinesRaw,
+                                                          int milliseconds, const std::function<bool()>& stop) {
+  if (!FProblem) return std::nullopt;
+  glp_set_row_bnds(FProblem, FLinesRow, GLP_FR, 0, 0);
+  const auto started = std::chrono::steady_clock::now();
+  const TOutcome bySavings = Optimize(milliseconds, stop);
+  if (bySavings == TOutcome::None) return std::nullopt;
+  std::optional<TProgramAllocation> allocation = Allocation();
+  if (!allocation) return std::nullopt;
+  const double cents = glp_mip_obj_val(FProblem);
+  TProgramBest best{std::move(*allocation), TProgramBest::TProof::None, std::llround(cents * 100), 0};
+  if (bySavings != TOutcome::Optimal) return best;
+  best.Proof = TProgramBest::TProof::Lines;
+  if (best.LinesRaw < rankFromLinesRaw) return best;
+  // Savings are whole hundredths of a cent: the best ones kept, less half a step for rounding.
+  glp_set_row_bnds(FProblem, FLinesRow, GLP_LO, cents - 0.005, 0);
+  SetObjective(true, priorityWeight);
+  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  if (Optimize(milliseconds - int(spent.count()), stop) == TOutcome::Optimal) {
+    if ((allocation = Allocation())) {
+      best.Allocation = std::move(*allocation);
+      best.Proof = TProgramBest::TProof::Whole;
+      best.Rank = std::llround(glp_mip_obj_val(FProblem));
+    }
+  }
+  if (FProblem) {
+    SetObjective(false, priorityWeight);
+    glp_set_row_bnds(FProblem, FLinesRow, GLP_FR, 0, 0);
+  }
+  return best;
+}
+
+std::optional<std::int64_t> TAllocationProgram::MostLinesRelaxed(int milliseconds) {
+  if (!FProblem || milliseconds <= 0) return std::nullopt;
+  glp_set_row_bnds(FProblem, FLinesRow, GLP_FR, 0, 0);
+  glp_smcp parameters;
+  glp_init_smcp(&parameters);
+  parameters.presolve = GLP_ON;
+  parameters.msg_lev = GLP_MSG_OFF;
+  parameters.tm_lim = milliseconds;
+  std::optional<double> cents;
+  Guarded([&] {
+    if (glp_simplex(FProblem, &parameters) == 0 && glp_get_status(FProblem) == GLP_OPT) cents = glp_get_obj_val(FProblem);
+  });
+  if (!cents) return std::nullopt;
+  return std::int64_t(std::floor(*cents * 100 + 1e-6));
+}
+
+void TAllocationProgram::SetObjective(bool rank, std::int64_t priorityWeight) {
+  for (const auto& [column, cents] : FLineCents) glp_set_obj_coef(FProblem, column, rank ? 0.0 : cents);
+  for (const auto& [column, priority] : FPriorities) {
+    const double rankCoefficient = double(priority * priorityWeight - 1);
+    glp_set_obj_coef(FProblem, column, rank ? rankCoefficient : 0.0);
+  }
+}
+
+TAllocationProgram::TOutcome TAllocationProgram::Optimize(int milliseconds, const std::function<bool()>& stop) {
+  if (!FProblem || milliseconds <= 0) return TOutcome::None;
   glp_iocp parameters;
   glp_init_iocp(&parameters);
   parameters.presolve = GLP_ON;
   parameters.msg_lev = GLP_MSG_OFF;
-  parameters.tm_lim = std::max(1, milliseconds);
+  parameters.tm_lim = milliseconds;
   parameters.cb_info = const_cast<std::function<bool()>*>(&stop);
   parameters.cb_func = [](glp_tree* tree, void* info) {
     if ((*static_cast<const std::function<bool()>*>(info))()) glp_ios_terminate(tree);
   };
+  TOutcome outcome = TOutcome::None;
+  Guarded([&] {
+    const int result = glp_intopt(FProblem, &parameters);
+    const int status = glp_mip_status(FProblem);
+    if ((result != 0 && result != GLP_ETMLIM && result != GLP_ESTOP) || (status != GLP_OPT && status != GLP_FEAS)) return;
+    outcome = result == 0 && status == GLP_OPT ? TOutcome::Optimal : TOutcome::Found;
+  });
+  return outcome;
+}
+
+template <typename TCall>
+void TAllocationProgram::Guarded(TCall call) {
   std::jmp_buf failure;
   GlpkFailure = &failure;
   glp_error_hook(OnGlpkError, nullptr);
@@ -207,15 +287,14 @@ std::optional<TProgramAllocation> TAllocationProgram::Solve(std::optional<Curren
     GlpkFailure = nullptr;
     FProblem = nullptr;
     glp_free_env();
-    return std::nullopt;
+    return;
   }
-  const int outcome = glp_intopt(FProblem, &parameters);
+  call();
   glp_error_hook(nullptr, nullptr);
   GlpkFailure = nullptr;
-  const int status = glp_mip_status(FProblem);
-  if ((outcome != 0 && outcome != GLP_ETMLIM && outcome != GLP_ESTOP) || (status != GLP_OPT && status != GLP_FEAS)) {
-    return std::nullopt;
-  }
+}
+
+std::optional<TProgramAllocation> TAllocationProgram::Allocation() const {
   TProgramAllocation allocation;
   allocation.Recipes.resize(FRecipes);
   for (std::size_t i = 0; i < FRecipes; ++i) allocation.Recipes[i] = Whole(glp_mip_col_val(FProblem, FFirstRecipe + int(i)));
@@ -234,7 +313,7 @@ std::optional<TProgramAllocation> TAllocationProgram::Solve(std::optional<Curren
     }
     allocation.Pools.push_back(std::move(part));
   }
-  if (allocation.Pools.size() != applied.size()) return std::nullopt;
+  if (allocation.Pools.size() != applied.size()) return std::nullopt;  // the order had a cycle
   return allocation;
 }
 

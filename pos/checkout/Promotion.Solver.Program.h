@@ -5,14 +5,18 @@
 // buys per group. The pool's rule that rewards fall on the cheapest units still free when it
 // applies is a constraint: a reward in a group leaves no unit of a cheaper group of the pool free,
 // every such unit being a reward of the pool, taken by a recipe (recipes apply before the pools) or
-// by a pool of another rule that applies before it, in an order the program chooses. Where the
-// search runs out of time, its allocation is the best or close to it (ties between equal savings
-// are left to the search). Internal to the solver.
+// by a pool of another rule that applies before it, in an order the program chooses. Pools
+// already used have no columns. Every plan from the counts is an allocation of the program, so
+// what GLPK proves of the program bounds the plans; where the search runs out of time, its
+// allocation is the best or close to it (ties of equal weight are left to the search). Internal
+// to the solver.
 
 #include "Promotion.Solver.State.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct glp_prob;
@@ -29,6 +33,17 @@ struct TProgramAllocation {
   std::vector<TProgramPool> Pools;  // the pools that apply, after the recipes, in this order
 };
 
+// The best allocation by savings, then priority, then fewer applications, and how far GLPK
+// proved it: not at all, its savings as the most there are, or that nothing ranks above it.
+// Rank: the priority times `priorityWeight` less the applications.
+struct TProgramBest {
+  enum class TProof { None, Lines, Whole };
+  TProgramAllocation Allocation;
+  TProof Proof = TProof::None;
+  std::int64_t LinesRaw = 0;  // the savings, as Currency::Raw
+  std::int64_t Rank = 0;      // when proved whole
+};
+
 class TAllocationProgram {
 public:
   // For the counts `state` has now. `recipes`: the recipes that are not shared pools'.
@@ -43,7 +58,27 @@ public:
   std::optional<TProgramAllocation> Solve(std::optional<Currency> mostLines, int milliseconds,
                                           const std::function<bool()>& stop);
 
+  // The allocation that ranks first (see TProgramBest): the most savings, then, when those come
+  // to at least `rankFromLinesRaw`, the highest rank among them. Nothing when none was found.
+  std::optional<TProgramBest> SolveBest(std::int64_t priorityWeight, std::int64_t rankFromLinesRaw, int milliseconds,
+                                        const std::function<bool()>& stop);
+
+  // At least the most any allocation saves on its lines (as Currency::Raw), by the relaxation.
+  std::optional<std::int64_t> MostLinesRelaxed(int milliseconds);
+
 private:
+  enum class TOutcome { None, Found, Optimal };
+
+  TOutcome Optimize(int milliseconds, const std::function<bool()>& stop);
+  // Runs GLPK calls with a hook that jumps out of an internal error instead of ending the
+  // process; the program is gone after one.
+  template <typename TCall>
+  void Guarded(TCall call);
+  // The solution read as an allocation; nothing when its pools have no order (a cycle).
+  std::optional<TProgramAllocation> Allocation() const;
+  // Objective coefficients: per column, its savings in cents or its part of the rank.
+  void SetObjective(bool rank, std::int64_t priorityWeight);
+
   struct TPoolColumns {
     int Applications = 0;
     std::vector<int> Rewards, Buys;  // per entry of the pool's Groups
@@ -64,6 +99,8 @@ private:
   std::vector<int> FRows, FColumns;
   std::vector<double> FValues;
   int FLinesRow = 0;
+  std::vector<std::pair<int, double>> FLineCents;  // (column, cents) of what saves
+  std::vector<std::pair<int, int>> FPriorities;    // (column, rule priority) of what counts as applications
   std::vector<int> FUseRow;            // per group: the row that counts what recipes take of it
   std::vector<int> FUseColumn;         // per group: that count as a column
   std::vector<TPoolColumns> FPoolColumns;  // per pool; no columns for a pool that cannot apply

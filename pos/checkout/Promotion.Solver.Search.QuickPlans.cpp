@@ -1,6 +1,7 @@
 #include "Promotion.Solver.Search.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -12,6 +13,9 @@ constexpr unsigned ProgramStepWork = 64;
 // Beyond this many recipes GLPK takes longer than a budget to solve even the relaxation, and
 // setting the program up is not counted towards the clock.
 constexpr std::size_t MostProgramRecipes = 20'000;
+
+// A proof by the program may take this part of the budget at most; a search then goes on instead.
+constexpr int ProofsPerBudget = 16;
 
 }  // namespace
 
@@ -214,9 +218,13 @@ std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thr
   TAllocationProgram program(S, FSorted);
   // GLPK asks between its steps (nodes of its branch and bound): each counts as work.
   const auto stop = [&] { return S.DeadlineReached(ProgramStepWork) || S.BudgetShareSpent(share); };
-  const std::optional<TProgramAllocation> best = program.Solve(std::nullopt, S.MillisecondsUntilShare(share), stop);
+  // Its savings only: settling its rank as well took tens of milliseconds on some carts, and the
+  // proofs of Reaches (which use the program only where it proved this) settle it where needed.
+  const std::optional<TProgramBest> best = program.SolveBest(FPriorityScale / FAppScale, std::numeric_limits<std::int64_t>::max(),
+                                                             S.MillisecondsUntilShare(share), stop);
   if (!best) return plans;
-  plans.push_back(PlanOf(*best, true));
+  plans.push_back(PlanOf(best->Allocation, true));
+  FProgramProves = best->Proof != TProgramBest::TProof::None;
   if (!FOrderDiscount) return plans;
   std::vector<Currency> worthKeeping;
   for (const Currency t : thresholds) {
@@ -235,6 +243,27 @@ bool TPromotionSearch::ThresholdWorthTrying(Currency threshold, Currency lineSav
   const Currency remainder = std::max(Currency(), S.CartTotal - lineSavings);
   const Currency pays = remainder - OrderDiscountOf(remainder);
   return threshold > remainder && threshold <= S.CartTotal && threshold - OrderDiscountOf(threshold) <= pays;
+}
+
+std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::ProgramProof(TPlanWeight target) {
+  if (FSorted.size() > MostProgramRecipes || S.DeadlineReached(unsigned(FSorted.size() + S.Groups.size()))) {
+    return std::nullopt;
+  }
+  TAllocationProgram program(S, FSorted);
+  const int milliseconds = std::min(S.MillisecondsUntilShare(1.0), S.BudgetMilliseconds() / ProofsPerBudget);
+  // A plan that saves `lines` weighs less than one that saves more, whatever its rank.
+  const auto below = [&](std::int64_t lines) { return (TPlanWeight(lines) + 1) * FScoreScale - 1; };
+  if (const std::optional<std::int64_t> relaxed = program.MostLinesRelaxed(milliseconds); relaxed && below(*relaxed) < target) {
+    return TProgramProof{below(*relaxed), false};
+  }
+  // Only plans that save at least this much can reach the target: the rank matters from there.
+  const std::int64_t rankFrom = target + 1 > 0 ? std::int64_t((target + FScoreScale) / FScoreScale - 1)
+                                               : std::numeric_limits<std::int64_t>::min();
+  const auto stop = [&] { return S.DeadlineReached(ProgramStepWork); };
+  const std::optional<TProgramBest> best = program.SolveBest(FPriorityScale / FAppScale, rankFrom, milliseconds, stop);
+  if (!best || best->Proof == TProgramBest::TProof::None) return std::nullopt;
+  if (best->Proof == TProgramBest::TProof::Lines) return TProgramProof{below(best->LinesRaw), false};
+  return TProgramProof{WeightOf(*best), WeightOf(PlanOf(best->Allocation, false)) == WeightOf(*best)};
 }
 
 TPlan TPromotionSearch::PlanOf(const TProgramAllocation& allocation, bool complete) {

@@ -7,6 +7,14 @@
 #include <utility>
 #include <vector>
 
+namespace {
+
+// Work a null-window search may do before the integer program is asked instead (about a
+// millisecond on a till).
+constexpr std::uint64_t SearchStepsBeforeProgram = 20'000;
+
+}  // namespace
+
 std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above) {
   FBillMode = billMode;
   FMemo = std::make_unique<TStateMemo<TStateValue>>(&FArena);
@@ -397,6 +405,22 @@ bool TPromotionSearch::Reaches(Currency savings, TPlanWeight target) {
     if (!known) known = AddState(savings, bound);
     known->High = std::min(known->High, bound);
     return false;
+  }
+  if (FProgramProves && !FBillMode) {
+    // Most of these searches end at once; the few that do not can take the whole budget, and
+    // the integer program settles most of those in a few milliseconds.
+    S.CapWork(SearchStepsBeforeProgram);
+    const bool reached = Search(savings, target - 1, target) >= target;
+    if (!S.LiftWorkCap() || reached) return reached;
+    if (S.DeadlineHit()) return false;
+    if (const std::optional<TProgramProof> proof = ProgramProof(target)) {
+      if (!known) known = FindState(savings);
+      if (!known) known = AddState(savings, proof->Bound);
+      known->High = std::min(known->High, proof->Bound);
+      if (proof->Bound < target) return false;
+      if (proof->Reached) return true;
+    }
+    if (S.DeadlineHit()) return false;
   }
   return Search(savings, target - 1, target) >= target;
 }

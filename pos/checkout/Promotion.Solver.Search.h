@@ -79,7 +79,18 @@ public:
   // until `share` of the budget is spent: first the one that saves the most on its lines, then,
   // for each minimum-spend threshold that one falls below and might be worth keeping to, the one
   // that saves the most while leaving at least the threshold to pay. Their scores are line savings.
+  // When GLPK proves the first one's savings the most there are, the program also serves Reaches.
   std::vector<TPlan> Programmed(const std::vector<Currency>& thresholds, double share);
+
+  // What the integer program proves of the best weight from the current counts: it is at most
+  // Bound, and Reached when the program's allocation holds as a plan of that weight (Bound is then
+  // the best weight). Below `target` the proof stops at the savings. Nothing when GLPK proves
+  // nothing in its part of the budget.
+  struct TProgramProof {
+    TPlanWeight Bound;
+    bool Reached;
+  };
+  std::optional<TProgramProof> ProgramProof(TPlanWeight target);
 
   // The item-discount plan: every unit with the best single-unit recipe it has.
   TPlan Incumbent();
@@ -128,6 +139,11 @@ private:
   // The program's allocation as a plan, its recipes first and then its pools; with `complete`,
   // what is left then goes to the quick allocation. The empty plan when it does not fit.
   TPlan PlanOf(const TProgramAllocation& allocation, bool complete);
+
+  // The weight of a best proved whole.
+  TPlanWeight WeightOf(const TProgramBest& best) const {
+    return TPlanWeight(best.LinesRaw) * FScoreScale + TPlanWeight(best.Rank) * FAppScale;
+  }
 
   // Keeps a pool recipe a quick plan took until the call ends, counting its memory.
   void Keep(TRecipePtr recipe);
@@ -242,7 +258,8 @@ private:
   bool Descend(Currency savings, TPlanWeight target, TPlan& plan);
 
   // Whether a plan of weight `target` is reachable from the current state: what the memo knows,
-  // else the whole-application bound, else a null-window search. What is learnt stays in the memo.
+  // else the whole-application bound, else a null-window search; where the program serves and that
+  // search runs long, the program's proof first. What is learnt stays in the memo.
   bool Reaches(Currency savings, TPlanWeight target);
 
   // The plan the memo's first recipes lead to from the current state.
@@ -287,4 +304,5 @@ private:
   std::uint64_t FHash = 0;                             // of the current counts and pools
   std::size_t FDepth = 0;
   bool FBillMode = false;
+  bool FProgramProves = false;  // GLPK proved the whole cart's best savings within its share
 };

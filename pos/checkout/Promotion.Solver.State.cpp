@@ -108,12 +108,31 @@ bool TPromotionSolverState::DeadlineReached(unsigned steps) {
   // 16 steps keeps the deadline within microseconds at a fraction of the cost.
   WorkSteps += steps;
   if (FDeadlineHit) return true;
+  FWork += steps;
+  if (FWorkCap != 0 && FWork >= FWorkCap) {
+    FWorkCapHit = true;
+    FDeadlineHit = true;
+    return true;
+  }
   FSteps += steps;
   if (FSteps >= 16) {
     FSteps = 0;
     FDeadlineHit = FTicks() - FStart >= FBudgetMicroseconds;
   }
   return FDeadlineHit;
+}
+
+void TPromotionSolverState::CapWork(std::uint64_t steps) {
+  FWorkCap = FWork + std::max<std::uint64_t>(steps, 1);
+  FWorkCapHit = false;
+}
+
+bool TPromotionSolverState::LiftWorkCap() {
+  FWorkCap = 0;
+  if (!FWorkCapHit) return false;
+  FWorkCapHit = false;
+  FDeadlineHit = FMemory > MostMemory || FTicks() - FStart >= FBudgetMicroseconds;
+  return true;
 }
 
 std::string TPromotionSolverState::UnitSignature(const TPromotionCartUnit& unit) const {

@@ -87,11 +87,18 @@ public:
   // per 16 steps.
   bool DeadlineReached(unsigned steps = 1);
   bool DeadlineHit() const { return FDeadlineHit; }
+  // A cap on the work of one step of the search: once `steps` more are counted, the deadline
+  // reads as reached, so that everything under way stops as it would at the end of the budget.
+  void CapWork(std::uint64_t steps);
+  // Lifts the cap; true when it was reached (the deadline then reads true only if the budget is
+  // spent as well).
+  bool LiftWorkCap();
   // Whether `share` (0 to 1) of the budget is spent. Reads the clock at every call: for loops
   // whose every step is long.
   bool BudgetShareSpent(double share) const {
     return FDeadlineHit || double(FTicks() - FStart) >= share * double(FBudgetMicroseconds);
   }
+  int BudgetMilliseconds() const { return int(FBudgetMicroseconds / 1000); }
   // Milliseconds until `share` of the budget is spent, at least 0.
   int MillisecondsUntilShare(double share) const {
     return int(std::max<double>(0, share * double(FBudgetMicroseconds) - double(FTicks() - FStart)) / 1000);
@@ -149,6 +156,9 @@ private:
   std::int64_t FBudgetMicroseconds = 0;  // for the search
   bool FDeadlineHit = false;
   unsigned FSteps = 0;
+  std::uint64_t FWork = 0;
+  std::uint64_t FWorkCap = 0;  // FWork at which the cap is reached; 0 for none
+  bool FWorkCapHit = false;
   static constexpr std::size_t MostMemory = std::size_t(256) << 20;
   std::size_t FMemory = 0;
 };

@@ -30,6 +30,31 @@ std::vector<TPromotionCartUnit> PoolUnits() {
   return units;
 }
 
+// The search caps a step's work to ask the integer program instead: the cap must stop the work
+// like the deadline does, and lifting it must leave the deadline as the clock has it.
+TEST(PromotionSolverState, AWorkCapStopsLikeTheDeadlineUntilLifted) {
+  std::int64_t now = 0;
+  TPromotionSolverState state({ItemRule(1, {Cat("ONE")}, "10")}, 350, [&now] { return now; });
+  state.CapWork(100);
+  for (int step = 1; step < 100; ++step) ASSERT_FALSE(state.DeadlineReached()) << step;
+  EXPECT_TRUE(state.DeadlineReached());
+  EXPECT_TRUE(state.DeadlineHit());
+  EXPECT_TRUE(state.LiftWorkCap());
+  EXPECT_FALSE(state.DeadlineHit());
+  EXPECT_FALSE(state.DeadlineReached(1000));  // no cap any more
+
+  state.CapWork(10);
+  now = 10'000'000;  // the budget runs out under the cap
+  EXPECT_TRUE(state.DeadlineReached(10));
+  EXPECT_TRUE(state.LiftWorkCap());
+  EXPECT_TRUE(state.DeadlineHit());
+
+  state.CapWork(10);
+  EXPECT_TRUE(state.DeadlineReached());
+  EXPECT_FALSE(state.LiftWorkCap());  // the budget stopped it, not the cap
+  EXPECT_TRUE(state.DeadlineHit());
+}
+
 TEST(PromotionSolverRecipes, TextForms) {
   EXPECT_EQ(CountsText({3, 0, 1}), "3,0,1,");
   EXPECT_EQ(CountsText({}), "");

@@ -473,4 +473,39 @@ TEST(PromotionSolver, IntegerProgramPlansReachTheBruteForceOptimum) {
   EXPECT_GT(withPools, 20);
 }
 
+// What the program proves must hold against the search's own best: the best weight (savings,
+// then priority, then fewer applications) reached exactly, and nothing above it.
+TEST(PromotionSolver, IntegerProgramProvesTheSearchsBestWeight) {
+  std::mt19937 random(20261220);
+  int saving = 0;
+  for (int i = 0; i < 150; ++i) {
+    SCOPED_TRACE(i);
+    const TDenseCart cart = RandomDenseCart(random);
+    TPromotionSolverState state(cart.Rules, 60'000, SteadyClockMicroseconds);
+    state.BuildGroups(cart.Units);
+    for (std::size_t r = 0; r < state.Rules.size(); ++r) state.PrepareRule(int(r));
+    state.PoolUsed.assign(state.Pools.size(), 0);
+    const TOrderDiscountFunction noBillDiscount;
+    TPromotionSearch search(state, noBillDiscount, {});
+    search.PreparePrices();
+    search.PrepareGroupBound(0);
+    const std::optional<TPlan> found = search.Run(false, -1);
+    ASSERT_TRUE(found.has_value());
+    ASSERT_FALSE(state.DeadlineHit());
+    const TPlanWeight best = search.WeightOf(*found);
+    const auto exact = search.ProgramProof(best);
+    ASSERT_TRUE(exact.has_value());
+    EXPECT_EQ(exact->Bound, best);
+    EXPECT_TRUE(exact->Reached);
+    for (const TPlanWeight above : {best + 1, best + search.WeightOf(TPlan{Currency(1), 0, 0, nullptr})}) {
+      const auto proof = search.ProgramProof(above);
+      ASSERT_TRUE(proof.has_value());
+      EXPECT_LT(proof->Bound, above);
+      EXPECT_GE(proof->Bound, best);
+    }
+    saving += found->Score > Currency();
+  }
+  EXPECT_GT(saving, 75);
+}
+
 }  // namespace
