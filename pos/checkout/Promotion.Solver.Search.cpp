@@ -7,14 +7,6 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-// Work a null-window search may do before the integer program is asked instead (about a
-// millisecond on a till).
-constexpr std::uint64_t SearchStepsBeforeProgram = 20'000;
-
-}  // namespace
-
 std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above) {
   FBillMode = billMode;
   FMemo = std::make_unique<TStateMemo<TStateValue>>(&FArena);
@@ -409,7 +401,7 @@ bool TPromotionSearch::Reaches(Currency savings, TPlanWeight target) {
   if (FProgramProves && !FBillMode) {
     // Most of these searches end at once; the few that do not can take the whole budget, and
     // the integer program settles most of those in a few milliseconds.
-    S.CapWork(SearchStepsBeforeProgram);
+    S.CapWork(FStepsBeforeProgram);
     const bool reached = Search(savings, target - 1, target) >= target;
     if (!S.LiftWorkCap() || reached) return reached;
     if (S.DeadlineHit()) return false;

@@ -92,6 +92,11 @@ public:
   };
   std::optional<TProgramProof> ProgramProof(TPlanWeight target);
 
+  // Work a null-window search may do before the program, where it serves, is asked instead: most
+  // of those searches end well within the default, and a proof by the program takes a millisecond
+  // or more. Tests lower it to have the program answer nearly every time.
+  void SetStepsBeforeProgram(std::uint64_t steps) { FStepsBeforeProgram = steps; }
+
   // The item-discount plan: every unit with the best single-unit recipe it has.
   TPlan Incumbent();
 
@@ -305,4 +310,5 @@ private:
   std::size_t FDepth = 0;
   bool FBillMode = false;
   bool FProgramProves = false;  // GLPK proved the whole cart's best savings within its share
+  std::uint64_t FStepsBeforeProgram = 20'000;
 };

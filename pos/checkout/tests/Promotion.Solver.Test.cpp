@@ -508,4 +508,41 @@ TEST(PromotionSolver, IntegerProgramProvesTheSearchsBestWeight) {
   EXPECT_GT(saving, 75);
 }
 
+// Where the program answers for the search, the search must still return the very plan it
+// returns alone: the same weight, and among equal ones the same key.
+TEST(PromotionSolver, ProgramProofsLeaveTheSearchsPlanAsItIs) {
+  std::mt19937 random(20261221);
+  int served = 0;
+  for (int i = 0; i < 150; ++i) {
+    SCOPED_TRACE(i);
+    const TDenseCart cart = RandomDenseCart(random);
+    const TOrderDiscountFunction noBillDiscount;
+    const auto bestPlan = [&](bool programServes, TPromotionSolverState& state) {
+      state.BuildGroups(cart.Units);
+      for (std::size_t r = 0; r < state.Rules.size(); ++r) state.PrepareRule(int(r));
+      state.PoolUsed.assign(state.Pools.size(), 0);
+      auto search = std::make_unique<TPromotionSearch>(state, noBillDiscount, std::vector<Currency>{});
+      search->PreparePrices();
+      if (programServes) {
+        served += !search->Programmed({}, 1.0).empty();
+        search->SetStepsBeforeProgram(1);
+      }
+      search->PrepareGroupBound(0);
+      std::optional<TPlan> plan = search->Run(false, -1);
+      EXPECT_FALSE(state.DeadlineHit());
+      return std::make_pair(std::move(search), plan.value_or(TPlan{}));
+    };
+    TPromotionSolverState alone(cart.Rules, 60'000, SteadyClockMicroseconds);
+    TPromotionSolverState withProgram(cart.Rules, 60'000, SteadyClockMicroseconds);
+    const auto [searchAlone, planAlone] = bestPlan(false, alone);
+    const auto [searchServed, planServed] = bestPlan(true, withProgram);
+    EXPECT_EQ(planServed.Score, planAlone.Score);
+    EXPECT_EQ(planServed.Priority, planAlone.Priority);
+    EXPECT_EQ(planServed.Applications, planAlone.Applications);
+    EXPECT_EQ(CompareKeys(planServed, planAlone), 0);
+    EXPECT_EQ(CompareRuleOrder(planServed, planAlone), 0);
+  }
+  EXPECT_GT(served, 100);
+}
+
 }  // namespace
