@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <random>
+#include <utility>
 
 using namespace promotest;
 
@@ -441,6 +444,37 @@ TEST(PromotionSolver, RandomDenseCartsMatchTheBruteForceOptimum) {
   EXPECT_GT(saved, 100);
 }
 
+// A dense cart's state with every rule prepared and a search over it, set up as SolvePromotions
+// sets them up.
+struct TPreparedCart {
+  TPreparedCart(const TDenseCart& cart, TOrderDiscountFunction billDiscount = {}, const std::vector<Currency>& thresholds = {})
+      : BillDiscount(std::move(billDiscount)), State(cart.Rules, 60'000, SteadyClockMicroseconds) {
+    State.BuildGroups(cart.Units);
+    for (std::size_t r = 0; r < State.Rules.size(); ++r) State.PrepareRule(int(r));
+    State.PoolUsed.assign(State.Pools.size(), 0);
+    Search = std::make_unique<TPromotionSearch>(State, BillDiscount, thresholds);
+  }
+
+  // The search's best plan on the lines. With `stepsBeforeProgram`, the integer program is
+  // solved first and answers for every null-window search that runs longer.
+  TPlan Best(std::optional<std::uint64_t> stepsBeforeProgram = std::nullopt) {
+    Search->PreparePrices();
+    if (stepsBeforeProgram) {
+      EXPECT_FALSE(Search->Programmed({}, 1.0).empty());
+      Search->SetStepsBeforeProgram(*stepsBeforeProgram);
+    }
+    Search->PrepareGroupBound(0);
+    const std::optional<TPlan> plan = Search->Run(false, -1);
+    EXPECT_FALSE(State.DeadlineHit());
+    EXPECT_TRUE(plan.has_value());
+    return plan.value_or(TPlan{});
+  }
+
+  TOrderDiscountFunction BillDiscount;
+  TPromotionSolverState State;
+  std::unique_ptr<TPromotionSearch> Search;
+};
+
 // The integer program large carts start from: on small dense carts, where it is solved to the
 // end, one of its plans reaches the optimum (shared pools of several rules over the same units,
 // each rewarding the cheapest units it finds free), and each is a valid allocation saving what
@@ -451,19 +485,15 @@ TEST(PromotionSolver, IntegerProgramPlansReachTheBruteForceOptimum) {
   for (int i = 0; i < 200; ++i) {
     SCOPED_TRACE(i);
     const TDenseCart cart = RandomDenseCart(random);
-    TPromotionSolverState state(cart.Rules, 60'000, SteadyClockMicroseconds);
-    state.BuildGroups(cart.Units);
-    for (std::size_t r = 0; r < state.Rules.size(); ++r) state.PrepareRule(int(r));
-    state.PoolUsed.assign(state.Pools.size(), 0);
-    withPools += state.Pools.size() > 1;
-    TPromotionSearch search(state, cart.Tiers, cart.Thresholds);
-    const std::vector<TPlan> plans = search.Programmed(cart.Thresholds, 1.0);
+    TPreparedCart prepared(cart, cart.Tiers, cart.Thresholds);
+    withPools += prepared.State.Pools.size() > 1;
+    const std::vector<TPlan> plans = prepared.Search->Programmed(cart.Thresholds, 1.0);
     ASSERT_FALSE(plans.empty());
     Currency best;
     for (const TPlan& plan : plans) {
       std::vector<const TRecipe*> recipes;
       for (const TPlanNode* node = plan.Recipes; node; node = node->Next) recipes.push_back(node->Recipe);
-      const auto result = state.Materialize(recipes);
+      const auto result = prepared.State.Materialize(recipes);
       ExpectValidAllocation(result, cart.Units);
       EXPECT_EQ(TotalSaving(result), plan.Score);
       best = std::max(best, FinalSaving(cart, plan.Score));
@@ -480,19 +510,10 @@ TEST(PromotionSolver, IntegerProgramProvesTheSearchsBestWeight) {
   int saving = 0;
   for (int i = 0; i < 150; ++i) {
     SCOPED_TRACE(i);
-    const TDenseCart cart = RandomDenseCart(random);
-    TPromotionSolverState state(cart.Rules, 60'000, SteadyClockMicroseconds);
-    state.BuildGroups(cart.Units);
-    for (std::size_t r = 0; r < state.Rules.size(); ++r) state.PrepareRule(int(r));
-    state.PoolUsed.assign(state.Pools.size(), 0);
-    const TOrderDiscountFunction noBillDiscount;
-    TPromotionSearch search(state, noBillDiscount, {});
-    search.PreparePrices();
-    search.PrepareGroupBound(0);
-    const std::optional<TPlan> found = search.Run(false, -1);
-    ASSERT_TRUE(found.has_value());
-    ASSERT_FALSE(state.DeadlineHit());
-    const TPlanWeight best = search.WeightOf(*found);
+    TPreparedCart prepared(RandomDenseCart(random));
+    TPromotionSearch& search = *prepared.Search;
+    const TPlan found = prepared.Best();
+    const TPlanWeight best = search.WeightOf(found);
     const auto exact = search.ProgramProof(best);
     ASSERT_TRUE(exact.has_value());
     EXPECT_EQ(exact->Bound, best);
@@ -503,7 +524,7 @@ TEST(PromotionSolver, IntegerProgramProvesTheSearchsBestWeight) {
       EXPECT_LT(proof->Bound, above);
       EXPECT_GE(proof->Bound, best);
     }
-    saving += found->Score > Currency();
+    saving += found.Score > Currency();
   }
   EXPECT_GT(saving, 75);
 }
@@ -512,37 +533,19 @@ TEST(PromotionSolver, IntegerProgramProvesTheSearchsBestWeight) {
 // returns alone: the same weight, and among equal ones the same key.
 TEST(PromotionSolver, ProgramProofsLeaveTheSearchsPlanAsItIs) {
   std::mt19937 random(20261221);
-  int served = 0;
   for (int i = 0; i < 150; ++i) {
     SCOPED_TRACE(i);
     const TDenseCart cart = RandomDenseCart(random);
-    const TOrderDiscountFunction noBillDiscount;
-    const auto bestPlan = [&](bool programServes, TPromotionSolverState& state) {
-      state.BuildGroups(cart.Units);
-      for (std::size_t r = 0; r < state.Rules.size(); ++r) state.PrepareRule(int(r));
-      state.PoolUsed.assign(state.Pools.size(), 0);
-      auto search = std::make_unique<TPromotionSearch>(state, noBillDiscount, std::vector<Currency>{});
-      search->PreparePrices();
-      if (programServes) {
-        served += !search->Programmed({}, 1.0).empty();
-        search->SetStepsBeforeProgram(1);
-      }
-      search->PrepareGroupBound(0);
-      std::optional<TPlan> plan = search->Run(false, -1);
-      EXPECT_FALSE(state.DeadlineHit());
-      return std::make_pair(std::move(search), plan.value_or(TPlan{}));
-    };
-    TPromotionSolverState alone(cart.Rules, 60'000, SteadyClockMicroseconds);
-    TPromotionSolverState withProgram(cart.Rules, 60'000, SteadyClockMicroseconds);
-    const auto [searchAlone, planAlone] = bestPlan(false, alone);
-    const auto [searchServed, planServed] = bestPlan(true, withProgram);
+    TPreparedCart alone(cart);
+    TPreparedCart withProgram(cart);
+    const TPlan planAlone = alone.Best();
+    const TPlan planServed = withProgram.Best(1);
     EXPECT_EQ(planServed.Score, planAlone.Score);
     EXPECT_EQ(planServed.Priority, planAlone.Priority);
     EXPECT_EQ(planServed.Applications, planAlone.Applications);
     EXPECT_EQ(CompareKeys(planServed, planAlone), 0);
     EXPECT_EQ(CompareRuleOrder(planServed, planAlone), 0);
   }
-  EXPECT_GT(served, 100);
 }
 
 }  // namespace
