@@ -406,8 +406,7 @@ bool TPromotionSearch::Reaches(Currency savings, TPlanWeight target) {
     if (!S.LiftWorkCap() || reached) return reached;
     if (S.DeadlineHit()) return false;
     if (const std::optional<TProgramProof> proof = ProgramProof(target)) {
-      if (!known) known = FindState(savings);
-      if (!known) known = AddState(savings, proof->Bound);
+      if (!known) known = FindState(savings);  // the search above left it in the memo
       known->High = std::min(known->High, proof->Bound);
       if (proof->Bound < target) return false;
       if (proof->Reached) return true;

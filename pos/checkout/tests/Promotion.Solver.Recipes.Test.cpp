@@ -162,7 +162,7 @@ TEST(PromotionSolverRecipes, PoolRecipeWithIsOneThePoolMakes) {
   state.PoolUsed.assign(1, 0);
   const std::size_t groups = state.Groups.size();
   ASSERT_EQ(groups, 5u);
-  for (const std::vector<int> taken : {std::vector<int>{0, 0, 0, 0, 0}, std::vector<int>{1, 0, 2, 0, 1}}) {
+  for (const std::vector<int>& taken : {std::vector<int>{0, 0, 0, 0, 0}, std::vector<int>{1, 0, 2, 0, 1}}) {
     SCOPED_TRACE(CountsText(taken));
     for (std::size_t g = 0; g < groups; ++g) state.Remaining[g] = int(state.Groups[g].Units.size()) - taken[g];
     std::vector<const TRecipe*> made;
