@@ -99,10 +99,17 @@ std::string CachedRow(nlohmann::ordered_json row) {
 TDBDataTable::TDBDataTable(const Framework::TDBConnection& aConn, TGetSQL aGetSQL, TGetSQL aGetSQL_RecordCount)
     : FConn(aConn.Clone()), FGetSQL(std::move(aGetSQL)), FGetSQL_RecordCount(std::move(aGetSQL_RecordCount)) {}
 
-TDBDataTable::~TDBDataTable() { JoinLoader(); }
+TDBDataTable::~TDBDataTable() { StopLoader(); }
 
-void TDBDataTable::JoinLoader() {
-  if (FThread.joinable()) FThread.join();
+void TDBDataTable::StopLoader() {
+  if (!FThread.joinable()) return;
+  FStop = true;
+  FThread.join();
+  FStop = false;
+}
+
+bool TDBDataTable::PageIsIn(std::int64_t pageEnd) const {
+  return FLoadEnded || (FCounted && pageEnd >= 0 && std::int64_t(FJsonObjects.size()) >= pageEnd);
 }
 
 std::string TDBDataTable::GetData(const Params::TDataTableParams& aParams) {
@@ -151,19 +158,23 @@ std::string TDBDataTable::GetData(const Params::TDataTableParams& aParams) {
   input.PageEnd = aParams.Length() == -1 ? -1 : std::int64_t(aParams.Start()) + std::max(aParams.Length(), 0);
 
   std::unique_lock lock(FLock);
-  if (input.CacheKey != FSQL) {
+  if (input.CacheKey != FLoadKey || !FLoadError.empty()) {
     lock.unlock();
-    JoinLoader();
+    StopLoader();
     lock.lock();
-    FSQL.clear();
+    FLoadKey = input.CacheKey;
+    FJsonObjects.clear();
+    FCounted = false;
+    FLoadEnded = false;
     FLoadError.clear();
-    FLoaded = false;
     lock.unlock();
-    StartLoad(std::move(input));
+    StartLoad(input);
     lock.lock();
-    FLoadedChanged.wait(lock, [this] { return FLoaded.load(); });
-    if (!FLoadError.empty()) throw EContent(500, "The rows of the table could not be read: " + FLoadError);
   }
+  FRowsWanted = input.PageEnd;
+  FRowsChanged.wait(lock, [&] { return PageIsIn(input.PageEnd); });
+  FRowsWanted = -1;
+  if (!FLoadError.empty()) throw EContent(500, "The rows of the table could not be read: " + FLoadError);
 
   std::string reply = "{\"draw\":" + std::to_string(aParams.Draw()) + ",\"recordsTotal\":" +
                       std::to_string(FRecordCount) + ",\"recordsFiltered\":" +
@@ -186,12 +197,8 @@ void TDBDataTable::StartLoad(TLoadInput input) {
   FThread = std::thread([this, input = std::move(input)] { RunLoad(input); });
 }
 
-void TDBDataTable::MarkLoaded() {
-  FLoaded = true;
-  FLoadedChanged.notify_all();
-}
-
 void TDBDataTable::RunLoad(const TLoadInput& input) {
+  std::string error;
   try {
     const std::unique_ptr<Framework::TDBConnection> conn = FConn->Clone();
     conn->Open();
@@ -206,13 +213,14 @@ void TDBDataTable::RunLoad(const TLoadInput& input) {
         std::lock_guard guard(FLock);
         FRecordCount = std::int32_t(total);
         FRecordCount_Filtered = std::int32_t(filtered);
-        FJsonObjects.clear();
+        FCounted = true;
       }
-      for (; !query.Eof(); query.Next()) {
+      FRowsChanged.notify_all();
+      for (; !query.Eof() && !FStop; query.Next()) {
         std::string row = CachedRow(Framework::QueryRowToJSON(query));
         std::lock_guard guard(FLock);
         FJsonObjects.push_back(std::move(row));
-        if (!FLoaded && input.PageEnd >= 0 && std::int64_t(FJsonObjects.size()) >= input.PageEnd) MarkLoaded();
+        if (FRowsWanted >= 0 && std::int64_t(FJsonObjects.size()) == FRowsWanted) FRowsChanged.notify_all();
       }
       query.Close();
       conn->Commit();
@@ -224,14 +232,16 @@ void TDBDataTable::RunLoad(const TLoadInput& input) {
       }
       throw;
     }
-    std::lock_guard guard(FLock);
-    FSQL = input.CacheKey;
-    MarkLoaded();
   } catch (const std::exception& e) {
-    std::lock_guard guard(FLock);
-    FLoadError = e.what();
-    MarkLoaded();
+    error = e.what();
+    if (error.empty()) error = "unknown error";
   }
+  {
+    std::lock_guard guard(FLock);
+    FLoadError = std::move(error);
+    FLoadEnded = true;
+  }
+  FRowsChanged.notify_all();
 }
 
 }  // namespace DataTable::DB

@@ -134,6 +134,24 @@ TEST_F(DataTableDB, RejectedRequestsLeaveCacheAndLoaderAlone) {
   EXPECT_EQ(table->LoadCount(), 1);
 }
 
+// Requests for pages of a select whose load is still reading wait on that load; none starts
+// another.
+TEST_F(DataTableDB, PagesAskedWhileTheLoadReadsShareIt) {
+  Conn->Execute(TSqlText{"CREATE TABLE MANY (ID INTEGER, CODE VARCHAR(10), NAME VARCHAR(40))", {}});
+  Conn->Execute(TSqlText{"INSERT INTO MANY (ID, CODE, NAME) WITH RECURSIVE N AS (SELECT 0 AS I FROM RDB$DATABASE "
+                         "UNION ALL SELECT I + 1 FROM N WHERE I < 999) "
+                         "SELECT A.I * 20 + B.I, 'M' || (A.I * 20 + B.I), 'Row' FROM N A JOIN N B ON B.I < 20",
+                         {}});
+  auto table = NewTable("MANY", "MANY");
+  EXPECT_EQ(Codes(nlohmann::ordered_json::parse(table->GetData(Request(0, 2)))), (std::vector<std::string>{"M0", "M1"}));
+  EXPECT_EQ(Codes(nlohmann::ordered_json::parse(table->GetData(Request(15000, 2)))),
+            (std::vector<std::string>{"M15000", "M15001"}));
+  const auto all = nlohmann::ordered_json::parse(table->GetData(Request(0, -1)));
+  EXPECT_EQ(all["recordsTotal"], 20000);
+  EXPECT_EQ(all["data"].size(), 20000u);
+  EXPECT_EQ(table->LoadCount(), 1);
+}
+
 TEST_F(DataTableDB, FailedLoadAnswersWithAnErrorAndTheNextRequestLoadsAgain) {
   auto table = NewTable("ITEMS", "NO_SUCH_TABLE");
   for (int attempt = 0; attempt < 2; ++attempt) {
