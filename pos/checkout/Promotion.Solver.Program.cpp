@@ -262,6 +262,7 @@ TAllocationProgram::TOutcome TAllocationProgram::Optimize(int milliseconds, cons
   parameters.presolve = GLP_ON;
   parameters.msg_lev = GLP_MSG_OFF;
   parameters.tm_lim = milliseconds;
+  parameters.gmi_cuts = FCuts ? GLP_ON : GLP_OFF;
   parameters.cb_info = const_cast<std::function<bool()>*>(&stop);
   parameters.cb_func = [](glp_tree* tree, void* info) {
     if ((*static_cast<const std::function<bool()>*>(info))()) glp_ios_terminate(tree);

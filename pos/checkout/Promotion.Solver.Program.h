@@ -66,6 +66,10 @@ public:
   // At least the most any allocation saves on its lines (as Currency::Raw), by the relaxation.
   std::optional<std::int64_t> MostLinesRelaxed(int milliseconds);
 
+  // Gomory cuts in GLPK's branch and bound: on carts of up to about a hundred units they prove the
+  // best allocation much sooner; on larger ones they slow the search for good allocations.
+  void UseCuts(bool cuts) { FCuts = cuts; }
+
 private:
   enum class TOutcome { None, Found, Optimal };
 
@@ -105,4 +109,5 @@ private:
   std::vector<int> FUseColumn;         // per group: that count as a column
   std::vector<TPoolColumns> FPoolColumns;  // per pool; no columns for a pool that cannot apply
   std::vector<std::vector<int>> FFirst;    // [a][b], a < b: 1 when pool a applies before pool b
+  bool FCuts = false;
 };

@@ -17,6 +17,9 @@ constexpr std::size_t MostProgramRecipes = 20'000;
 // A proof by the program may take this part of the budget at most; a search then goes on instead.
 constexpr int ProofsPerBudget = 16;
 
+// Carts up to this many units are solved with Gomory cuts (see TAllocationProgram::UseCuts).
+constexpr int CutsUpToUnits = 120;
+
 }  // namespace
 
 TPlan TPromotionSearch::Greedy(TGreedyRank rank, bool poolsLast) {
@@ -216,15 +219,24 @@ std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thr
   std::vector<TPlan> plans;
   if (S.BudgetShareSpent(share) || FSorted.size() > MostProgramRecipes) return plans;
   TAllocationProgram program(S, FSorted);
+  int units = 0;
+  for (const int count : S.Remaining) units += count;
+  program.UseCuts(units <= CutsUpToUnits);
   // GLPK asks between its steps (nodes of its branch and bound): each counts as work.
   const auto stop = [&] { return S.DeadlineReached(ProgramStepWork) || S.BudgetShareSpent(share); };
-  // Its savings only: settling its rank as well took tens of milliseconds on some carts, and the
-  // proofs of Reaches (which use the program only where it proved this) settle it where needed.
-  const std::optional<TProgramBest> best = program.SolveBest(FPriorityScale / FAppScale, std::numeric_limits<std::int64_t>::max(),
+  // Its rank as well: where GLPK proves it, the search is left only the order among equal plans.
+  const std::optional<TProgramBest> best = program.SolveBest(FPriorityScale / FAppScale, std::numeric_limits<std::int64_t>::min(),
                                                              S.MillisecondsUntilShare(share), stop);
   if (!best) return plans;
   plans.push_back(PlanOf(best->Allocation, true));
   FProgramProves = best->Proof != TProgramBest::TProof::None;
+  FProgramBound = Unbounded;
+  FProgramPlan.reset();
+  if (best->Proof == TProgramBest::TProof::Lines) FProgramBound = BelowSavings(best->LinesRaw);
+  if (best->Proof == TProgramBest::TProof::Whole) {
+    FProgramBound = WeightOf(*best);
+    if (TPlan plan = PlanOf(best->Allocation, false); WeightOf(plan) == FProgramBound) FProgramPlan = plan;
+  }
   if (!FOrderDiscount) return plans;
   std::vector<Currency> worthKeeping;
   for (const Currency t : thresholds) {
@@ -251,10 +263,9 @@ std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::ProgramProof(TP
   }
   TAllocationProgram program(S, FSorted);
   const int milliseconds = std::min(S.MillisecondsUntilShare(1.0), S.BudgetMilliseconds() / ProofsPerBudget);
-  // A plan that saves `lines` weighs less than one that saves more, whatever its rank.
-  const auto below = [&](std::int64_t lines) { return (TPlanWeight(lines) + 1) * FScoreScale - 1; };
-  if (const std::optional<std::int64_t> relaxed = program.MostLinesRelaxed(milliseconds); relaxed && below(*relaxed) < target) {
-    return TProgramProof{below(*relaxed), false};
+  if (const std::optional<std::int64_t> relaxed = program.MostLinesRelaxed(milliseconds);
+      relaxed && BelowSavings(*relaxed) < target) {
+    return TProgramProof{BelowSavings(*relaxed), false, {}};
   }
   // Only plans that save at least this much can reach the target: the rank matters from there.
   const std::int64_t rankFrom = target + 1 > 0 ? std::int64_t((target + FScoreScale) / FScoreScale - 1)
@@ -262,8 +273,10 @@ std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::ProgramProof(TP
   const auto stop = [&] { return S.DeadlineReached(ProgramStepWork); };
   const std::optional<TProgramBest> best = program.SolveBest(FPriorityScale / FAppScale, rankFrom, milliseconds, stop);
   if (!best || best->Proof == TProgramBest::TProof::None) return std::nullopt;
-  if (best->Proof == TProgramBest::TProof::Lines) return TProgramProof{below(best->LinesRaw), false};
-  return TProgramProof{WeightOf(*best), WeightOf(PlanOf(best->Allocation, false)) == WeightOf(*best)};
+  if (best->Proof == TProgramBest::TProof::Lines) return TProgramProof{BelowSavings(best->LinesRaw), false, {}};
+  TPlan plan = PlanOf(best->Allocation, false);
+  if (WeightOf(plan) != WeightOf(*best)) return TProgramProof{WeightOf(*best), false, {}};
+  return TProgramProof{WeightOf(*best), true, plan};
 }
 
 TPlan TPromotionSearch::PlanOf(const TProgramAllocation& allocation, bool complete) {

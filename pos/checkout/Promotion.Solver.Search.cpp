@@ -11,9 +11,14 @@ std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above) {
   FBillMode = billMode;
   FMemo = std::make_unique<TStateMemo<TStateValue>>(&FArena);
   const TPlanWeight bill = BillBound(Currency());
-  const TBranchedBound whole = WholeBound(above + 1 - bill, Unbounded);
-  const TPlanWeight reachable = Whole(whole.Bound + bill);
+  // What the program proved of the whole cart bounds the pass on the lines, not the bill pass. When
+  // it is the weight of a plan in hand, the whole-application bound has nothing left to settle
+  // (on dense carts it took the rest of the budget trying).
+  const TPlanWeight proved = billMode ? Unbounded : FProgramBound;
+  const TBranchedBound whole = proved == above + 1 ? TBranchedBound{proved, true, {}} : WholeBound(above + 1 - bill, Unbounded);
+  const TPlanWeight reachable = std::min(Whole(whole.Bound + bill), proved);
   if (reachable <= above) return std::nullopt;
+  if (!billMode && FProgramPlan && WeightOf(*FProgramPlan) > above) RememberPlan(Currency(), *FProgramPlan);
   std::optional<TPlan> found;
   if (!billMode && !whole.Best.empty()) {
     TPlan allocated = Allocated(whole.Best);
@@ -31,7 +36,8 @@ std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above) {
     if (Descend(Currency(), reachable, plan)) return plan;
     if (S.DeadlineHit()) return found;
   }
-  AddState(Currency(), reachable);
+  if (TStateValue* root = FindState(Currency())) root->High = std::min(root->High, reachable);
+  else AddState(Currency(), reachable);
   const TPlanWeight best = Search(Currency(), above, Unbounded);
   if (!S.DeadlineHit()) {
     if (best <= above) return found;
@@ -409,7 +415,10 @@ bool TPromotionSearch::Reaches(Currency savings, TPlanWeight target) {
       if (!known) known = FindState(savings);  // the search above left it in the memo
       known->High = std::min(known->High, proof->Bound);
       if (proof->Bound < target) return false;
-      if (proof->Reached) return true;
+      if (proof->Reached) {
+        RememberPlan(savings, proof->Plan);
+        return true;
+      }
     }
     if (S.DeadlineHit()) return false;
   }
@@ -424,4 +433,30 @@ TPlan TPromotionSearch::Witness(Currency savings) {
   const TPlan rest = Witness(savings + move->Discount);
   Apply(*move, -1);
   return Extend(rest, move);
+}
+
+void TPromotionSearch::RememberPlan(Currency savings, const TPlan& plan) {
+  std::vector<const TRecipe*> recipes;
+  for (const TPlanNode* node = plan.Recipes; node; node = node->Next) recipes.push_back(node->Recipe);
+  const auto pools = std::stable_partition(recipes.begin(), recipes.end(), [](const TRecipe* r) { return r->PoolIndex < 0; });
+  std::stable_sort(recipes.begin(), pools, [](const TRecipe* a, const TRecipe* b) { return a->Key < b->Key; });
+  TPlanWeight left = WeightOf(plan);
+  std::size_t applied = 0;
+  for (;; ++applied) {
+    TStateValue* known = FindState(savings);
+    if (!known) known = AddState(savings, Unbounded);
+    if (known->Low < left) {
+      known->Low = left;
+      known->Move = applied < recipes.size() ? recipes[applied] : nullptr;
+    }
+    if (applied == recipes.size()) break;
+    left -= RecipeWeight(*recipes[applied]);
+    savings += recipes[applied]->Discount;
+    Apply(*recipes[applied], +1);
+    ++FDepth;
+  }
+  while (applied-- > 0) {
+    --FDepth;
+    Apply(*recipes[applied], -1);
+  }
 }

@@ -76,19 +76,21 @@ public:
   TPlan PoolLast();
 
   // Plans from the whole allocation as an integer program (Promotion.Solver.Program.h), found
-  // until `share` of the budget is spent: first the one that saves the most on its lines, then,
-  // for each minimum-spend threshold that one falls below and might be worth keeping to, the one
-  // that saves the most while leaving at least the threshold to pay. Their scores are line savings.
-  // When GLPK proves the first one's savings the most there are, the program also serves Reaches.
+  // until `share` of the budget is spent: first the one that ranks first (most savings on its
+  // lines, then priority, then fewer applications), then, for each minimum-spend threshold that one
+  // falls below and might be worth keeping to, the one that saves the most while leaving at least
+  // the threshold to pay. Their scores are line savings. When GLPK proves the first one's savings
+  // the most there are, the program also serves Reaches, and what it proved bounds Run's first pass.
   std::vector<TPlan> Programmed(const std::vector<Currency>& thresholds, double share);
 
   // What the integer program proves of the best weight from the current counts: it is at most
   // Bound, and Reached when the program's allocation holds as a plan of that weight (Bound is then
-  // the best weight). Below `target` the proof stops at the savings. Nothing when GLPK proves
-  // nothing in its part of the budget.
+  // the best weight, and Plan that plan). Below `target` the proof stops at the savings. Nothing
+  // when GLPK proves nothing in its part of the budget.
   struct TProgramProof {
     TPlanWeight Bound;
     bool Reached;
+    TPlan Plan;
   };
   std::optional<TProgramProof> ProgramProof(TPlanWeight target);
 
@@ -144,6 +146,9 @@ private:
   // The program's allocation as a plan, its recipes first and then its pools; with `complete`,
   // what is left then goes to the quick allocation. The empty plan when it does not fit.
   TPlan PlanOf(const TProgramAllocation& allocation, bool complete);
+
+  // The most a plan that saves `linesRaw` (as Currency::Raw) on its lines can weigh, whatever its rank.
+  TPlanWeight BelowSavings(std::int64_t linesRaw) const { return (TPlanWeight(linesRaw) + 1) * FScoreScale - 1; }
 
   // The weight of a best proved whole.
   TPlanWeight WeightOf(const TProgramBest& best) const {
@@ -270,6 +275,12 @@ private:
   // The plan the memo's first recipes lead to from the current state.
   TPlan Witness(Currency savings);
 
+  // Every state along `plan` from the current one reaches what is left of its weight: the memo
+  // learns so, its recipes taken in key order (shared pools last, in the plan's order, as their
+  // rewards depend on what the others left), so that Descend, which tries moves in key order,
+  // finds the plan's own moves already known to reach.
+  void RememberPlan(Currency savings, const TPlan& plan);
+
   TPromotionSolverState& S;
   const TOrderDiscountFunction& FOrderDiscount;
   std::pmr::monotonic_buffer_resource FArena;
@@ -310,5 +321,7 @@ private:
   std::size_t FDepth = 0;
   bool FBillMode = false;
   bool FProgramProves = false;  // GLPK proved the whole cart's best savings within its share
+  TPlanWeight FProgramBound = Unbounded;  // what it proved of the whole cart's best weight
+  std::optional<TPlan> FProgramPlan;       // a plan of that weight, when it proved the weight whole
   std::uint64_t FStepsBeforeProgram = 20'000;
 };

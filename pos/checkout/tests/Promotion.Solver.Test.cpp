@@ -456,15 +456,19 @@ struct TPreparedCart {
   }
 
   // The search's best plan on the lines. With `stepsBeforeProgram`, the integer program is
-  // solved first and answers for every null-window search that runs longer.
+  // solved first, its plan is the one in hand as the search starts, and the program answers for
+  // every null-window search that runs longer.
   TPlan Best(std::optional<std::uint64_t> stepsBeforeProgram = std::nullopt) {
     Search->PreparePrices();
+    TPlanWeight above = -1;
     if (stepsBeforeProgram) {
-      EXPECT_FALSE(Search->Programmed({}, 1.0).empty());
+      const std::vector<TPlan> programmed = Search->Programmed({}, 1.0);
+      EXPECT_FALSE(programmed.empty());
+      if (!programmed.empty()) above = std::max(above, Search->WeightOf(programmed.front()) - 1);
       Search->SetStepsBeforeProgram(*stepsBeforeProgram);
     }
-    Search->PrepareGroupBound(0);
-    const std::optional<TPlan> plan = Search->Run(false, -1);
+    Search->PrepareGroupBound(above + 1);
+    const std::optional<TPlan> plan = Search->Run(false, above);
     EXPECT_FALSE(State.DeadlineHit());
     EXPECT_TRUE(plan.has_value());
     return plan.value_or(TPlan{});
@@ -518,6 +522,7 @@ TEST(PromotionSolver, IntegerProgramProvesTheSearchsBestWeight) {
     ASSERT_TRUE(exact.has_value());
     EXPECT_EQ(exact->Bound, best);
     EXPECT_TRUE(exact->Reached);
+    EXPECT_EQ(search.WeightOf(exact->Plan), best);
     for (const TPlanWeight above : {best + 1, best + search.WeightOf(TPlan{Currency(1), 0, 0, nullptr})}) {
       const auto proof = search.ProgramProof(above);
       ASSERT_TRUE(proof.has_value());
