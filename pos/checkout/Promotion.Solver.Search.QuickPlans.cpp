@@ -235,7 +235,7 @@ std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thr
   if (best->Proof == TProgramBest::TProof::Lines) FProgramBound = BelowSavings(best->LinesRaw);
   if (best->Proof == TProgramBest::TProof::Whole) {
     FProgramBound = WeightOf(*best);
-    if (TPlan plan = PlanOf(best->Allocation, false); WeightOf(plan) == FProgramBound) FProgramPlan = plan;
+    FProgramPlan = ProvedPlan(*best);
   }
   if (!FOrderDiscount) return plans;
   std::vector<Currency> worthKeeping;
@@ -274,9 +274,14 @@ std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::ProgramProof(TP
   const std::optional<TProgramBest> best = program.SolveBest(FPriorityScale / FAppScale, rankFrom, milliseconds, stop);
   if (!best || best->Proof == TProgramBest::TProof::None) return std::nullopt;
   if (best->Proof == TProgramBest::TProof::Lines) return TProgramProof{BelowSavings(best->LinesRaw), false, {}};
-  TPlan plan = PlanOf(best->Allocation, false);
-  if (WeightOf(plan) != WeightOf(*best)) return TProgramProof{WeightOf(*best), false, {}};
-  return TProgramProof{WeightOf(*best), true, plan};
+  const std::optional<TPlan> plan = ProvedPlan(*best);
+  return TProgramProof{WeightOf(*best), plan.has_value(), plan.value_or(TPlan{})};
+}
+
+std::optional<TPlan> TPromotionSearch::ProvedPlan(const TProgramBest& best) {
+  TPlan plan = PlanOf(best.Allocation, false);
+  if (WeightOf(plan) != WeightOf(best)) return std::nullopt;
+  return plan;
 }
 
 TPlan TPromotionSearch::PlanOf(const TProgramAllocation& allocation, bool complete) {

@@ -150,6 +150,9 @@ private:
   // The most a plan that saves `linesRaw` (as Currency::Raw) on its lines can weigh, whatever its rank.
   TPlanWeight BelowSavings(std::int64_t linesRaw) const { return (TPlanWeight(linesRaw) + 1) * FScoreScale - 1; }
 
+  // A best proved whole as a plan, when its allocation holds as one of the weight proved.
+  std::optional<TPlan> ProvedPlan(const TProgramBest& best);
+
   // The weight of a best proved whole.
   TPlanWeight WeightOf(const TProgramBest& best) const {
     return TPlanWeight(best.LinesRaw) * FScoreScale + TPlanWeight(best.Rank) * FAppScale;
