@@ -231,6 +231,44 @@ std::optional<TProgramBest> TAllocationProgram::SolveBest(std::int64_t priorityW
   return best;
 }
 
+TProgramReach TAllocationProgram::Reach(std::int64_t priorityWeight, std::int64_t linesFromRaw, std::int64_t rank,
+                                        int milliseconds, const std::function<bool()>& stop) {
+  TProgramReach reach;
+  if (!FProblem) return reach;
+  const auto started = std::chrono::steady_clock::now();
+  const double linesFrom = double(linesFromRaw) / 100.0 - 0.005;  // less half a step for rounding
+  glp_set_row_bnds(FProblem, FLinesRow, GLP_LO, linesFrom, 0);
+  // First any allocation that saves that much, found soonest with the savings as the objective;
+  // most of the time it ranks high enough. Otherwise the one that ranks highest among them.
+  const TOutcome saving = Optimize(milliseconds, stop, linesFrom);
+  if (saving == TOutcome::Infeasible) reach.Proof = TProgramReach::TProof::NoneSaves;
+  if (saving == TOutcome::Found || saving == TOutcome::Optimal) {
+    reach.Allocation = Allocation();
+    if (!reach.Allocation || RankOfSolution(priorityWeight) < rank) {
+      reach.Allocation.reset();
+      SetObjective(true, priorityWeight);
+      const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+      const TOutcome ranking = Optimize(milliseconds - int(spent.count()), stop, double(rank) - 0.5);
+      if (ranking == TOutcome::Found || ranking == TOutcome::Optimal) reach.Allocation = Allocation();
+      if (ranking == TOutcome::Optimal) {
+        reach.Proof = TProgramReach::TProof::Highest;
+        reach.Rank = std::llround(glp_mip_obj_val(FProblem));
+      }
+      if (FProblem) SetObjective(false, priorityWeight);
+    }
+  }
+  if (FProblem) glp_set_row_bnds(FProblem, FLinesRow, GLP_FR, 0, 0);
+  return reach;
+}
+
+std::int64_t TAllocationProgram::RankOfSolution(std::int64_t priorityWeight) const {
+  std::int64_t rank = 0;
+  for (const auto& [column, priority] : FPriorities) {
+    rank += (priority * priorityWeight - 1) * Whole(glp_mip_col_val(FProblem, column));
+  }
+  return rank;
+}
+
 std::optional<std::int64_t> TAllocationProgram::MostLinesRelaxed(int milliseconds) {
   if (!FProblem || milliseconds <= 0) return std::nullopt;
   glp_set_row_bnds(FProblem, FLinesRow, GLP_FR, 0, 0);
@@ -255,22 +293,34 @@ void TAllocationProgram::SetObjective(bool rank, std::int64_t priorityWeight) {
   }
 }
 
-TAllocationProgram::TOutcome TAllocationProgram::Optimize(int milliseconds, const std::function<bool()>& stop) {
+TAllocationProgram::TOutcome TAllocationProgram::Optimize(int milliseconds, const std::function<bool()>& stop,
+                                                          std::optional<double> enough) {
   if (!FProblem || milliseconds <= 0) return TOutcome::None;
+  struct TAsk {
+    const std::function<bool()>& Stop;
+    std::optional<double> Enough;
+  } ask{stop, enough};
   glp_iocp parameters;
   glp_init_iocp(&parameters);
   parameters.presolve = GLP_ON;
   parameters.msg_lev = GLP_MSG_OFF;
   parameters.tm_lim = milliseconds;
   parameters.gmi_cuts = FCuts ? GLP_ON : GLP_OFF;
-  parameters.cb_info = const_cast<std::function<bool()>*>(&stop);
+  parameters.cb_info = &ask;
   parameters.cb_func = [](glp_tree* tree, void* info) {
-    if ((*static_cast<const std::function<bool()>*>(info))()) glp_ios_terminate(tree);
+    const TAsk& ask = *static_cast<const TAsk*>(info);
+    glp_prob* solved = glp_ios_get_prob(tree);
+    const bool found = ask.Enough && glp_mip_status(solved) == GLP_FEAS && glp_mip_obj_val(solved) >= *ask.Enough;
+    if (found || ask.Stop()) glp_ios_terminate(tree);
   };
   TOutcome outcome = TOutcome::None;
   Guarded([&] {
     const int result = glp_intopt(FProblem, &parameters);
     const int status = glp_mip_status(FProblem);
+    if (result == GLP_ENOPFS || (result == 0 && status == GLP_NOFEAS)) {
+      outcome = TOutcome::Infeasible;
+      return;
+    }
     if ((result != 0 && result != GLP_ETMLIM && result != GLP_ESTOP) || (status != GLP_OPT && status != GLP_FEAS)) return;
     outcome = result == 0 && status == GLP_OPT ? TOutcome::Optimal : TOutcome::Found;
   });

@@ -44,6 +44,16 @@ struct TProgramBest {
   std::int64_t Rank = 0;      // when proved whole
 };
 
+// Whether some allocation saves at least a given amount on its lines at a given rank or more:
+// the allocation found, if any (the first found of that rank, or the highest ranked), and how far
+// GLPK settled the question: not at all, that none saves that much, or that none ranks above Rank.
+struct TProgramReach {
+  enum class TProof { None, NoneSaves, Highest };
+  std::optional<TProgramAllocation> Allocation;
+  TProof Proof = TProof::None;
+  std::int64_t Rank = 0;  // when Highest
+};
+
 class TAllocationProgram {
 public:
   // For the counts `state` has now. `recipes`: the recipes that are not shared pools'.
@@ -63,6 +73,11 @@ public:
   std::optional<TProgramBest> SolveBest(std::int64_t priorityWeight, std::int64_t rankFromLinesRaw, int milliseconds,
                                         const std::function<bool()>& stop);
 
+  // Among the allocations that save at least `linesFromRaw` on their lines, one whose rank is at
+  // least `rank`: GLPK stops at the first one it finds.
+  TProgramReach Reach(std::int64_t priorityWeight, std::int64_t linesFromRaw, std::int64_t rank, int milliseconds,
+                      const std::function<bool()>& stop);
+
   // At least the most any allocation saves on its lines (as Currency::Raw), by the relaxation.
   std::optional<std::int64_t> MostLinesRelaxed(int milliseconds);
 
@@ -71,15 +86,18 @@ public:
   void UseCuts(bool cuts) { FCuts = cuts; }
 
 private:
-  enum class TOutcome { None, Found, Optimal };
+  enum class TOutcome { None, Found, Optimal, Infeasible };
 
-  TOutcome Optimize(int milliseconds, const std::function<bool()>& stop);
+  // With `enough`, GLPK stops at the first allocation whose objective comes to at least that.
+  TOutcome Optimize(int milliseconds, const std::function<bool()>& stop, std::optional<double> enough = std::nullopt);
   // Runs GLPK calls with a hook that jumps out of an internal error instead of ending the
   // process; the program is gone after one.
   template <typename TCall>
   void Guarded(TCall call);
   // The solution read as an allocation; nothing when its pools have no order (a cycle).
   std::optional<TProgramAllocation> Allocation() const;
+  // The rank of the solution found (see TProgramBest).
+  std::int64_t RankOfSolution(std::int64_t priorityWeight) const;
   // Objective coefficients: per column, its savings in cents or its part of the rank.
   void SetObjective(bool rank, std::int64_t priorityWeight);
 

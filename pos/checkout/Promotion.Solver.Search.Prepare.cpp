@@ -21,6 +21,7 @@ TPromotionSearch::TPromotionSearch(TPromotionSolverState& state, const TOrderDis
   while (FAppScale < 4 * (TPlanWeight(units) + 1)) FAppScale *= 2;
   FPriorityScale = FAppScale * (units + 1);
   FScoreScale = (2 * priority * units + 1) * FPriorityScale + FAppScale;
+  FRankHigh = priority * units * FPriorityScale;
   if (FOrderDiscount) PrepareBillBound(thresholds);
 }
 

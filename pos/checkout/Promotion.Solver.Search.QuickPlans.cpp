@@ -10,6 +10,11 @@ namespace {
 
 constexpr unsigned ProgramStepWork = 64;
 
+// For a divisor above zero, whatever the sign of the dividend.
+TPlanWeight DivideRoundingUp(TPlanWeight dividend, TPlanWeight divisor) {
+  return dividend / divisor + (dividend % divisor > 0 ? 1 : 0);
+}
+
 // Beyond this many recipes GLPK takes longer than a budget to solve even the relaxation, and
 // setting the program up is not counted towards the clock.
 constexpr std::size_t MostProgramRecipes = 20'000;
@@ -120,7 +125,7 @@ TPlan TPromotionSearch::RoundedFrom(const std::vector<long double>& recipeAmount
   return plan;
 }
 
-TPlan TPromotionSearch::PoolLast() {
+TPlan TPromotionSearch::PoolLast(double share) {
   // One entry per pool and price its rewards may reach.
   struct TLevel {
     std::size_t Pool;
@@ -147,8 +152,8 @@ TPlan TPromotionSearch::PoolLast() {
   // them all at every level: first every eighth of the range at every level, then halving steps
   // around the best number of each level, best levels first. Each try is a small branch and
   // bound, and a cart with several pools and many price levels can spend most of the budget on
-  // them: they stop at an eighth of it, leaving the rest to the search.
-  const auto enough = [this] { return S.DeadlineReached() || S.BudgetShareSpent(0.125); };
+  // them: they stop at their share, leaving the rest to the search.
+  const auto enough = [&] { return S.DeadlineReached() || S.BudgetShareSpent(share); };
   TPlan best;
   const auto tryAt = [&](TLevel& level, int applications) {
     TPlan plan = PoolLastAt(level.Pool, level.Top, applications);
@@ -230,6 +235,7 @@ std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thr
   if (!best) return plans;
   plans.push_back(PlanOf(best->Allocation, true));
   FProgramProves = best->Proof != TProgramBest::TProof::None;
+  FProgramPlanSavesMost = FProgramProves && plans.front().Score.Raw() == best->LinesRaw;
   FProgramBound = Unbounded;
   FProgramPlan.reset();
   if (best->Proof == TProgramBest::TProof::Lines) FProgramBound = BelowSavings(best->LinesRaw);
@@ -267,15 +273,21 @@ std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::ProgramProof(TP
       relaxed && BelowSavings(*relaxed) < target) {
     return TProgramProof{BelowSavings(*relaxed), false, {}};
   }
-  // Only plans that save at least this much can reach the target: the rank matters from there.
-  const std::int64_t rankFrom = target + 1 > 0 ? std::int64_t((target + FScoreScale) / FScoreScale - 1)
-                                               : std::numeric_limits<std::int64_t>::min();
+  // The least savings a plan of the target's weight can have, and the rank it then needs. Nothing
+  // saves more than that: it would weigh more than the target.
+  const TPlanWeight lines = DivideRoundingUp(target - FRankHigh, FScoreScale);
+  const std::int64_t linesFrom = std::int64_t(lines);
+  const std::int64_t rank = std::int64_t(DivideRoundingUp(target - lines * FScoreScale, FAppScale));
   const auto stop = [&] { return S.DeadlineReached(ProgramStepWork); };
-  const std::optional<TProgramBest> best = program.SolveBest(FPriorityScale / FAppScale, rankFrom, milliseconds, stop);
-  if (!best || best->Proof == TProgramBest::TProof::None) return std::nullopt;
-  if (best->Proof == TProgramBest::TProof::Lines) return TProgramProof{BelowSavings(best->LinesRaw), false, {}};
-  const std::optional<TPlan> plan = ProvedPlan(*best);
-  return TProgramProof{WeightOf(*best), plan.has_value(), plan.value_or(TPlan{})};
+  const TProgramReach reach = program.Reach(FPriorityScale / FAppScale, linesFrom, rank, milliseconds, stop);
+  if (reach.Proof == TProgramReach::TProof::NoneSaves) return TProgramProof{BelowSavings(linesFrom - 1), false, {}};
+  if (reach.Allocation) {
+    TPlan plan = PlanOf(*reach.Allocation, false);
+    if (WeightOf(plan) >= target) return TProgramProof{target, true, std::move(plan)};
+  }
+  if (reach.Proof != TProgramReach::TProof::Highest) return std::nullopt;
+  const TPlanWeight highest = TPlanWeight(linesFrom) * FScoreScale + TPlanWeight(reach.Rank) * FAppScale;
+  return TProgramProof{std::max(BelowSavings(linesFrom - 1), highest), false, {}};
 }
 
 std::optional<TPlan> TPromotionSearch::ProvedPlan(const TProgramBest& best) {

@@ -72,8 +72,9 @@ public:
   // For every pool, price its rewards may reach and number of its applications (all of them, or on
   // large carts a spread of them refined around the best): the other rules allocated by the
   // whole-application bound with the pool's rewards and buys held back and every pool unit cheaper
-  // than that price taken, then replayed as a plan with the pool last.
-  TPlan PoolLast();
+  // than that price taken, then replayed as a plan with the pool last. Until `share` of the budget
+  // is spent.
+  TPlan PoolLast(double share);
 
   // Plans from the whole allocation as an integer program (Promotion.Solver.Program.h), found
   // until `share` of the budget is spent: first the one that ranks first (most savings on its
@@ -82,11 +83,13 @@ public:
   // the threshold to pay. Their scores are line savings. When GLPK proves the first one's savings
   // the most there are, the program also serves Reaches, and what it proved bounds Run's first pass.
   std::vector<TPlan> Programmed(const std::vector<Currency>& thresholds, double share);
+  // Whether the program's first plan is proved to save the most there is: no quick plan saves more.
+  bool ProgramPlanSavesMost() const { return FProgramPlanSavesMost; }
 
-  // What the integer program proves of the best weight from the current counts: it is at most
-  // Bound, and Reached when the program's allocation holds as a plan of that weight (Bound is then
-  // the best weight, and Plan that plan). Below `target` the proof stops at the savings. Nothing
-  // when GLPK proves nothing in its part of the budget.
+  // Whether the best weight from the current counts, known to be at most `target`, is `target`,
+  // as far as the integer program settles it: the best weight is at most Bound, and Reached when
+  // the program met an allocation that holds as a plan of at least `target` (Plan). Nothing when
+  // GLPK settles nothing in its part of the budget.
   struct TProgramProof {
     TPlanWeight Bound;
     bool Reached;
@@ -148,7 +151,7 @@ private:
   TPlan PlanOf(const TProgramAllocation& allocation, bool complete);
 
   // The most a plan that saves `linesRaw` (as Currency::Raw) on its lines can weigh, whatever its rank.
-  TPlanWeight BelowSavings(std::int64_t linesRaw) const { return (TPlanWeight(linesRaw) + 1) * FScoreScale - 1; }
+  TPlanWeight BelowSavings(std::int64_t linesRaw) const { return TPlanWeight(linesRaw) * FScoreScale + FRankHigh; }
 
   // A best proved whole as a plan, when its allocation holds as one of the weight proved.
   std::optional<TPlan> ProvedPlan(const TProgramBest& best);
@@ -270,9 +273,10 @@ private:
   // False when the budget runs out first.
   bool Descend(Currency savings, TPlanWeight target, TPlan& plan);
 
-  // Whether a plan of weight `target` is reachable from the current state: what the memo knows,
-  // else the whole-application bound, else a null-window search; where the program serves and that
-  // search runs long, the program's proof first. What is learnt stays in the memo.
+  // Whether a plan of weight `target` is reachable from the current state, where no plan weighs
+  // more (Descend asks only that): what the memo knows, else the whole-application bound, else a
+  // null-window search; where the program serves and that search runs long, the program's proof
+  // first. What is learnt stays in the memo.
   bool Reaches(Currency savings, TPlanWeight target);
 
   // The plan the memo's first recipes lead to from the current state.
@@ -291,6 +295,7 @@ private:
   TPlanWeight FScoreScale = 1;
   TPlanWeight FPriorityScale = 1;
   TPlanWeight FAppScale = 1;
+  TPlanWeight FRankHigh = 0;  // the most priority and applications add to a plan's weight
   std::vector<const TRecipe*> FSorted;  // the recipe list in candidate order
   std::vector<TMove> FMoves;            // the recipe list, least slack first
   std::vector<TPlanWeight> FPrices;     // per group, see PrepareBound
@@ -324,6 +329,7 @@ private:
   std::size_t FDepth = 0;
   bool FBillMode = false;
   bool FProgramProves = false;  // GLPK proved the whole cart's best savings within its share
+  bool FProgramPlanSavesMost = false;  // and the program's first plan saves that much
   TPlanWeight FProgramBound = Unbounded;  // what it proved of the whole cart's best weight
   std::optional<TPlan> FProgramPlan;       // a plan of that weight, when it proved the weight whole
   std::uint64_t FStepsBeforeProgram = 20'000;

@@ -48,6 +48,7 @@ void Release(TSolverWork work) {
 // allocation than the quick plans in a part of the budget. Smaller carts are always settled.
 constexpr int ProgrammedFromUnits = 20;
 constexpr double ProgrammedShare = 0.3;
+constexpr double PoolLastShare = 0.125;
 
 }  // namespace
 
@@ -87,12 +88,14 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   for (const bool poolsLast : {false, true}) {
     if (!poolsLast || !state.Pools.empty()) keep(search.Rounded(poolsLast));
   }
-  keep(search.PoolLast());
   // The whole allocation as an integer program, before the search takes the rest of the budget
   // (with the program's plan in hand, the search skips more of what cannot beat it).
   std::vector<TPlan> programmed;
-  if (int(units.size()) >= ProgrammedFromUnits) programmed = search.Programmed(thresholds, ProgrammedShare);
+  const bool programs = int(units.size()) >= ProgrammedFromUnits;
+  if (programs) programmed = search.Programmed(thresholds, ProgrammedShare);
   if (!programmed.empty()) keep(programmed.front());
+  // Plans with the pools last, unless the program's plan is proved to save the most there is.
+  if (!search.ProgramPlanSavesMost()) keep(search.PoolLast((programs ? ProgrammedShare : 0.0) + PoolLastShare));
   TPlan best = IsBetterPlan(incumbent, quick) ? incumbent : quick;
   if (!state.DeadlineHit()) {
     search.PrepareGroupBound(search.WeightOf(best));
