@@ -21,6 +21,15 @@ double Cents(Currency amount) { return double(amount.Raw()) / 100.0; }
 
 int Whole(double value) { return int(std::lround(value)); }
 
+// What is left of `milliseconds` counted from `started`.
+int MillisecondsLeft(std::chrono::steady_clock::time_point started, int milliseconds) {
+  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  return milliseconds - int(spent.count());
+}
+
+// What an application of a rule of this priority adds to an allocation's rank (see TProgramBest).
+std::int64_t RankOfApplication(int priority, std::int64_t priorityWeight) { return priority * priorityWeight - 1; }
+
 }  // namespace
 
 TAllocationProgram::TAllocationProgram(const TPromotionSolverState& state, const std::vector<const TRecipe*>& recipes)
@@ -216,8 +225,7 @@ std::optional<TProgramBest> TAllocationProgram::SolveBest(std::int64_t priorityW
   // Savings are whole hundredths of a cent: the best ones kept, less half a step for rounding.
   glp_set_row_bnds(FProblem, FLinesRow, GLP_LO, cents - 0.005, 0);
   SetObjective(true, priorityWeight);
-  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-  if (Optimize(milliseconds - int(spent.count()), stop) == TOutcome::Optimal) {
+  if (Optimize(MillisecondsLeft(started, milliseconds), stop) == TOutcome::Optimal) {
     if ((allocation = Allocation())) {
       best.Allocation = std::move(*allocation);
       best.Proof = TProgramBest::TProof::Whole;
@@ -247,8 +255,7 @@ TProgramReach TAllocationProgram::Reach(std::int64_t priorityWeight, std::int64_
     if (!reach.Allocation || RankOfSolution(priorityWeight) < rank) {
       reach.Allocation.reset();
       SetObjective(true, priorityWeight);
-      const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-      const TOutcome ranking = Optimize(milliseconds - int(spent.count()), stop, double(rank) - 0.5);
+      const TOutcome ranking = Optimize(MillisecondsLeft(started, milliseconds), stop, double(rank) - 0.5);
       if (ranking == TOutcome::Found || ranking == TOutcome::Optimal) reach.Allocation = Allocation();
       if (ranking == TOutcome::Optimal) {
         reach.Proof = TProgramReach::TProof::Highest;
@@ -264,7 +271,7 @@ TProgramReach TAllocationProgram::Reach(std::int64_t priorityWeight, std::int64_
 std::int64_t TAllocationProgram::RankOfSolution(std::int64_t priorityWeight) const {
   std::int64_t rank = 0;
   for (const auto& [column, priority] : FPriorities) {
-    rank += (priority * priorityWeight - 1) * Whole(glp_mip_col_val(FProblem, column));
+    rank += RankOfApplication(priority, priorityWeight) * Whole(glp_mip_col_val(FProblem, column));
   }
   return rank;
 }
@@ -288,7 +295,7 @@ std::optional<std::int64_t> TAllocationProgram::MostLinesRelaxed(int millisecond
 void TAllocationProgram::SetObjective(bool rank, std::int64_t priorityWeight) {
   for (const auto& [column, cents] : FLineCents) glp_set_obj_coef(FProblem, column, rank ? 0.0 : cents);
   for (const auto& [column, priority] : FPriorities) {
-    const double rankCoefficient = double(priority * priorityWeight - 1);
+    const double rankCoefficient = double(RankOfApplication(priority, priorityWeight));
     glp_set_obj_coef(FProblem, column, rank ? rankCoefficient : 0.0);
   }
 }

@@ -286,8 +286,7 @@ std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::ProgramProof(TP
     if (WeightOf(plan) >= target) return TProgramProof{target, true, std::move(plan)};
   }
   if (reach.Proof != TProgramReach::TProof::Highest) return std::nullopt;
-  const TPlanWeight highest = TPlanWeight(linesFrom) * FScoreScale + TPlanWeight(reach.Rank) * FAppScale;
-  return TProgramProof{std::max(BelowSavings(linesFrom - 1), highest), false, {}};
+  return TProgramProof{std::max(BelowSavings(linesFrom - 1), ProgramWeight(linesFrom, reach.Rank)), false, {}};
 }
 
 std::optional<TPlan> TPromotionSearch::ProvedPlan(const TProgramBest& best) {

@@ -157,8 +157,11 @@ private:
   std::optional<TPlan> ProvedPlan(const TProgramBest& best);
 
   // The weight of a best proved whole.
-  TPlanWeight WeightOf(const TProgramBest& best) const {
-    return TPlanWeight(best.LinesRaw) * FScoreScale + TPlanWeight(best.Rank) * FAppScale;
+  TPlanWeight WeightOf(const TProgramBest& best) const { return ProgramWeight(best.LinesRaw, best.Rank); }
+
+  // The weight of an allocation of the program that saves `linesRaw` at rank `rank`.
+  TPlanWeight ProgramWeight(std::int64_t linesRaw, std::int64_t rank) const {
+    return TPlanWeight(linesRaw) * FScoreScale + TPlanWeight(rank) * FAppScale;
   }
 
   // Keeps a pool recipe a quick plan took until the call ends, counting its memory.
