@@ -62,6 +62,17 @@ public:
       FRichest[c] = c;
     }
     std::stable_sort(FRichest.begin(), FRichest.end(), [&](std::size_t a, std::size_t b) { return perUnit[a] > perUnit[b]; });
+    FCutTimes.resize(cuts.size());
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+      FCutTimes[k].resize(columns.size());
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        int taken = 0;
+        for (const auto& [group, count] : columns[c].Takes) {
+          if (std::binary_search(cuts[k].Groups.begin(), cuts[k].Groups.end(), group)) taken += count;
+        }
+        FCutTimes[k][c] = taken / cuts[k].Divisor;
+      }
+    }
   }
 
   TBranchedBound Run(const std::vector<int>& capacity, TPlanWeight top) {
@@ -165,7 +176,7 @@ private:
       rows.push_back(static_cast<long double>(FRoom[c]));
     }
     columns.resize(count);
-    for (const TWholeCut& cut : FCuts) AddCut(cut, node.Capacity, rows, columns);
+    for (std::size_t k = 0; k < FCuts.size(); ++k) AddCut(k, node.Capacity, rows, columns);
     const TRelaxation relaxation = SolveRelaxation(rows, columns, FStop);
     const std::vector<TPlanWeight> prices = UnitPrices(rows.size(), relaxation.Prices, FWeightPerValue, columns);
     TPlanWeight bound = node.Fixed;
@@ -205,19 +216,17 @@ private:
 
   // The cut as a row of the node's program: the applications of the columns over what the node
   // leaves of the cut's groups, all counted whole.
-  static void AddCut(const TWholeCut& cut, const std::vector<int>& capacity, std::vector<long double>& rows,
-                     std::vector<TBoundColumn>& columns) {
+  void AddCut(std::size_t k, const std::vector<int>& capacity, std::vector<long double>& rows,
+              std::vector<TBoundColumn>& columns) const {
+    const TWholeCut& cut = FCuts[k];
     int units = 0;
     for (int g : cut.Groups) units += capacity[std::size_t(g)];
     const int row = int(rows.size());
     bool binds = false;
-    for (TBoundColumn& column : columns) {
-      int taken = 0;
-      for (const auto& [group, count] : column.Takes) {
-        if (group < int(capacity.size()) && std::binary_search(cut.Groups.begin(), cut.Groups.end(), group)) taken += count;
-      }
-      if (taken < cut.Divisor) continue;
-      column.Takes.emplace_back(row, taken / cut.Divisor);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const int times = FCutTimes[k][FOrigin[i]];
+      if (times == 0) continue;
+      columns[i].Takes.emplace_back(row, times);
       binds = true;
     }
     if (binds) rows.push_back(static_cast<long double>(units / cut.Divisor));
@@ -280,6 +289,7 @@ private:
   std::vector<int> FRoom;          // per column while a node is looked at, INT_MAX: unlimited
   std::vector<std::pair<int, int>> FLevels;  // per shared pool, every level its applications reach
   std::vector<std::size_t> FRichest;
+  std::vector<std::vector<int>> FCutTimes;  // per cut and column: what one application counts in the cut
   std::vector<long double> FRows;     // the program of the node being looked at
   std::vector<TBoundColumn> FProgram;
   std::vector<std::size_t> FOrigin;   // per column of FProgram, its column of FColumns
