@@ -292,11 +292,56 @@ std::optional<std::int64_t> TAllocationProgram::MostLinesRelaxed(int millisecond
   return std::int64_t(std::floor(*cents * 100 + 1e-6));
 }
 
+std::optional<TProgramRelaxed> TAllocationProgram::Relaxed(int milliseconds) {
+  if (!FProblem || milliseconds <= 0) return std::nullopt;
+  glp_set_row_bnds(FProblem, FLinesRow, GLP_FR, 0, 0);
+  glp_smcp parameters;
+  glp_init_smcp(&parameters);
+  parameters.msg_lev = GLP_MSG_OFF;
+  parameters.tm_lim = milliseconds;
+  // Without the presolver, which keeps the final basis only for some programs: the losses need
+  // every column's status and reduced cost.
+  bool solved = false;
+  Guarded([&] {
+    glp_adv_basis(FProblem, 0);
+    solved = glp_simplex(FProblem, &parameters) == 0 && glp_get_status(FProblem) == GLP_OPT;
+  });
+  if (!solved) return std::nullopt;
+  // At the optimum of a maximum, a column at its lower bound has a reduced cost of zero or below,
+  // one at its upper bound zero or above; what rounding left of the other sign is dropped.
+  const auto loss = [&](int column) -> TColumnLoss {
+    if (!column) return {};
+    const double reduced = glp_get_col_dual(FProblem, column);
+    switch (glp_get_col_stat(FProblem, column)) {
+      case GLP_NL: return {std::max(0.0, -reduced), Whole(glp_get_col_lb(FProblem, column)), true};
+      case GLP_NU: return {std::max(0.0, reduced), Whole(glp_get_col_ub(FProblem, column)), false};
+      default: return {};
+    }
+  };
+  TProgramRelaxed relaxed;
+  relaxed.Lines = glp_get_obj_val(FProblem);
+  for (std::size_t i = 0; i < FRecipes; ++i) relaxed.Recipes.push_back(loss(FFirstRecipe + int(i)));
+  relaxed.Pools.resize(FPoolColumns.size());
+  for (std::size_t p = 0; p < FPoolColumns.size(); ++p) {
+    const TPoolColumns& columns = FPoolColumns[p];
+    relaxed.Pools[p].Applications = loss(columns.Applications);
+    for (const int column : columns.Rewards) relaxed.Pools[p].Rewards.push_back(loss(column));
+    for (const int column : columns.Buys) relaxed.Pools[p].Buys.push_back(loss(column));
+  }
+  return relaxed;
+}
+
 void TAllocationProgram::SetObjective(bool rank, std::int64_t priorityWeight) {
-  for (const auto& [column, cents] : FLineCents) glp_set_obj_coef(FProblem, column, rank ? 0.0 : cents);
+  // A recipe's column both saves and counts as applications: both objectives are cleared before
+  // either is set, or going back to the savings would leave the recipes worth nothing.
+  for (const auto& [column, cents] : FLineCents) glp_set_obj_coef(FProblem, column, 0.0);
+  for (const auto& [column, priority] : FPriorities) glp_set_obj_coef(FProblem, column, 0.0);
+  if (!rank) {
+    for (const auto& [column, cents] : FLineCents) glp_set_obj_coef(FProblem, column, cents);
+    return;
+  }
   for (const auto& [column, priority] : FPriorities) {
-    const double rankCoefficient = double(RankOfApplication(priority, priorityWeight));
-    glp_set_obj_coef(FProblem, column, rank ? rankCoefficient : 0.0);
+    glp_set_obj_coef(FProblem, column, double(RankOfApplication(priority, priorityWeight)));
   }
 }
 

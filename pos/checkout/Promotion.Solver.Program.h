@@ -54,6 +54,28 @@ struct TProgramReach {
   std::int64_t Rank = 0;  // when Highest
 };
 
+// How much less than the relaxation's optimum an allocation can save at most, for the value it
+// gives one column: the column's reduced cost times its distance from the bound the optimum
+// leaves it at. The losses of several columns add up.
+struct TColumnLoss {
+  double Rate = 0;  // cents per unit of distance, never negative
+  int Bound = 0;
+  bool Up = true;   // the optimum leaves the column at its lower bound (else at its upper)
+  double At(int value) const { return Rate * double(Up ? value - Bound : Bound - value); }
+};
+
+// The relaxation at its optimum (its savings in cents), as a bound for the allocations that give
+// some columns set values: none saves more than Lines less the losses of those columns.
+struct TProgramRelaxed {
+  struct TPool {
+    TColumnLoss Applications;
+    std::vector<TColumnLoss> Rewards, Buys;  // per entry of the pool's Groups; empty when it cannot apply
+  };
+  double Lines = 0;
+  std::vector<TColumnLoss> Recipes;  // per recipe the program was given
+  std::vector<TPool> Pools;
+};
+
 class TAllocationProgram {
 public:
   // For the counts `state` has now. `recipes`: the recipes that are not shared pools'.
@@ -80,6 +102,10 @@ public:
 
   // At least the most any allocation saves on its lines (as Currency::Raw), by the relaxation.
   std::optional<std::int64_t> MostLinesRelaxed(int milliseconds);
+
+  // The relaxation of the savings solved to its optimum, with each column's loss; nothing when
+  // that takes longer than `milliseconds`.
+  std::optional<TProgramRelaxed> Relaxed(int milliseconds);
 
   // Gomory cuts in GLPK's branch and bound: on carts of up to about a hundred units they prove the
   // best allocation much sooner; on larger ones they slow the search for good allocations.

@@ -232,6 +232,9 @@ std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thr
   // Its rank as well: where GLPK proves it, the search is left only the order among equal plans.
   const std::optional<TProgramBest> best = program.SolveBest(FPriorityScale / FAppScale, std::numeric_limits<std::int64_t>::min(),
                                                              S.MillisecondsUntilShare(share), stop);
+  FProgramRelaxed = program.Relaxed(S.MillisecondsUntilShare(1.0) / ProofsPerBudget);
+  FProgramRecipe.clear();
+  for (std::size_t i = 0; i < FSorted.size(); ++i) FProgramRecipe.emplace(FSorted[i], i);
   if (!best) return plans;
   plans.push_back(PlanOf(best->Allocation, true));
   FProgramProves = best->Proof != TProgramBest::TProof::None;

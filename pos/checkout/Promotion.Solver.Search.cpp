@@ -1,6 +1,7 @@
 #include "Promotion.Solver.Search.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -348,6 +349,10 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
     plan = BasePlan(savings);
     return true;
   }
+  if (FDepth == 0) {
+    FDescendTarget = target;
+    FDescendLoss = 0;
+  }
   std::vector<TMove> moves;
   TWorkCounter work(S);
   for (const TMove& move : FMoves) {
@@ -373,6 +378,12 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
     if (work.Step()) return false;
     if (chosen && move.Recipe->Key != chosen->Recipes->Recipe->Key) break;
     if (Whole(std::min(FBound - move.Slack, move.Weight + GroupBoundAfter(*move.Recipe)) + bill) < target) continue;
+    const double lossBefore = FDescendLoss;
+    FDescendLoss += LossOf(*move.Recipe);
+    if (RelaxationRulesOut(FDescendLoss)) {
+      FDescendLoss = lossBefore;
+      continue;
+    }
     const TPlanWeight rest = target - move.Weight;
     const Currency after = savings + move.Recipe->Discount;
     Apply(*move.Recipe, +1);
@@ -382,6 +393,7 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
     const bool done = reaches && Descend(after, rest, tail);
     --FDepth;
     Apply(*move.Recipe, -1);
+    FDescendLoss = lossBefore;
     if (S.DeadlineHit()) return false;
     if (!done) continue;
     const TPlan extended = Extend(tail, move.Recipe);
@@ -390,6 +402,35 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
   if (!chosen) return false;
   plan = *chosen;
   return true;
+}
+
+double TPromotionSearch::LossOf(const TRecipe& recipe) const {
+  if (!FProgramRelaxed) return 0;
+  if (recipe.PoolIndex < 0) {
+    // The plan applies the recipe at least once more: only a recipe the optimum leaves out loses.
+    const auto found = FProgramRecipe.find(&recipe);
+    if (found == FProgramRecipe.end()) return 0;
+    const TColumnLoss& loss = FProgramRelaxed->Recipes[found->second];
+    return loss.Up ? loss.Rate : 0.0;
+  }
+  // A pool applies once: the move sets all of its columns.
+  const TProgramRelaxed::TPool& pool = FProgramRelaxed->Pools[std::size_t(recipe.PoolIndex)];
+  if (pool.Rewards.empty()) return 0;
+  double loss = pool.Applications.At(recipe.Applications);
+  const std::vector<int>& groups = S.Pools[std::size_t(recipe.PoolIndex)].Groups;
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    const std::size_t g = std::size_t(groups[i]);
+    loss += pool.Rewards[i].At(recipe.Rewards[g]) + pool.Buys[i].At(recipe.Used[g] - recipe.Rewards[g]);
+  }
+  return loss;
+}
+
+bool TPromotionSearch::RelaxationRulesOut(double loss) const {
+  if (FBillMode || !FProgramRelaxed) return false;
+  // In hundredths of a cent, rounded up with room for the relaxation's rounding.
+  const double most = (FProgramRelaxed->Lines - loss) * 100.0;
+  const std::int64_t mostRaw = std::int64_t(std::floor(most + 1.0 + 1e-7 * std::abs(most)));
+  return BelowSavings(mostRaw) < FDescendTarget;
 }
 
 bool TPromotionSearch::Reaches(Currency savings, TPlanWeight target) {

@@ -82,6 +82,7 @@ public:
   // falls below and might be worth keeping to, the one that saves the most while leaving at least
   // the threshold to pay. Their scores are line savings. When GLPK proves the first one's savings
   // the most there are, the program also serves Reaches, and what it proved bounds Run's first pass.
+  // Its relaxation, solved once, tells Descend the moves through which no plan saves enough.
   std::vector<TPlan> Programmed(const std::vector<Currency>& thresholds, double share);
   // Whether the program's first plan is proved to save the most there is: no quick plan saves more.
   bool ProgramPlanSavesMost() const { return FProgramPlanSavesMost; }
@@ -270,6 +271,13 @@ private:
   // plan met, so that a search cut short by the budget still has a plan to give.
   TPlanWeight Search(Currency savings, TPlanWeight alpha, TPlanWeight beta);
 
+  // What the program's relaxation says a plan through `recipe` saves less than its optimum.
+  double LossOf(const TRecipe& recipe) const;
+
+  // Whether the program's relaxation shows that no plan from the start whose recipes lose `loss`
+  // in all (see LossOf) weighs FDescendTarget. Outside the bill pass only.
+  bool RelaxationRulesOut(double loss) const;
+
   // The best plan from the current state, whose weight is known to be `target`: the first move
   // in key order that still reaches it, then the same from there. Moves whose keys are the same
   // text (rules of different kinds sharing a key) are all followed and their plans compared.
@@ -336,4 +344,8 @@ private:
   TPlanWeight FProgramBound = Unbounded;  // what it proved of the whole cart's best weight
   std::optional<TPlan> FProgramPlan;       // a plan of that weight, when it proved the weight whole
   std::uint64_t FStepsBeforeProgram = 20'000;
+  std::optional<TProgramRelaxed> FProgramRelaxed;  // of the program at the start, when solved
+  std::unordered_map<const TRecipe*, std::size_t> FProgramRecipe;  // the program's index of each recipe
+  TPlanWeight FDescendTarget = 0;  // the weight Descend settles the plan of, from the start
+  double FDescendLoss = 0;         // what the moves Descend followed from the start lose
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <random>
@@ -532,6 +533,57 @@ TEST(PromotionSolver, IntegerProgramProvesTheSearchsBestWeight) {
     saving += found.Score > Currency();
   }
   EXPECT_GT(saving, 75);
+}
+
+// What the relaxation's losses say an allocation saves at most: its optimum less the loss of every
+// column at the allocation's value.
+double MostSavedByRelaxation(const TPromotionSolverState& state, const TProgramRelaxed& relaxed,
+                             const TProgramAllocation& allocation) {
+  double most = relaxed.Lines;
+  for (std::size_t i = 0; i < allocation.Recipes.size(); ++i) most -= relaxed.Recipes[i].At(allocation.Recipes[i]);
+  for (std::size_t p = 0; p < relaxed.Pools.size(); ++p) {
+    const TProgramRelaxed::TPool& pool = relaxed.Pools[p];
+    if (pool.Rewards.empty()) continue;
+    const auto applied = std::find_if(allocation.Pools.begin(), allocation.Pools.end(),
+                                      [&](const TProgramPool& part) { return part.Pool == int(p); });
+    int rewards = 0;
+    for (std::size_t i = 0; i < pool.Rewards.size(); ++i) {
+      const std::size_t g = std::size_t(state.Pools[p].Groups[i]);
+      const int reward = applied == allocation.Pools.end() ? 0 : applied->Rewards[g];
+      const int buy = applied == allocation.Pools.end() ? 0 : applied->Buys[g];
+      most -= pool.Rewards[i].At(reward) + pool.Buys[i].At(buy);
+      rewards += reward;
+    }
+    most -= pool.Applications.At(rewards / state.Pools[p].RewardQty);
+  }
+  return most;
+}
+
+// The relaxation bounds every allocation, the best one too with what its columns lose, and says
+// the same after the best one was ranked (the rank's objective set and then taken back) as before.
+TEST(PromotionSolver, ProgramRelaxationBoundsTheBestAllocation) {
+  std::mt19937 random(20261222);
+  const auto never = [] { return false; };
+  int losing = 0;
+  for (int i = 0; i < 150; ++i) {
+    SCOPED_TRACE(i);
+    TPreparedCart prepared(RandomDenseCart(random));
+    std::vector<const TRecipe*> recipes;
+    for (const TRecipePtr& recipe : prepared.State.RecipeList) recipes.push_back(recipe.get());
+    TAllocationProgram ranked(prepared.State, recipes);
+    TAllocationProgram fresh(prepared.State, recipes);
+    const std::optional<TProgramBest> best = ranked.SolveBest(1000, std::numeric_limits<std::int64_t>::min(), 60'000, never);
+    ASSERT_TRUE(best.has_value());
+    ASSERT_EQ(best->Proof, TProgramBest::TProof::Whole);
+    const std::optional<TProgramRelaxed> after = ranked.Relaxed(60'000);
+    const std::optional<TProgramRelaxed> before = fresh.Relaxed(60'000);
+    ASSERT_TRUE(after.has_value() && before.has_value());
+    EXPECT_NEAR(after->Lines, before->Lines, 1e-6);
+    const double saved = double(best->LinesRaw) / 100.0;
+    EXPECT_GE(MostSavedByRelaxation(prepared.State, *before, best->Allocation), saved - 1e-6);
+    losing += std::any_of(before->Recipes.begin(), before->Recipes.end(), [](const TColumnLoss& loss) { return loss.Rate > 0; });
+  }
+  EXPECT_GT(losing, 75);
 }
 
 // Where the program answers for the search, the search must still return the very plan it
