@@ -154,6 +154,19 @@ void TAllocationProgram::KeepRewardsCheapest(std::size_t a) {
   const TSharedPool& pool = S.Pools[a];
   const std::size_t n = pool.Groups.size();
   const auto priceAt = [&](std::size_t i) { return S.Groups[std::size_t(pool.Groups[i])].Price(); };
+  // The pool's own units follow the same rule: no buy below a price level where a reward lies
+  // above it. With the applications' rewards and buys at most R and B each, B times the rewards
+  // above plus R times the buys below stay within B·R per application, whichever side is empty.
+  // The rule in this form holds the relaxation much closer to the allocations.
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    if (!(priceAt(k) < priceAt(k + 1))) continue;
+    const int row = AddRow(GLP_UP, 0, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i > k) Set(row, columns.Rewards[i], pool.BuyQty);
+      else Set(row, columns.Buys[i], pool.RewardQty);
+    }
+    Set(row, columns.Applications, -double(pool.BuyQty) * double(pool.RewardQty));
+  }
   // Rewarded[i]: the pool rewards a unit at position i or dearer (the groups go by price).
   std::vector<int> rewarded(n);
   for (std::size_t i = 0; i < n; ++i) {
