@@ -153,20 +153,7 @@ void TAllocationProgram::KeepRewardsCheapest(std::size_t a) {
   if (!columns.Applications) return;
   const TSharedPool& pool = S.Pools[a];
   const std::size_t n = pool.Groups.size();
-  const auto priceAt = [&](std::size_t i) { return S.Groups[std::size_t(pool.Groups[i])].Price(); };
-  // The pool's own units follow the same rule: no buy below a price level where a reward lies
-  // above it. With the applications' rewards and buys at most R and B each, B times the rewards
-  // above plus R times the buys below stay within B·R per application, whichever side is empty.
-  // The rule in this form holds the relaxation much closer to the allocations.
-  for (std::size_t k = 0; k + 1 < n; ++k) {
-    if (!(priceAt(k) < priceAt(k + 1))) continue;
-    const int row = AddRow(GLP_UP, 0, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-      if (i > k) Set(row, columns.Rewards[i], pool.BuyQty);
-      else Set(row, columns.Buys[i], pool.RewardQty);
-    }
-    Set(row, columns.Applications, -double(pool.BuyQty) * double(pool.RewardQty));
-  }
+  const auto priceAt = [&](std::size_t i) { return PriceAt(pool, i); };
   // Rewarded[i]: the pool rewards a unit at position i or dearer (the groups go by price).
   std::vector<int> rewarded(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -210,6 +197,42 @@ void TAllocationProgram::KeepRewardsCheapest(std::size_t a) {
       Set(order, first, b < a ? -size : size);
     }
   }
+}
+
+void TAllocationProgram::UseCuts(bool cuts) {
+  if (cuts && !FCuts && FProblem) {
+    for (std::size_t p = 0; p < S.Pools.size(); ++p) KeepBuysAboveRewards(p);
+  }
+  FCuts = cuts;
+}
+
+void TAllocationProgram::KeepBuysAboveRewards(std::size_t p) {
+  const TPoolColumns& columns = FPoolColumns[p];
+  if (!columns.Applications) return;
+  const TSharedPool& pool = S.Pools[p];
+  const std::size_t n = pool.Groups.size();
+  // A pool rewards the cheapest of its own units too: no buy below a price level while a reward
+  // lies above it. With the applications' rewards and buys at most R and B each, B times the
+  // rewards above plus R times the buys below stay within B·R per application, whichever side is
+  // empty: the hull of that rule for the level, which the rewarded levels' binaries are not.
+  std::vector<int> index;
+  std::vector<double> value;
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    if (!(PriceAt(pool, k) < PriceAt(pool, k + 1))) continue;
+    index.assign(1, 0);  // GLPK's arrays start at 1
+    value.assign(1, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+      index.push_back(i > k ? columns.Rewards[i] : columns.Buys[i]);
+      value.push_back(i > k ? pool.BuyQty : pool.RewardQty);
+    }
+    index.push_back(columns.Applications);
+    value.push_back(-double(pool.BuyQty) * double(pool.RewardQty));
+    glp_set_mat_row(FProblem, AddRow(GLP_UP, 0, 0), int(index.size()) - 1, index.data(), value.data());
+  }
+}
+
+Currency TAllocationProgram::PriceAt(const TSharedPool& pool, std::size_t i) const {
+  return S.Groups[std::size_t(pool.Groups[i])].Price();
 }
 
 std::optional<TProgramAllocation> TAllocationProgram::Solve(std::optional<Currency> mostLines, int milliseconds,

@@ -107,9 +107,10 @@ public:
   // that takes longer than `milliseconds`.
   std::optional<TProgramRelaxed> Relaxed(int milliseconds);
 
-  // Gomory cuts in GLPK's branch and bound: on carts of up to about a hundred units they prove the
-  // best allocation much sooner; on larger ones they slow the search for good allocations.
-  void UseCuts(bool cuts) { FCuts = cuts; }
+  // Gomory cuts in GLPK's branch and bound, and rows that keep each shared pool's buys at or above
+  // its rewards (KeepBuysAboveRewards): on carts of up to about a hundred units they prove the best
+  // allocation much sooner; on larger ones they slow the search for good allocations.
+  void UseCuts(bool cuts);
 
 private:
   enum class TOutcome { None, Found, Optimal, Infeasible };
@@ -135,6 +136,9 @@ private:
   void AddPool(std::size_t p);
   void OrderPools();
   void KeepRewardsCheapest(std::size_t p);
+  void KeepBuysAboveRewards(std::size_t p);
+  // The price of the units at position `i` of the pool's groups (they go by price).
+  Currency PriceAt(const TSharedPool& pool, std::size_t i) const;
   std::vector<std::size_t> PoolOrder(const std::vector<std::size_t>& applied) const;
   int AddColumn(int kind, double low, double high, double cents);
   int AddRow(int type, double low, double high);

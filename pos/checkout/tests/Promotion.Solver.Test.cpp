@@ -572,6 +572,8 @@ TEST(PromotionSolver, ProgramRelaxationBoundsTheBestAllocation) {
     for (const TRecipePtr& recipe : prepared.State.RecipeList) recipes.push_back(recipe.get());
     TAllocationProgram ranked(prepared.State, recipes);
     TAllocationProgram fresh(prepared.State, recipes);
+    ranked.UseCuts(true);
+    fresh.UseCuts(true);
     const std::optional<TProgramBest> best = ranked.SolveBest(1000, std::numeric_limits<std::int64_t>::min(), 60'000, never);
     ASSERT_TRUE(best.has_value());
     ASSERT_EQ(best->Proof, TProgramBest::TProof::Whole);
