@@ -312,37 +312,29 @@ std::int64_t TAllocationProgram::RankOfSolution(std::int64_t priorityWeight) con
   return rank;
 }
 
-std::optional<std::int64_t> TAllocationProgram::MostLinesRelaxed(int milliseconds) {
-  if (!FProblem || milliseconds <= 0) return std::nullopt;
-  glp_set_row_bnds(FProblem, FLinesRow, GLP_FR, 0, 0);
-  glp_smcp parameters;
-  glp_init_smcp(&parameters);
-  parameters.presolve = GLP_ON;
-  parameters.msg_lev = GLP_MSG_OFF;
-  parameters.tm_lim = milliseconds;
-  std::optional<double> cents;
-  Guarded([&] {
-    if (glp_simplex(FProblem, &parameters) == 0 && glp_get_status(FProblem) == GLP_OPT) cents = glp_get_obj_val(FProblem);
-  });
-  if (!cents) return std::nullopt;
-  return std::int64_t(std::floor(*cents * 100 + 1e-6));
-}
-
-std::optional<TProgramRelaxed> TAllocationProgram::Relaxed(int milliseconds) {
-  if (!FProblem || milliseconds <= 0) return std::nullopt;
+bool TAllocationProgram::SolveRelaxed(int milliseconds) {
+  if (!FProblem || milliseconds <= 0) return false;
   glp_set_row_bnds(FProblem, FLinesRow, GLP_FR, 0, 0);
   glp_smcp parameters;
   glp_init_smcp(&parameters);
   parameters.msg_lev = GLP_MSG_OFF;
   parameters.tm_lim = milliseconds;
-  // Without the presolver, which keeps the final basis only for some programs: the losses need
-  // every column's status and reduced cost.
+  // Without the presolver, so that every column's status and reduced cost are the final basis'.
   bool solved = false;
   Guarded([&] {
     glp_adv_basis(FProblem, 0);
     solved = glp_simplex(FProblem, &parameters) == 0 && glp_get_status(FProblem) == GLP_OPT;
   });
-  if (!solved) return std::nullopt;
+  return solved;
+}
+
+std::optional<std::int64_t> TAllocationProgram::MostLinesRelaxed(int milliseconds) {
+  if (!SolveRelaxed(milliseconds)) return std::nullopt;
+  return std::int64_t(std::floor(glp_get_obj_val(FProblem) * 100 + 1e-6));
+}
+
+std::optional<TProgramRelaxed> TAllocationProgram::Relaxed(int milliseconds) {
+  if (!SolveRelaxed(milliseconds)) return std::nullopt;
   // At the optimum of a maximum, a column at its lower bound has a reduced cost of zero or below,
   // one at its upper bound zero or above; what rounding left of the other sign is dropped.
   const auto loss = [&](int column) -> TColumnLoss {

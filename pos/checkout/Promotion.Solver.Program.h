@@ -123,6 +123,8 @@ private:
   void Guarded(TCall call);
   // The solution read as an allocation; nothing when its pools have no order (a cycle).
   std::optional<TProgramAllocation> Allocation() const;
+  // Solves the relaxation of the savings to its optimum within `milliseconds`.
+  bool SolveRelaxed(int milliseconds);
   // The rank of the solution found (see TProgramBest).
   std::int64_t RankOfSolution(std::int64_t priorityWeight) const;
   // Objective coefficients: per column, its savings in cents or its part of the rank.
