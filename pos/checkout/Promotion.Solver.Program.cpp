@@ -153,7 +153,6 @@ void TAllocationProgram::KeepRewardsCheapest(std::size_t a) {
   if (!columns.Applications) return;
   const TSharedPool& pool = S.Pools[a];
   const std::size_t n = pool.Groups.size();
-  const auto priceAt = [&](std::size_t i) { return PriceAt(pool, i); };
   // Rewarded[i]: the pool rewards a unit at position i or dearer (the groups go by price).
   std::vector<int> rewarded(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -169,7 +168,7 @@ void TAllocationProgram::KeepRewardsCheapest(std::size_t a) {
   }
   for (std::size_t j = 0; j < n; ++j) {
     std::size_t dearer = j + 1;
-    while (dearer < n && !(priceAt(j) < priceAt(dearer))) ++dearer;
+    while (dearer < n && !(PriceAt(pool, j) < PriceAt(pool, dearer))) ++dearer;
     if (dearer == n) break;
     const int h = pool.Groups[j];
     const int size = S.Remaining[std::size_t(h)];
@@ -244,8 +243,8 @@ std::optional<TProgramAllocation> TAllocationProgram::Solve(std::optional<Curren
   return Allocation();
 }
 
-std::optional<TProgramBest> TAllocationProgram::SolveBest(std::int64_t priorityWeight, std::int64_t rankFromLinesRaw,
-                                                          int milliseconds, const std::function<bool()>& stop) {
+std::optional<TProgramBest> TAllocationProgram::SolveBest(std::int64_t priorityWeight, int milliseconds,
+                                                          const std::function<bool()>& stop) {
   if (!FProblem) return std::nullopt;
   glp_set_row_bnds(FProblem, FLinesRow, GLP_FR, 0, 0);
   const auto started = std::chrono::steady_clock::now();
@@ -257,7 +256,6 @@ std::optional<TProgramBest> TAllocationProgram::SolveBest(std::int64_t priorityW
   TProgramBest best{std::move(*allocation), TProgramBest::TProof::None, std::llround(cents * 100), 0};
   if (bySavings != TOutcome::Optimal) return best;
   best.Proof = TProgramBest::TProof::Lines;
-  if (best.LinesRaw < rankFromLinesRaw) return best;
   // Savings are whole hundredths of a cent: the best ones kept, less half a step for rounding.
   glp_set_row_bnds(FProblem, FLinesRow, GLP_LO, cents - 0.005, 0);
   SetObjective(true, priorityWeight);

@@ -90,10 +90,9 @@ public:
   std::optional<TProgramAllocation> Solve(std::optional<Currency> mostLines, int milliseconds,
                                           const std::function<bool()>& stop);
 
-  // The allocation that ranks first (see TProgramBest): the most savings, then, when those come
-  // to at least `rankFromLinesRaw`, the highest rank among them. Nothing when none was found.
-  std::optional<TProgramBest> SolveBest(std::int64_t priorityWeight, std::int64_t rankFromLinesRaw, int milliseconds,
-                                        const std::function<bool()>& stop);
+  // The allocation that ranks first (see TProgramBest): the most savings, then the highest rank
+  // among them. Nothing when none was found.
+  std::optional<TProgramBest> SolveBest(std::int64_t priorityWeight, int milliseconds, const std::function<bool()>& stop);
 
   // Among the allocations that save at least `linesFromRaw` on their lines, one whose rank is at
   // least `rank`: GLPK stops at the first one it finds.

@@ -1,7 +1,6 @@
 #include "Promotion.Solver.Search.h"
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -230,8 +229,7 @@ std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thr
   // GLPK asks between its steps (nodes of its branch and bound): each counts as work.
   const auto stop = [&] { return S.DeadlineReached(ProgramStepWork) || S.BudgetShareSpent(share); };
   // Its rank as well: where GLPK proves it, the search is left only the order among equal plans.
-  const std::optional<TProgramBest> best = program.SolveBest(FPriorityScale / FAppScale, std::numeric_limits<std::int64_t>::min(),
-                                                             S.MillisecondsUntilShare(share), stop);
+  const std::optional<TProgramBest> best = program.SolveBest(FPriorityScale / FAppScale, S.MillisecondsUntilShare(share), stop);
   FProgramRelaxed = program.Relaxed(S.MillisecondsUntilShare(1.0) / ProofsPerBudget);
   FProgramRecipe.clear();
   for (std::size_t i = 0; i < FSorted.size(); ++i) FProgramRecipe.emplace(FSorted[i], i);

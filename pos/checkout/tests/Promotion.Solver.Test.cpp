@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <random>
@@ -574,7 +573,7 @@ TEST(PromotionSolver, ProgramRelaxationBoundsTheBestAllocation) {
     TAllocationProgram fresh(prepared.State, recipes);
     ranked.UseCuts(true);
     fresh.UseCuts(true);
-    const std::optional<TProgramBest> best = ranked.SolveBest(1000, std::numeric_limits<std::int64_t>::min(), 60'000, never);
+    const std::optional<TProgramBest> best = ranked.SolveBest(1000, 60'000, never);
     ASSERT_TRUE(best.has_value());
     ASSERT_EQ(best->Proof, TProgramBest::TProof::Whole);
     const std::optional<TProgramRelaxed> after = ranked.Relaxed(60'000);
