@@ -32,6 +32,11 @@ std::int64_t RankOfApplication(int priority, std::int64_t priorityWeight) { retu
 
 }  // namespace
 
+std::int64_t RelaxedRawBound(double cents) {
+  const double raw = cents * 100.0;
+  return std::int64_t(std::floor(raw + 1.0 + 1e-7 * std::abs(raw)));
+}
+
 TAllocationProgram::TAllocationProgram(const TPromotionSolverState& state, const std::vector<const TRecipe*>& recipes)
     : S(state), FRecipes(recipes.size()), FProblem(glp_create_prob()) {
   glp_term_out(GLP_OFF);
@@ -328,7 +333,7 @@ bool TAllocationProgram::SolveRelaxed(int milliseconds) {
 
 std::optional<std::int64_t> TAllocationProgram::MostLinesRelaxed(int milliseconds) {
   if (!SolveRelaxed(milliseconds)) return std::nullopt;
-  return std::int64_t(std::floor(glp_get_obj_val(FProblem) * 100 + 1e-6));
+  return RelaxedRawBound(glp_get_obj_val(FProblem));
 }
 
 std::optional<TProgramRelaxed> TAllocationProgram::Relaxed(int milliseconds) {

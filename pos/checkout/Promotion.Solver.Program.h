@@ -76,6 +76,10 @@ struct TProgramRelaxed {
   std::vector<TPool> Pools;
 };
 
+// The most hundredths of a cent (as Currency::Raw) a relaxation's optimum of `cents` allows: rounded
+// up, with room for the simplex's rounding, so never below the true optimum.
+std::int64_t RelaxedRawBound(double cents);
+
 class TAllocationProgram {
 public:
   // For the counts `state` has now. `recipes`: the recipes that are not shared pools'.

@@ -1,7 +1,6 @@
 #include "Promotion.Solver.Search.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -427,10 +426,7 @@ double TPromotionSearch::LossOf(const TRecipe& recipe) const {
 
 bool TPromotionSearch::RelaxationRulesOut(double loss) const {
   if (FBillMode || !FProgramRelaxed) return false;
-  // In hundredths of a cent, rounded up with room for the relaxation's rounding.
-  const double most = (FProgramRelaxed->Lines - loss) * 100.0;
-  const std::int64_t mostRaw = std::int64_t(std::floor(most + 1.0 + 1e-7 * std::abs(most)));
-  return BelowSavings(mostRaw) < FDescendTarget;
+  return BelowSavings(RelaxedRawBound(FProgramRelaxed->Lines - loss)) < FDescendTarget;
 }
 
 bool TPromotionSearch::Reaches(Currency savings, TPlanWeight target) {
