@@ -75,6 +75,21 @@ public:
     }
   }
 
+  TWholePrices RootPrices(const std::vector<int>& capacity) {
+    TNode root;
+    root.Capacity = capacity;
+    root.Levels = FLevels;
+    std::vector<int> cutRows;
+    BuildProgram(root, &cutRows);
+    const TRelaxation relaxation = SolveRelaxation(FRows, FProgram, FStop);
+    const std::vector<TPlanWeight> prices = UnitPrices(FRows.size(), relaxation.Prices, FWeightPerValue, FProgram);
+    TWholePrices whole{{prices.begin(), prices.begin() + std::ptrdiff_t(capacity.size())}, std::vector<TPlanWeight>(FCuts.size(), 0)};
+    for (std::size_t k = 0; k < FCuts.size(); ++k) {
+      if (cutRows[k] >= 0) whole.Cuts[k] = prices[std::size_t(cutRows[k])];
+    }
+    return whole;
+  }
+
   TBranchedBound Run(const std::vector<int>& capacity, TPlanWeight top) {
     std::priority_queue<TNode> open;
     TPlanWeight settled = Impossible;  // at least every whole allocation of the nodes closed
@@ -152,8 +167,9 @@ private:
     node.Rooms.emplace_back(column, room);
   }
 
-  // The node's bound (the relaxation's exact prices over its capacity), the column to split on.
-  void Evaluate(TNode& node) {
+  // The node's relaxation as FRows and FProgram (FOrigin: the column of each), its rooms in FRoom.
+  // `cutRows`, when given: per cut, its row, or -1 when no column counts in it.
+  void BuildProgram(const TNode& node, std::vector<int>* cutRows) {
     for (const auto& [c, room] : node.Rooms) FRoom[c] = room;
     std::vector<long double>& rows = FRows;
     rows.assign(node.Capacity.begin(), node.Capacity.end());
@@ -176,7 +192,19 @@ private:
       rows.push_back(static_cast<long double>(FRoom[c]));
     }
     columns.resize(count);
-    for (std::size_t k = 0; k < FCuts.size(); ++k) AddCut(k, node.Capacity, rows, columns);
+    if (cutRows) cutRows->assign(FCuts.size(), -1);
+    for (std::size_t k = 0; k < FCuts.size(); ++k) {
+      const int row = AddCut(k, node.Capacity, rows, columns);
+      if (cutRows) (*cutRows)[k] = row;
+    }
+  }
+
+  // The node's bound (the relaxation's exact prices over its capacity), the column to split on.
+  void Evaluate(TNode& node) {
+    BuildProgram(node, nullptr);
+    const std::vector<long double>& rows = FRows;
+    const std::vector<TBoundColumn>& columns = FProgram;
+    const std::vector<std::size_t>& origin = FOrigin;
     const TRelaxation relaxation = SolveRelaxation(rows, columns, FStop);
     const std::vector<TPlanWeight> prices = UnitPrices(rows.size(), relaxation.Prices, FWeightPerValue, columns);
     TPlanWeight bound = node.Fixed;
@@ -215,9 +243,9 @@ private:
   }
 
   // The cut as a row of the node's program: the applications of the columns over what the node
-  // leaves of the cut's groups, all counted whole.
-  void AddCut(std::size_t k, const std::vector<int>& capacity, std::vector<long double>& rows,
-              std::vector<TBoundColumn>& columns) const {
+  // leaves of the cut's groups, all counted whole. Its row; -1 when no column counts in it.
+  int AddCut(std::size_t k, const std::vector<int>& capacity, std::vector<long double>& rows,
+             std::vector<TBoundColumn>& columns) const {
     const TWholeCut& cut = FCuts[k];
     int units = 0;
     for (int g : cut.Groups) units += capacity[std::size_t(g)];
@@ -229,7 +257,9 @@ private:
       columns[i].Takes.emplace_back(row, times);
       binds = true;
     }
-    if (binds) rows.push_back(static_cast<long double>(units / cut.Divisor));
+    if (!binds) return -1;
+    rows.push_back(static_cast<long double>(units / cut.Divisor));
+    return row;
   }
 
   static bool Fits(const TBoundColumn& column, const std::vector<int>& capacity, int times) {
@@ -296,6 +326,23 @@ private:
 };
 
 }  // namespace
+
+TWholePrices WholePrices(const std::vector<int>& capacity, const std::vector<TBoundColumn>& columns,
+                         const std::vector<TWholeCut>& cuts, long double weightPerValue, const std::function<bool()>& stop) {
+  return TBranchAndBound(columns, cuts, 1, weightPerValue, 0, 0, 0, stop).RootPrices(capacity);
+}
+
+TPlanWeight PricedBound(const TWholePrices& prices, const std::vector<int>& capacity, const std::vector<TWholeCut>& cuts) {
+  TPlanWeight bound = 0;
+  for (std::size_t g = 0; g < capacity.size(); ++g) bound += capacity[g] * prices.Groups[g];
+  for (std::size_t k = 0; k < cuts.size(); ++k) {
+    if (prices.Cuts[k] == 0) continue;
+    int units = 0;
+    for (int g : cuts[k].Groups) units += capacity[std::size_t(g)];
+    bound += units / cuts[k].Divisor * prices.Cuts[k];
+  }
+  return bound;
+}
 
 TBranchedBound BranchedBound(const std::vector<int>& capacity, const std::vector<TBoundColumn>& columns,
                              const std::vector<TWholeCut>& cuts, TPlanWeight unit, long double weightPerValue, TPlanWeight atLeast, TPlanWeight enough,

@@ -29,6 +29,24 @@ struct TBranchedBound {
   std::vector<int> Best;      // applications per column of the best whole allocation met; empty if none
 };
 
+// Prices of whole allocations at one capacity, as integers: per group a price for each unit left,
+// per cut one for each whole set it still holds; every column's Weight is at most the prices of
+// what it takes. By weak duality they bound the whole allocations at any capacity (PricedBound),
+// and tightly at capacities near the one they were made for: a cheap first bound for states a
+// move or two from there.
+struct TWholePrices {
+  std::vector<TPlanWeight> Groups;
+  std::vector<TPlanWeight> Cuts;  // per cut
+};
+
+// From the relaxation at `capacity` tightened by `cuts` (as BranchedBound's first one).
+TWholePrices WholePrices(const std::vector<int>& capacity, const std::vector<TBoundColumn>& columns,
+                         const std::vector<TWholeCut>& cuts, long double weightPerValue, const std::function<bool()>& stop);
+
+// At least the largest Σ Weight·x of whole applications that fit in `capacity`, for columns
+// among those the prices were made for that fitted where they were made.
+TPlanWeight PricedBound(const TWholePrices& prices, const std::vector<int>& capacity, const std::vector<TWholeCut>& cuts);
+
 // A bound on the largest Σ Weight·x over whole x >= 0 with every group taken at most `capacity`
 // times and the applications of each pool sharing a level, the relaxation tightened by `cuts` at
 // every branch. Settled, it is that largest whenever that is `atLeast` or more (and below

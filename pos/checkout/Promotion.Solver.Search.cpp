@@ -76,18 +76,29 @@ TPlanWeight TPromotionSearch::GroupBoundAfter(const TRecipe& recipe) const {
   return after;
 }
 
-TBranchedBound TPromotionSearch::WholeBound(TPlanWeight atLeast, TPlanWeight enough) {
-  std::vector<TBoundColumn> columns;
-  const std::vector<TBoundColumn>* open = &FColumns;
-  if (std::any_of(S.PoolUsed.begin(), S.PoolUsed.end(), [](int used) { return used != 0; })) {
-    for (std::size_t c = 0; c < FColumns.size(); ++c) {
-      if (FColumnPool[c] < 0 || S.PoolUsed[std::size_t(FColumnPool[c])] == 0) columns.push_back(FColumns[c]);
-    }
-    open = &columns;
+const std::vector<TBoundColumn>& TPromotionSearch::OpenColumns(std::vector<TBoundColumn>& scratch) const {
+  if (std::none_of(S.PoolUsed.begin(), S.PoolUsed.end(), [](int used) { return used != 0; })) return FColumns;
+  scratch.clear();
+  for (std::size_t c = 0; c < FColumns.size(); ++c) {
+    if (FColumnPool[c] < 0 || S.PoolUsed[std::size_t(FColumnPool[c])] == 0) scratch.push_back(FColumns[c]);
   }
+  return scratch;
+}
+
+TBranchedBound TPromotionSearch::WholeBound(TPlanWeight atLeast, TPlanWeight enough) {
+  std::vector<TBoundColumn> scratch;
   // Most programs settle within a few thousand relaxations; the rest is left to the search.
-  return BranchedBound(S.Remaining, *open, FCuts, FAppScale, static_cast<long double>(FScoreScale) * 100, atLeast, enough,
-                       20000, [this] { return S.DeadlineReached(); });
+  return BranchedBound(S.Remaining, OpenColumns(scratch), FCuts, FAppScale, static_cast<long double>(FScoreScale) * 100,
+                       atLeast, enough, 20000, [this] { return S.DeadlineReached(); });
+}
+
+TWholePrices TPromotionSearch::WholePricesNow(int closing) {
+  std::vector<TBoundColumn> scratch;
+  if (closing >= 0) S.PoolUsed[std::size_t(closing)] = 1;
+  TWholePrices prices = WholePrices(S.Remaining, OpenColumns(scratch), FCuts, static_cast<long double>(FScoreScale) * 100,
+                                    [this] { return S.DeadlineReached(); });
+  if (closing >= 0) S.PoolUsed[std::size_t(closing)] = 0;
+  return prices;
 }
 
 const TPromotionSearch::TMoveList& TPromotionSearch::PoolMovesNow(int pool, TPlanWeight mostSlack, bool& leftOut) {
@@ -129,6 +140,26 @@ const TPromotionSearch::TMoveList& TPromotionSearch::PoolMovesNow(int pool, TPla
     return known->second.Moves;
   }
   return FPoolMoves.emplace(std::pmr::string(key, &FArena), std::move(made)).first->second.Moves;
+}
+
+bool TPromotionSearch::AppendPoolMoves(int pool, const std::vector<TPlanWeight>& unitCost, TPlanWeight mostSlack,
+                                       std::size_t mostMoves, std::vector<TMove>& moves) {
+  std::vector<const TRecipe*> recipes;
+  const TPromotion& rule = S.Rules[std::size_t(S.Pools[std::size_t(pool)].RuleIndex)];
+  const TPoolRecipeLimit limit{&unitCost,
+                               [&](Currency discount, int applications) {
+                                 return TPlanWeight(discount.Raw()) * FScoreScale +
+                                        TPlanWeight(applications) * rule.Priority * FPriorityScale - applications * FAppScale;
+                               },
+                               mostSlack, mostMoves};
+  S.PoolRecipes(pool, recipes, &limit);
+  if (recipes.size() >= mostMoves) return false;
+  TWorkCounter work(S);
+  for (const TRecipe* recipe : recipes) {
+    if (work.Step()) return true;
+    moves.push_back(MoveOf(recipe));
+  }
+  return true;
 }
 
 void TPromotionSearch::AppendCount(std::string& key, int count) {
@@ -343,7 +374,8 @@ TPlanWeight TPromotionSearch::Search(Currency savings, TPlanWeight alpha, TPlanW
   return known->High;
 }
 
-bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan) {
+bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan,
+                               const std::vector<const TRecipe*>& unreachable) {
   if (target == WeightOf(BasePlan(savings))) {  // only the empty plan weighs that much
     plan = BasePlan(savings);
     return true;
@@ -352,30 +384,20 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
     FDescendTarget = target;
     FDescendLoss = 0;
   }
+  TNearPrices near(S.Pools.size() + 1);
   std::vector<TMove> moves;
-  TWorkCounter work(S);
-  for (const TMove& move : FMoves) {
-    if (work.Step()) return false;
-    if (Fits(*move.Recipe)) moves.push_back(move);
-  }
+  if (!DescendMoves(savings, target, near, moves)) return false;
   const TPlanWeight bill = BillBound(savings);
-  for (std::size_t p = 0; p < S.Pools.size(); ++p) {
-    if (S.PoolUsed[p] == 0) {
-      bool leftOut = false;  // none of those reaches the target
-      const TMoveList& pool = PoolMovesNow(int(p), FBound + bill - target, leftOut);
-      if (S.DeadlineHit()) return false;
-      moves.insert(moves.end(), pool.begin(), pool.end());
-    }
-  }
-  if (work.Done() || work.Sorting(moves.size())) return false;
-  std::stable_sort(moves.begin(), moves.end(), [](const TMove& a, const TMove& b) {
-    if (a.Recipe->Key != b.Recipe->Key) return a.Recipe->Key < b.Recipe->Key;
-    return a.Recipe->RuleIndex < b.Recipe->RuleIndex;
-  });
   std::optional<TPlan> chosen;
+  std::vector<const TRecipe*> missed;  // moves from here that reach no plan of the target's weight
+  TWorkCounter work(S);
   for (const TMove& move : moves) {
     if (work.Step()) return false;
     if (chosen && move.Recipe->Key != chosen->Recipes->Recipe->Key) break;
+    if (std::binary_search(unreachable.begin(), unreachable.end(), move.Recipe)) {
+      missed.push_back(move.Recipe);
+      continue;
+    }
     if (Whole(std::min(FBound - move.Slack, move.Weight + GroupBoundAfter(*move.Recipe)) + bill) < target) continue;
     const double lossBefore = FDescendLoss;
     FDescendLoss += LossOf(*move.Recipe);
@@ -385,15 +407,23 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
     }
     const TPlanWeight rest = target - move.Weight;
     const Currency after = savings + move.Recipe->Discount;
+    // Where the memo has not settled the state after the move, the prices from here may.
+    if (!MemoSettles(*move.Recipe, after, rest) &&
+        Whole(PricedBoundAfter(NearPrices(near, move.Recipe->PoolIndex), *move.Recipe) + BillBound(after)) < rest) {
+      FDescendLoss = lossBefore;
+      missed.push_back(move.Recipe);
+      continue;
+    }
     Apply(*move.Recipe, +1);
     ++FDepth;
     const bool reaches = Reaches(after, rest) && !S.DeadlineHit();
     TPlan tail;
-    const bool done = reaches && Descend(after, rest, tail);
+    const bool done = reaches && Descend(after, rest, tail, StillUnreachable(missed, *move.Recipe));
     --FDepth;
     Apply(*move.Recipe, -1);
     FDescendLoss = lossBefore;
     if (S.DeadlineHit()) return false;
+    if (!reaches) missed.push_back(move.Recipe);
     if (!done) continue;
     const TPlan extended = Extend(tail, move.Recipe);
     if (!chosen || IsBetterPlan(extended, *chosen)) chosen = extended;
@@ -401,6 +431,75 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
   if (!chosen) return false;
   plan = *chosen;
   return true;
+}
+
+bool TPromotionSearch::DescendMoves(Currency savings, TPlanWeight target, TNearPrices& near, std::vector<TMove>& moves) {
+  // A move the memo knows to reach the target: the first one in key order that does is no later.
+  const TStateValue* known = FindState(savings);
+  const std::pmr::string* last = known && known->Low >= target && known->Move ? &known->Move->Key : nullptr;
+  TWorkCounter work(S);
+  for (const TMove& move : FMoves) {
+    if (work.Step()) return false;
+    if (Fits(*move.Recipe) && (!last || move.Recipe->Key <= *last)) moves.push_back(move);
+  }
+  const TPlanWeight bill = BillBound(savings);
+  for (std::size_t p = 0; p < S.Pools.size(); ++p) {
+    const TSharedPool& pool = S.Pools[p];
+    if (S.PoolUsed[p] != 0 || (last && std::string_view(S.RecipeKeyPrefix(pool.RuleIndex)) > std::string_view(*last))) continue;
+    int units = 0;
+    for (const int g : pool.Groups) units += S.Remaining[std::size_t(g)];
+    if (units < pool.BuyQty + pool.RewardQty) continue;
+    // Only the pool's moves through which the prices still allow the target: the search's, and
+    // where those leave many, the ones from here with the pool used up.
+    if (!AppendPoolMoves(int(p), FPrices, FBound + bill - target, FPoolMovesAtOnce, moves)) {
+      const TWholePrices& prices = NearPrices(near, int(p));
+      AppendPoolMoves(int(p), prices.Groups, PricedBound(prices, S.Remaining, FCuts) + bill - target, SIZE_MAX, moves);
+    }
+    if (S.DeadlineHit()) return false;
+  }
+  if (work.Done() || work.Sorting(moves.size())) return false;
+  std::stable_sort(moves.begin(), moves.end(), [](const TMove& a, const TMove& b) {
+    if (a.Recipe->Key != b.Recipe->Key) return a.Recipe->Key < b.Recipe->Key;
+    return a.Recipe->RuleIndex < b.Recipe->RuleIndex;
+  });
+  return true;
+}
+
+const TWholePrices& TPromotionSearch::NearPrices(TNearPrices& near, int pool) {
+  std::optional<TWholePrices>& prices = near[std::size_t(pool + 1)];
+  if (!prices) prices = WholePricesNow(pool);
+  return *prices;
+}
+
+bool TPromotionSearch::MemoSettles(const TRecipe& recipe, Currency after, TPlanWeight rest) {
+  Apply(recipe, +1);
+  const TStateValue* known = FindState(after);
+  Apply(recipe, -1);
+  return known && (known->Low >= rest || known->High < rest);
+}
+
+TPlanWeight TPromotionSearch::PricedBoundAfter(const TWholePrices& prices, const TRecipe& recipe) {
+  Apply(recipe, +1);
+  const TPlanWeight bound = PricedBound(prices, S.Remaining, FCuts);
+  Apply(recipe, -1);
+  return bound;
+}
+
+std::vector<const TRecipe*> TPromotionSearch::StillUnreachable(const std::vector<const TRecipe*>& unreachable,
+                                                               const TRecipe& move) const {
+  std::vector<const TRecipe*> still;
+  for (const TRecipe* other : unreachable) {
+    if (move.PoolIndex < 0 || !TakesFromPool(*other, move.PoolIndex)) still.push_back(other);
+  }
+  std::sort(still.begin(), still.end());
+  return still;
+}
+
+bool TPromotionSearch::TakesFromPool(const TRecipe& recipe, int pool) const {
+  const std::vector<int>& groups = S.Pools[std::size_t(pool)].Groups;
+  return std::any_of(recipe.Takes.begin(), recipe.Takes.end(), [&](const auto& take) {
+    return std::find(groups.begin(), groups.end(), take.first) != groups.end();
+  });
 }
 
 double TPromotionSearch::LossOf(const TRecipe& recipe) const {

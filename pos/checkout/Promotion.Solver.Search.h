@@ -103,6 +103,11 @@ public:
   // or more. Tests lower it to have the program answer nearly every time.
   void SetStepsBeforeProgram(std::uint64_t steps) { FStepsBeforeProgram = steps; }
 
+  // Pool moves Descend takes by the search's prices before it prices the states after them afresh
+  // (a relaxation per pool): most pools have a few, some thousands that fresh prices rule out.
+  // Tests lower it to have fresh prices every time.
+  void SetPoolMovesAtOnce(std::size_t moves) { FPoolMovesAtOnce = moves; }
+
   // The item-discount plan: every unit with the best single-unit recipe it has.
   TPlan Incumbent();
 
@@ -230,11 +235,26 @@ private:
   // (Promotion.Solver.Branch.h).
   TBranchedBound WholeBound(TPlanWeight atLeast, TPlanWeight enough);
 
+  // The relaxation's prices from the current counts (see WholePrices), with the shared pool
+  // `closing` used up when not -1: a first bound for the states a move from here (of that pool).
+  TWholePrices WholePricesNow(int closing);
+
+  // The columns of FColumns whose shared pool, if any, is still unused (copied to `scratch` when
+  // some are not).
+  const std::vector<TBoundColumn>& OpenColumns(std::vector<TBoundColumn>& scratch) const;
+
   // Shared-pool recipes depend only on the counts left in the pool's groups: made once per such
   // state, kept in the order the search tries them. Only those whose slack is at most `mostSlack`
   // need be made (the caller skips the others), and on a large pool most are far above it;
   // `leftOut` tells whether some were not made.
   const TMoveList& PoolMovesNow(int pool, TPlanWeight mostSlack, bool& leftOut);
+
+  // The shared pool's moves from the current counts whose units cost, at `unitCost`, no more than
+  // `mostSlack` above what they are worth (Descend's, made once per state it passes). Prices made
+  // with the pool used up need not cover its own recipes: both may be negative. False, adding
+  // none, when there are `mostMoves` or more.
+  bool AppendPoolMoves(int pool, const std::vector<TPlanWeight>& unitCost, TPlanWeight mostSlack, std::size_t mostMoves,
+                       std::vector<TMove>& moves);
 
   static void AppendCount(std::string& key, int count);
 
@@ -281,8 +301,34 @@ private:
   // The best plan from the current state, whose weight is known to be `target`: the first move
   // in key order that still reaches it, then the same from there. Moves whose keys are the same
   // text (rules of different kinds sharing a key) are all followed and their plans compared.
-  // False when the budget runs out first.
-  bool Descend(Currency savings, TPlanWeight target, TPlan& plan);
+  // False when the budget runs out first. `unreachable` (ascending) are moves known not to reach
+  // from here: a move that cannot reach the target from a state cannot reach what is left of it
+  // after a move that still applies the same way once the first is made (any recipe, or a shared
+  // pool's when the first takes none of its units), so a move is disproved once along the path.
+  bool Descend(Currency savings, TPlanWeight target, TPlan& plan, const std::vector<const TRecipe*>& unreachable = {});
+
+  // Prices that bound the states a move from the current one (see WholePrices), made as they are
+  // needed: at [0] for the recipes' moves, at [1 + pool] for each shared pool's, made with that pool
+  // used up.
+  using TNearPrices = std::vector<std::optional<TWholePrices>>;
+  const TWholePrices& NearPrices(TNearPrices& near, int pool);
+
+  // Descend's moves from the current state, in key order: those that fit, up to the one the memo
+  // knows to reach `target`, if any, and the shared pools' that prices allow (see AppendPoolMoves).
+  // False when the budget runs out.
+  bool DescendMoves(Currency savings, TPlanWeight target, TNearPrices& near, std::vector<TMove>& moves);
+
+  // Whether the memo knows if the state after the recipe reaches `rest`.
+  bool MemoSettles(const TRecipe& recipe, Currency after, TPlanWeight rest);
+
+  // PricedBound of the counts the recipe leaves.
+  TPlanWeight PricedBoundAfter(const TWholePrices& prices, const TRecipe& recipe);
+
+  // The moves of `unreachable` that stay so after `move` (see Descend), ascending.
+  std::vector<const TRecipe*> StillUnreachable(const std::vector<const TRecipe*>& unreachable, const TRecipe& move) const;
+
+  // Whether the recipe takes units of the shared pool's groups.
+  bool TakesFromPool(const TRecipe& recipe, int pool) const;
 
   // Whether a plan of weight `target` is reachable from the current state, where no plan weighs
   // more (Descend asks only that): what the memo knows, else the whole-application bound, else a
@@ -344,6 +390,7 @@ private:
   TPlanWeight FProgramBound = Unbounded;  // what it proved of the whole cart's best weight
   std::optional<TPlan> FProgramPlan;       // a plan of that weight, when it proved the weight whole
   std::uint64_t FStepsBeforeProgram = 20'000;
+  std::size_t FPoolMovesAtOnce = 64;
   std::optional<TProgramRelaxed> FProgramRelaxed;  // of the program at the start, when solved
   std::unordered_map<const TRecipe*, std::size_t> FProgramRecipe;  // the program's index of each recipe
   TPlanWeight FDescendTarget = 0;  // the weight Descend settles the plan of, from the start

@@ -207,8 +207,11 @@ Currency TPromotionSolverState::RecipeDiscount(const TRecipe& recipe) const {
 }
 
 std::string TPromotionSolverState::RecipeKey(const TRecipe& recipe) const {
-  const TPromotion& rule = Rules[recipe.RuleIndex];
-  return RuleKeyText(rule) + ":" + CountsTextOf(recipe.Used) + ":" + CountsTextOf(recipe.Rewards);
+  return RecipeKeyPrefix(recipe.RuleIndex) + CountsTextOf(recipe.Used) + ":" + CountsTextOf(recipe.Rewards);
+}
+
+std::string TPromotionSolverState::RecipeKeyPrefix(int ruleIndex) const {
+  return RuleKeyText(Rules[std::size_t(ruleIndex)]) + ":";
 }
 
 void TPromotionSolverState::Finish(TRecipe& recipe) const {
@@ -462,6 +465,7 @@ bool TPromotionSolverState::PoolRecipes(int poolIndex, std::vector<const TRecipe
   // unit of the pool's groups at or below each position costs, for the buys still to place.
   TPlanWeight over = 0;
   bool leftOut = false;
+  bool full = false;  // MostRecipes made
   std::vector<TPlanWeight> cheapestTo(std::size_t(n), 0);
   if (limit) {
     for (int pos = 0; pos < n; ++pos) {
@@ -473,8 +477,12 @@ bool TPromotionSolverState::PoolRecipes(int poolIndex, std::vector<const TRecipe
 
   // Buys go from the dearest pool group down to the cheapest.
   std::function<void(int, int)> placeBuys = [&](int pos, int left) {
-    if (DeadlineReached()) return;
+    if (full || DeadlineReached()) return;
     if (left == 0) {
+      if (limit && into.size() >= limit->MostRecipes) {
+        leftOut = full = true;
+        return;
+      }
       // Never destroyed: its memory, arrays and texts all belong to the arena.
       TRecipe* recipe = new (FPoolArena.allocate(sizeof(TRecipe), alignof(TRecipe))) TRecipe(work, &FPoolArena);
       recipe->Discount = discount;
@@ -504,7 +512,7 @@ bool TPromotionSolverState::PoolRecipes(int poolIndex, std::vector<const TRecipe
   };
   // Rewards go to the cheapest units; they may move between groups of one price only.
   std::function<void(int, int, int)> placeRewards = [&](int pos, int left, int buys) {
-    if (DeadlineReached()) return;
+    if (full || DeadlineReached()) return;
     if (pos >= n) {
       if (left != 0) return;
       // The discount comes from the rewards alone.
@@ -535,7 +543,7 @@ bool TPromotionSolverState::PoolRecipes(int poolIndex, std::vector<const TRecipe
     }
   };
 
-  for (int apps = maxApps; apps >= 1 && !DeadlineReached(); --apps) {
+  for (int apps = maxApps; apps >= 1 && !full && !DeadlineReached(); --apps) {
     work.Applications = apps;
     placeRewards(0, apps * pool.RewardQty, apps * pool.BuyQty);
   }

@@ -63,11 +63,13 @@ struct TSharedPool {
 
 // Which pool recipes are worth making: each unit of group g costs UnitCost[g] (never negative), a
 // recipe is worth Worth(discount, applications), and one whose units cost more than it is worth by
-// over MostSlack is left out; so is every recipe a part-placed one already rules out.
+// over MostSlack is left out; so is every recipe a part-placed one already rules out. No more
+// than MostRecipes are made.
 struct TPoolRecipeLimit {
   const std::vector<TPlanWeight>* UnitCost = nullptr;
   std::function<TPlanWeight(Currency discount, int applications)> Worth;
   TPlanWeight MostSlack = 0;
+  std::size_t MostRecipes = SIZE_MAX;
 };
 
 // Every count in decimal followed by ",": [3, 0, 1] gives "3,0,1,".
@@ -129,6 +131,8 @@ public:
   Currency RecipeDiscount(const TRecipe& recipe) const;
   static Currency RewardDiscountFor(const TPromotion& rule, Currency price);
   std::string RecipeKey(const TRecipe& recipe) const;
+  // What every key of the rule's recipes starts with.
+  std::string RecipeKeyPrefix(int ruleIndex) const;
 
   // The plan's recipes turned into applications on concrete units, in plan order.
   std::vector<TPromotionCandidate> Materialize(const std::vector<const TRecipe*>& plan) const;

@@ -182,3 +182,39 @@ TEST(PromotionBound, BranchedBoundGivesTheBestWholeAllocation) {
   }
   EXPECT_GT(heldByLevels, 10);  // the levels do hold some allocations back
 }
+
+// Prices made at one capacity bound the best whole allocation there and at every capacity below
+// it (as after any move), with or without cuts, and however early their relaxation is stopped.
+TEST(PromotionBound, WholePricesBoundEveryCapacityBelowTheirs) {
+  std::mt19937 random(29);
+  const std::function<bool()> never = [] { return false; };
+  int calls = 0;
+  const std::function<bool()> soon = [&calls] { return ++calls % 3 == 0; };
+  int tight = 0;
+  for (int round = 0; round < 300; ++round) {
+    const int groups = 1 + int(random() % 4);
+    std::vector<int> capacity;
+    for (int g = 0; g < groups; ++g) capacity.push_back(1 + int(random() % 5));
+    const std::vector<TBoundColumn> columns = RandomColumns(random, groups, 6, 2, 3, 1000);
+    std::vector<int> some;
+    for (int g = 0; g < groups; ++g) {
+      if (random() % 2 == 0) some.push_back(g);
+    }
+    const std::vector<TWholeCut> cuts{{some, 2}, {{0}, 3}};
+    for (const auto& withCuts : {std::vector<TWholeCut>{}, cuts}) {
+      for (const std::function<bool()>* stop : {&never, &soon}) {
+        const TWholePrices prices = WholePrices(capacity, columns, withCuts, 1, *stop);
+        std::vector<int> below(capacity);
+        for (int step = 0; step < 4; ++step) {
+          const TPlanWeight best = IntegerOptimum(columns, below);
+          const TPlanWeight bound = PricedBound(prices, below, withCuts);
+          ASSERT_GE(bound, best) << "round " << round << ", step " << step;
+          tight += step == 0 && bound == best;
+          int& left = below[random() % unsigned(groups)];
+          left = std::max(0, left - 1 - int(random() % 2));
+        }
+      }
+    }
+  }
+  EXPECT_GT(tight, 100);  // and they are often exact where they were made
+}

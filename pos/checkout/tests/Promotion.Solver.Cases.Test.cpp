@@ -32,8 +32,18 @@ struct TWorkClock {
   std::int64_t Now() const { return std::int64_t(PromotionSolverWorkSteps() - Start) * MicrosecondsPerStep; }
 };
 
-// Seven rules, two of them shared pools over most of 400 units: the search cannot finish, and
-// must stop within its budget (plus the 10 ms it may take to wrap up) whatever the budget.
+// Seven rules, two of them shared pools over most of 400 units. Given the time, the search settles
+// the best plan; where its work takes longer than the budget, it must stop within the budget (plus
+// the 10 ms it may take to wrap up) whatever the budget.
+TEST(PromotionSolverCases, FourHundredUnitsFindTheBestGivenTheTime) {
+  const TPromotionCase cart = LoadPromotionCase("deadline-400-units.json");
+  bool finished = false;
+  const auto result = SolvePromotions(cart.Rules, cart.Units, {}, {}, 60'000, finished);
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(TotalSaving(result), Money("6483.43"));
+  ExpectValidAllocation(result, cart.Units);
+}
+
 TEST(PromotionSolverCases, FourHundredUnitsStopOnTime) {
   const TPromotionCase cart = LoadPromotionCase("deadline-400-units.json");
   ASSERT_EQ(cart.Units.size(), 400u);
@@ -52,7 +62,8 @@ TEST(PromotionSolverCases, FourHundredUnitsStopOnTime) {
     int BudgetMilliseconds;
     std::int64_t MicrosecondsPerStep;
   };
-  for (const TRun run : {TRun{350, 1}, TRun{350, 5}, TRun{20'000, 50}, TRun{20'000, 100}, TRun{5, 1}}) {
+  // Costs per step at which the search's work takes several times the budget.
+  for (const TRun run : {TRun{350, 10}, TRun{350, 40}, TRun{1'000, 40}, TRun{5, 1}}) {
     SCOPED_TRACE(testing::Message() << run.BudgetMilliseconds << " ms at " << run.MicrosecondsPerStep << " us per step");
     TWorkClock clock{PromotionSolverWorkSteps(), run.MicrosecondsPerStep};
     bool finished = true;

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
+#include <map>
+#include <string>
 #include <memory>
 #include <optional>
 #include <random>
@@ -585,6 +588,78 @@ TEST(PromotionSolver, ProgramRelaxationBoundsTheBestAllocation) {
     losing += std::any_of(before->Recipes.begin(), before->Recipes.end(), [](const TColumnLoss& loss) { return loss.Rate > 0; });
   }
   EXPECT_GT(losing, 75);
+}
+
+// The best plan by IsBetterPlan over every sequence of moves, worked out from each state's own
+// best: the first move and then the best plan from where it leads. Slow, and plainly right.
+class TEveryPlan {
+public:
+  explicit TEveryPlan(TPromotionSolverState& state) : S(state) {}
+
+  TPlan Best() {
+    std::string key;
+    for (const int count : S.Remaining) key += std::to_string(count) + ",";
+    for (const int used : S.PoolUsed) key += used ? "u" : "-";
+    if (const auto known = FBest.find(key); known != FBest.end()) return known->second;
+    std::vector<const TRecipe*> moves;
+    for (const TRecipePtr& recipe : S.RecipeList) {
+      if (std::all_of(recipe->Takes.begin(), recipe->Takes.end(), [&](const auto& take) { return S.Remaining[take.first] >= take.second; })) {
+        moves.push_back(recipe.get());
+      }
+    }
+    for (std::size_t p = 0; p < S.Pools.size(); ++p) {
+      if (!S.PoolUsed[p]) S.PoolRecipes(int(p), moves);
+    }
+    TPlan best;
+    for (const TRecipe* move : moves) {
+      Apply(*move, +1);
+      const TPlan tail = Best();
+      Apply(*move, -1);
+      TPlan plan;
+      plan.Score = tail.Score + move->Discount;
+      plan.Priority = tail.Priority + move->Applications * S.Rules[std::size_t(move->RuleIndex)].Priority;
+      plan.Applications = tail.Applications + move->Applications;
+      plan.Recipes = &FNodes.emplace_back(TPlanNode{move, tail.Recipes});
+      if (IsBetterPlan(plan, best)) best = plan;
+    }
+    FBest.emplace(key, best);
+    return best;
+  }
+
+private:
+  void Apply(const TRecipe& recipe, int sign) {
+    for (const auto& [g, count] : recipe.Takes) S.Remaining[std::size_t(g)] -= sign * count;
+    if (recipe.PoolIndex >= 0) S.PoolUsed[std::size_t(recipe.PoolIndex)] = sign > 0 ? 1 : 0;
+  }
+
+  TPromotionSolverState& S;
+  std::map<std::string, TPlan> FBest;
+  std::deque<TPlanNode> FNodes;
+};
+
+// The search's plan is the best by savings, priority and fewer applications, and among equal
+// ones the first in key order, whatever settles it: the search alone, the integer program's proofs,
+// or the prices Descend makes afresh for every shared pool.
+TEST(PromotionSolver, TheSearchsPlanIsTheBestOfEveryPlan) {
+  std::mt19937 random(20261223);
+  for (int i = 0; i < 150; ++i) {
+    SCOPED_TRACE(i);
+    const TDenseCart cart = RandomDenseCart(random);
+    TPreparedCart reference(cart);
+    TEveryPlan every(reference.State);
+    const TPlan best = every.Best();
+    TPreparedCart alone(cart);
+    TPreparedCart freshPrices(cart);
+    freshPrices.Search->SetPoolMovesAtOnce(0);
+    TPreparedCart withProgram(cart);
+    for (const TPlan& plan : {alone.Best(), freshPrices.Best(), withProgram.Best(1)}) {
+      EXPECT_EQ(plan.Score, best.Score);
+      EXPECT_EQ(plan.Priority, best.Priority);
+      EXPECT_EQ(plan.Applications, best.Applications);
+      EXPECT_EQ(CompareKeys(plan, best), 0);
+      EXPECT_EQ(CompareRuleOrder(plan, best), 0);
+    }
+  }
 }
 
 // Where the program answers for the search, the search must still return the very plan it
