@@ -223,16 +223,12 @@ std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thr
   std::vector<TPlan> plans;
   if (S.BudgetShareSpent(share) || FSorted.size() > MostProgramRecipes) return plans;
   TAllocationProgram program(S, FSorted);
-  int units = 0;
-  for (const int count : S.Remaining) units += count;
-  program.UseCuts(units <= CutsUpToUnits);
+  UseCutsBySize(program);
   // GLPK asks between its steps (nodes of its branch and bound): each counts as work.
   const auto stop = [&] { return S.DeadlineReached(ProgramStepWork) || S.BudgetShareSpent(share); };
   // Its rank as well: where GLPK proves it, the search is left only the order among equal plans.
   const std::optional<TProgramBest> best = program.SolveBest(FPriorityScale / FAppScale, S.MillisecondsUntilShare(share), stop);
-  FProgramRelaxed = program.Relaxed(S.MillisecondsUntilShare(1.0) / ProofsPerBudget);
-  FProgramRecipe.clear();
-  for (std::size_t i = 0; i < FSorted.size(); ++i) FProgramRecipe.emplace(FSorted[i], i);
+  NoteRelaxation(program);
   if (!best) return plans;
   plans.push_back(PlanOf(best->Allocation, true));
   FProgramProves = best->Proof != TProgramBest::TProof::None;
@@ -256,6 +252,27 @@ std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thr
     if (const auto kept = program.Solve(S.CartTotal - worthKeeping[i], milliseconds, stop)) plans.push_back(PlanOf(*kept, false));
   }
   return plans;
+}
+
+void TPromotionSearch::PrepareProgramProofs() {
+  SortRecipes();
+  if (FSorted.size() > MostProgramRecipes) return;
+  TAllocationProgram program(S, FSorted);
+  UseCutsBySize(program);
+  NoteRelaxation(program);
+  FProgramProves = true;
+}
+
+void TPromotionSearch::UseCutsBySize(TAllocationProgram& program) const {
+  int units = 0;
+  for (const int count : S.Remaining) units += count;
+  program.UseCuts(units <= CutsUpToUnits);
+}
+
+void TPromotionSearch::NoteRelaxation(TAllocationProgram& program) {
+  FProgramRelaxed = program.Relaxed(S.MillisecondsUntilShare(1.0) / ProofsPerBudget);
+  FProgramRecipe.clear();
+  for (std::size_t i = 0; i < FSorted.size(); ++i) FProgramRecipe.emplace(FSorted[i], i);
 }
 
 bool TPromotionSearch::ThresholdWorthTrying(Currency threshold, Currency lineSavings) const {

@@ -7,7 +7,14 @@
 #include <utility>
 #include <vector>
 
-std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above) {
+namespace {
+
+// Relaxations NothingBeats may solve: most carts it settles take a handful.
+constexpr int QuickProofNodes = 300;
+
+}  // namespace
+
+std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above, const TPlan* inHand) {
   FBillMode = billMode;
   FMemo = std::make_unique<TStateMemo<TStateValue>>(&FArena);
   const TPlanWeight bill = BillBound(Currency());
@@ -19,6 +26,7 @@ std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above) {
   const TPlanWeight reachable = std::min(Whole(whole.Bound + bill), proved);
   if (reachable <= above) return std::nullopt;
   if (!billMode && FProgramPlan && WeightOf(*FProgramPlan) > above) RememberPlan(Currency(), *FProgramPlan);
+  if (!billMode && inHand && WeightOf(*inHand) > above) RememberPlan(Currency(), *inHand);
   std::optional<TPlan> found;
   if (!billMode && !whole.Best.empty()) {
     TPlan allocated = Allocated(whole.Best);
@@ -83,6 +91,14 @@ const std::vector<TBoundColumn>& TPromotionSearch::OpenColumns(std::vector<TBoun
     if (FColumnPool[c] < 0 || S.PoolUsed[std::size_t(FColumnPool[c])] == 0) scratch.push_back(FColumns[c]);
   }
   return scratch;
+}
+
+bool TPromotionSearch::NothingBeats(const TPlan& plan, double share) {
+  const TPlanWeight weight = WeightOf(plan);
+  const TBranchedBound whole = BranchedBound(S.Remaining, FColumns, FCuts, FAppScale, static_cast<long double>(FScoreScale) * 100,
+                                             weight + 1, Unbounded, QuickProofNodes,
+                                             [&] { return S.DeadlineReached() || S.BudgetShareSpent(share); });
+  return Whole(whole.Bound) <= weight && !S.DeadlineHit();
 }
 
 TBranchedBound TPromotionSearch::WholeBound(TPlanWeight atLeast, TPlanWeight enough) {

@@ -48,8 +48,14 @@ public:
   void PrepareGroupBound(TPlanWeight reached);
 
   // The best plan from the current counts when it weighs more than `above`; nothing when no plan
-  // does. When the budget runs out, the best plan met so far above `above`, if any.
-  std::optional<TPlan> Run(bool billMode, TPlanWeight above);
+  // does. When the budget runs out, the best plan met so far above `above`, if any. `inHand`, on
+  // the lines: a plan the search may start from (its states are known to reach).
+  std::optional<TPlan> Run(bool billMode, TPlanWeight above, const TPlan* inHand = nullptr);
+
+  // Whether the whole-application bound shows within a few hundred relaxations, and before `share`
+  // of the budget is spent, that no plan from the start weighs more than `plan`. The integer
+  // program and the pool-last plans then have nothing to add.
+  bool NothingBeats(const TPlan& plan, double share);
 
   // How a quick allocation ranks the applications that fit.
   enum class TGreedyRank { PerUnit, PerPrice, Whole };
@@ -84,6 +90,9 @@ public:
   // the most there are, the program also serves Reaches, and what it proved bounds Run's first pass.
   // Its relaxation, solved once, tells Descend the moves through which no plan saves enough.
   std::vector<TPlan> Programmed(const std::vector<Currency>& thresholds, double share);
+  // Where no plan beats one in hand (NothingBeats), the program's part without its plans: its
+  // relaxation for Descend, and its proofs for Reaches.
+  void PrepareProgramProofs();
   // Whether the program's first plan is proved to save the most there is: no quick plan saves more.
   bool ProgramPlanSavesMost() const { return FProgramPlanSavesMost; }
 
@@ -158,6 +167,12 @@ private:
 
   // The most a plan that saves `linesRaw` (as Currency::Raw) on its lines can weigh, whatever its rank.
   TPlanWeight BelowSavings(std::int64_t linesRaw) const { return TPlanWeight(linesRaw) * FScoreScale + FRankHigh; }
+
+  // Gomory cuts and the pools' level rows where they pay (see TAllocationProgram::UseCuts).
+  void UseCutsBySize(TAllocationProgram& program) const;
+
+  // Solves the program's relaxation once, for Descend (FProgramRelaxed, FProgramRecipe).
+  void NoteRelaxation(TAllocationProgram& program);
 
   // A best proved whole as a plan, when its allocation holds as one of the weight proved.
   std::optional<TPlan> ProvedPlan(const TProgramBest& best);

@@ -49,6 +49,7 @@ void Release(TSolverWork work) {
 constexpr int ProgrammedFromUnits = 20;
 constexpr double ProgrammedShare = 0.3;
 constexpr double PoolLastShare = 0.125;
+constexpr double QuickProofShare = 0.01;
 
 }  // namespace
 
@@ -88,18 +89,29 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   for (const bool poolsLast : {false, true}) {
     if (!poolsLast || !state.Pools.empty()) keep(search.Rounded(poolsLast));
   }
-  // The whole allocation as an integer program, before the search takes the rest of the budget
-  // (with the program's plan in hand, the search skips more of what cannot beat it).
+  // Often no plan beats the best quick one on the lines, and the whole-application bound shows it
+  // at once; then only the order among equal plans is left to the search, which the integer
+  // program still serves with its relaxation and proofs. Otherwise the whole allocation as an
+  // integer program, before the search takes the rest of the budget (with the program's plan in
+  // hand, the search skips more of what cannot beat it); the program also serves the bill pass
+  // with its plans for the thresholds.
+  TPlan best = IsBetterPlan(incumbent, quick) ? incumbent : quick;
+  const bool billPassLikely =
+      orderDiscount && std::any_of(thresholds.begin(), thresholds.end(), [&](Currency t) { return search.ThresholdWorthTrying(t, best.Score); });
+  const bool quickIsBest = !billPassLikely && search.NothingBeats(best, QuickProofShare);
   std::vector<TPlan> programmed;
   const bool programs = int(units.size()) >= ProgrammedFromUnits;
-  if (programs) programmed = search.Programmed(thresholds, ProgrammedShare);
+  if (programs && quickIsBest) search.PrepareProgramProofs();
+  if (programs && !quickIsBest) programmed = search.Programmed(thresholds, ProgrammedShare);
   if (!programmed.empty()) keep(programmed.front());
   // Plans with the pools last, unless the program's plan is proved to save the most there is.
-  if (!search.ProgramPlanSavesMost()) keep(search.PoolLast((programs ? ProgrammedShare : 0.0) + PoolLastShare));
-  TPlan best = IsBetterPlan(incumbent, quick) ? incumbent : quick;
+  if (!quickIsBest && !search.ProgramPlanSavesMost()) {
+    keep(search.PoolLast((programs ? ProgrammedShare : 0.0) + PoolLastShare));
+  }
+  if (IsBetterPlan(quick, best)) best = quick;
   if (!state.DeadlineHit()) {
     search.PrepareGroupBound(search.WeightOf(best));
-    if (std::optional<TPlan> found = search.Run(false, search.WeightOf(best) - 1)) {
+    if (std::optional<TPlan> found = search.Run(false, search.WeightOf(best) - 1, &best)) {
       if (IsBetterPlan(*found, best)) best = *found;
     }
   }

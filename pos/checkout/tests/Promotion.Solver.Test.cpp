@@ -637,9 +637,15 @@ private:
   std::deque<TPlanNode> FNodes;
 };
 
+std::vector<std::string> IdsOf(const std::vector<TPromotionCandidate>& candidates) {
+  std::vector<std::string> ids;
+  for (const TPromotionCandidate& candidate : candidates) ids.push_back(candidate.Id + " " + candidate.DiscountAmount.ToString());
+  return ids;
+}
+
 // The search's plan is the best by savings, priority and fewer applications, and among equal
 // ones the first in key order, whatever settles it: the search alone, the integer program's proofs,
-// or the prices Descend makes afresh for every shared pool.
+// the prices Descend makes afresh for every shared pool, or a quick plan shown to be the best.
 TEST(PromotionSolver, TheSearchsPlanIsTheBestOfEveryPlan) {
   std::mt19937 random(20261223);
   for (int i = 0; i < 150; ++i) {
@@ -659,6 +665,12 @@ TEST(PromotionSolver, TheSearchsPlanIsTheBestOfEveryPlan) {
       EXPECT_EQ(CompareKeys(plan, best), 0);
       EXPECT_EQ(CompareRuleOrder(plan, best), 0);
     }
+    std::vector<const TRecipe*> recipes;
+    for (const TPlanNode* node = best.Recipes; node; node = node->Next) recipes.push_back(node->Recipe);
+    bool finished = false;
+    const auto solved = SolvePromotions(cart.Rules, cart.Units, {}, {}, 60'000, finished);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(IdsOf(solved), IdsOf(reference.State.Materialize(recipes)));
   }
 }
 
