@@ -637,6 +637,15 @@ private:
   std::deque<TPlanNode> FNodes;
 };
 
+// The same weight, and the same recipes' keys in the same order.
+void ExpectSamePlan(const TPlan& plan, const TPlan& expected) {
+  EXPECT_EQ(plan.Score, expected.Score);
+  EXPECT_EQ(plan.Priority, expected.Priority);
+  EXPECT_EQ(plan.Applications, expected.Applications);
+  EXPECT_EQ(CompareKeys(plan, expected), 0);
+  EXPECT_EQ(CompareRuleOrder(plan, expected), 0);
+}
+
 std::vector<std::string> IdsOf(const std::vector<TPromotionCandidate>& candidates) {
   std::vector<std::string> ids;
   for (const TPromotionCandidate& candidate : candidates) ids.push_back(candidate.Id + " " + candidate.DiscountAmount.ToString());
@@ -658,13 +667,7 @@ TEST(PromotionSolver, TheSearchsPlanIsTheBestOfEveryPlan) {
     TPreparedCart freshPrices(cart);
     freshPrices.Search->SetPoolMovesAtOnce(0);
     TPreparedCart withProgram(cart);
-    for (const TPlan& plan : {alone.Best(), freshPrices.Best(), withProgram.Best(1)}) {
-      EXPECT_EQ(plan.Score, best.Score);
-      EXPECT_EQ(plan.Priority, best.Priority);
-      EXPECT_EQ(plan.Applications, best.Applications);
-      EXPECT_EQ(CompareKeys(plan, best), 0);
-      EXPECT_EQ(CompareRuleOrder(plan, best), 0);
-    }
+    for (const TPlan& plan : {alone.Best(), freshPrices.Best(), withProgram.Best(1)}) ExpectSamePlan(plan, best);
     std::vector<const TRecipe*> recipes;
     for (const TPlanNode* node = best.Recipes; node; node = node->Next) recipes.push_back(node->Recipe);
     bool finished = false;
@@ -683,13 +686,7 @@ TEST(PromotionSolver, ProgramProofsLeaveTheSearchsPlanAsItIs) {
     const TDenseCart cart = RandomDenseCart(random);
     TPreparedCart alone(cart);
     TPreparedCart withProgram(cart);
-    const TPlan planAlone = alone.Best();
-    const TPlan planServed = withProgram.Best(1);
-    EXPECT_EQ(planServed.Score, planAlone.Score);
-    EXPECT_EQ(planServed.Priority, planAlone.Priority);
-    EXPECT_EQ(planServed.Applications, planAlone.Applications);
-    EXPECT_EQ(CompareKeys(planServed, planAlone), 0);
-    EXPECT_EQ(CompareRuleOrder(planServed, planAlone), 0);
+    ExpectSamePlan(withProgram.Best(1), alone.Best());
   }
 }
 
