@@ -93,12 +93,15 @@ const std::vector<TBoundColumn>& TPromotionSearch::OpenColumns(std::vector<TBoun
   return scratch;
 }
 
-bool TPromotionSearch::NothingBeats(const TPlan& plan, double share) {
-  const TPlanWeight weight = WeightOf(plan);
+bool TPromotionSearch::NothingBeats(TPlan& plan, double share) {
   const TBranchedBound whole = BranchedBound(S.Remaining, FColumns, FCuts, FAppScale, static_cast<long double>(FScoreScale) * 100,
-                                             weight + 1, Unbounded, QuickProofNodes,
+                                             WeightOf(plan) + 1, Unbounded, QuickProofNodes,
                                              [&] { return S.DeadlineReached() || S.BudgetShareSpent(share); });
-  return Whole(whole.Bound) <= weight && !S.DeadlineHit();
+  if (!whole.Best.empty()) {
+    TPlan allocated = Allocated(whole.Best);
+    if (IsBetterPlan(allocated, plan)) plan = std::move(allocated);
+  }
+  return Whole(whole.Bound) <= WeightOf(plan) && !S.DeadlineHit();
 }
 
 TBranchedBound TPromotionSearch::WholeBound(TPlanWeight atLeast, TPlanWeight enough) {

@@ -54,8 +54,9 @@ public:
 
   // Whether the whole-application bound shows within a few hundred relaxations, and before `share`
   // of the budget is spent, that no plan from the start weighs more than `plan`. The integer
-  // program and the pool-last plans then have nothing to add.
-  bool NothingBeats(const TPlan& plan, double share);
+  // program and the pool-last plans then have nothing to add. Where the best allocation it meets
+  // makes a better plan, `plan` becomes that one first.
+  bool NothingBeats(TPlan& plan, double share);
 
   // How a quick allocation ranks the applications that fit.
   enum class TGreedyRank { PerUnit, PerPrice, Whole };

@@ -99,6 +99,7 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   const bool billPassLikely =
       orderDiscount && std::any_of(thresholds.begin(), thresholds.end(), [&](Currency t) { return search.ThresholdWorthTrying(t, best.Score); });
   const bool quickIsBest = !billPassLikely && search.NothingBeats(best, QuickProofShare);
+  keep(best);
   std::vector<TPlan> programmed;
   const bool programs = int(units.size()) >= ProgrammedFromUnits;
   if (programs && quickIsBest) search.PrepareProgramProofs();
