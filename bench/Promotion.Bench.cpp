@@ -5,6 +5,11 @@
 // share of searches that finished inside the 350 ms budget, and the ratio of the saving found to
 // the exact optimum (the integer program; at 10 units the brute force where it runs, which also
 // checks the program).
+//
+// For work on the solver, two settings in the environment: KASSORA_BENCH_PER_CART=1 prints a line
+// per cart to the standard error (units, index, milliseconds, finished, saving, optimum, as raw
+// amounts); KASSORA_BENCH_CART=<index> solves that cart of each size alone, without working out
+// its optimum (the exactness figures then mean nothing).
 
 #include "Promotion.BenchCarts.h"
 #include "Promotion.BruteForce.h"
@@ -15,10 +20,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <map>
+#include <optional>
 
 namespace {
+
+// KASSORA_BENCH_CART, when set.
+std::optional<int> OnlyCart() {
+  const char* only = std::getenv("KASSORA_BENCH_CART");
+  if (!only || !*only) return std::nullopt;
+  return std::atoi(only);
+}
 
 struct TCase {
   TBenchCart Cart;
@@ -48,6 +63,11 @@ const std::vector<TCase>& CasesOf(int units, bool dense) {
   const TPromotionEngine engine;
   for (int i = 0; i < count; ++i) {
     TCase c{dense ? MakeDenseBenchCart(random, units) : MakeBenchCart(random, units), {}};
+    if (OnlyCart() && *OnlyCart() != i) continue;
+    if (OnlyCart()) {
+      cases.push_back(std::move(c));
+      continue;
+    }
     const auto orderDiscount = [&](Currency total) {
       TPromotion bill;
       Currency discount;
@@ -88,6 +108,11 @@ double Percentile(std::vector<double> values, double p) {
 void RunSearches(benchmark::State& state, bool dense) {
   const int units = int(state.range(0));
   const std::vector<TCase>& cases = CasesOf(units, dense);
+  if (cases.empty()) {  // KASSORA_BENCH_CART past this size's carts
+    state.SkipWithError("no such cart");
+    return;
+  }
+  const bool perCart = std::getenv("KASSORA_BENCH_PER_CART") != nullptr;
   std::vector<double> millis, cpuMillis;
   int finished = 0, exact = 0, unproven = 0, mismatches = 0;
   double ratioSum = 0, worst = 1e9;
@@ -97,7 +122,8 @@ void RunSearches(benchmark::State& state, bool dense) {
     finished = exact = unproven = mismatches = 0;
     ratioSum = 0;
     worst = 1e9;
-    for (const TCase& c : cases) {
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+      const TCase& c = cases[index];
       TPromotionEngine engine;
       const auto start = std::chrono::steady_clock::now();
       const double cpuStart = ThreadMillis();
@@ -108,6 +134,10 @@ void RunSearches(benchmark::State& state, bool dense) {
       const Currency saving = FinalSaving(engine, c.Cart, result);
       const double ratio = c.Optimum.IsZero() ? 1.0 : saving.ToDouble() / c.Optimum.ToDouble();
       exact += saving == c.Optimum;
+      if (perCart) {
+        std::fprintf(stderr, "cart %d %d %.2f %d %lld %lld\n", units, OnlyCart().value_or(int(index)), millis.back(),
+                     int(engine.LastSearchOptimal()), static_cast<long long>(saving.Raw()), static_cast<long long>(c.Optimum.Raw()));
+      }
       ratioSum += ratio;
       worst = std::min(worst, ratio);
       unproven += !c.Proven;
