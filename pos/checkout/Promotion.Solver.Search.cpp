@@ -84,11 +84,12 @@ TPlanWeight TPromotionSearch::GroupBoundAfter(const TRecipe& recipe) const {
   return after;
 }
 
-const std::vector<TBoundColumn>& TPromotionSearch::OpenColumns(std::vector<TBoundColumn>& scratch) const {
-  if (std::none_of(S.PoolUsed.begin(), S.PoolUsed.end(), [](int used) { return used != 0; })) return FColumns;
+const std::vector<TBoundColumn>& TPromotionSearch::OpenColumns(std::vector<TBoundColumn>& scratch, int closing) const {
+  const auto open = [&](int pool) { return pool < 0 || (pool != closing && S.PoolUsed[std::size_t(pool)] == 0); };
+  if (closing < 0 && std::none_of(S.PoolUsed.begin(), S.PoolUsed.end(), [](int used) { return used != 0; })) return FColumns;
   scratch.clear();
   for (std::size_t c = 0; c < FColumns.size(); ++c) {
-    if (FColumnPool[c] < 0 || S.PoolUsed[std::size_t(FColumnPool[c])] == 0) scratch.push_back(FColumns[c]);
+    if (open(FColumnPool[c])) scratch.push_back(FColumns[c]);
   }
   return scratch;
 }
@@ -107,17 +108,14 @@ bool TPromotionSearch::NothingBeats(TPlan& plan, double share) {
 TBranchedBound TPromotionSearch::WholeBound(TPlanWeight atLeast, TPlanWeight enough) {
   std::vector<TBoundColumn> scratch;
   // Most programs settle within a few thousand relaxations; the rest is left to the search.
-  return BranchedBound(S.Remaining, OpenColumns(scratch), FCuts, FAppScale, static_cast<long double>(FScoreScale) * 100,
+  return BranchedBound(S.Remaining, OpenColumns(scratch, -1), FCuts, FAppScale, static_cast<long double>(FScoreScale) * 100,
                        atLeast, enough, 20000, [this] { return S.DeadlineReached(); });
 }
 
 TWholePrices TPromotionSearch::WholePricesNow(int closing) {
   std::vector<TBoundColumn> scratch;
-  if (closing >= 0) S.PoolUsed[std::size_t(closing)] = 1;
-  TWholePrices prices = WholePrices(S.Remaining, OpenColumns(scratch), FCuts, static_cast<long double>(FScoreScale) * 100,
-                                    [this] { return S.DeadlineReached(); });
-  if (closing >= 0) S.PoolUsed[std::size_t(closing)] = 0;
-  return prices;
+  return WholePrices(S.Remaining, OpenColumns(scratch, closing), FCuts, static_cast<long double>(FScoreScale) * 100,
+                     [this] { return S.DeadlineReached(); });
 }
 
 const TPromotionSearch::TMoveList& TPromotionSearch::PoolMovesNow(int pool, TPlanWeight mostSlack, bool& leftOut) {
@@ -135,12 +133,7 @@ const TPromotionSearch::TMoveList& TPromotionSearch::PoolMovesNow(int pool, TPla
     return FNoMoves;
   }
   std::vector<const TRecipe*> recipes;
-  const TPromotion& rule = S.Rules[std::size_t(S.Pools[std::size_t(pool)].RuleIndex)];
-  const TPoolRecipeLimit limit{&FPrices, [&](Currency discount, int applications) {
-                                 return TPlanWeight(discount.Raw()) * FScoreScale +
-                                        TPlanWeight(applications) * rule.Priority * FPriorityScale - applications * FAppScale;
-                               },
-                               mostSlack};
+  const TPoolRecipeLimit limit = PoolLimit(pool, FPrices, mostSlack, SIZE_MAX);
   const bool cut = S.PoolRecipes(pool, recipes, mostSlack < Unbounded ? &limit : nullptr);
   if (S.DeadlineHit()) return FNoMoves;  // possibly cut short, and the search is over
   TMoveList moves(&FArena);
@@ -161,16 +154,21 @@ const TPromotionSearch::TMoveList& TPromotionSearch::PoolMovesNow(int pool, TPla
   return FPoolMoves.emplace(std::pmr::string(key, &FArena), std::move(made)).first->second.Moves;
 }
 
+TPoolRecipeLimit TPromotionSearch::PoolLimit(int pool, const std::vector<TPlanWeight>& unitCost, TPlanWeight mostSlack,
+                                            std::size_t mostRecipes) const {
+  const int priority = S.Rules[std::size_t(S.Pools[std::size_t(pool)].RuleIndex)].Priority;
+  return {&unitCost,
+          [this, priority](Currency discount, int applications) {
+            return TPlanWeight(discount.Raw()) * FScoreScale + TPlanWeight(applications) * priority * FPriorityScale -
+                   applications * FAppScale;
+          },
+          mostSlack, mostRecipes};
+}
+
 bool TPromotionSearch::AppendPoolMoves(int pool, const std::vector<TPlanWeight>& unitCost, TPlanWeight mostSlack,
                                        std::size_t mostMoves, std::vector<TMove>& moves) {
   std::vector<const TRecipe*> recipes;
-  const TPromotion& rule = S.Rules[std::size_t(S.Pools[std::size_t(pool)].RuleIndex)];
-  const TPoolRecipeLimit limit{&unitCost,
-                               [&](Currency discount, int applications) {
-                                 return TPlanWeight(discount.Raw()) * FScoreScale +
-                                        TPlanWeight(applications) * rule.Priority * FPriorityScale - applications * FAppScale;
-                               },
-                               mostSlack, mostMoves};
+  const TPoolRecipeLimit limit = PoolLimit(pool, unitCost, mostSlack, mostMoves);
   S.PoolRecipes(pool, recipes, &limit);
   if (recipes.size() >= mostMoves) return false;
   TWorkCounter work(S);

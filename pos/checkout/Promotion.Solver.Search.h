@@ -255,15 +255,20 @@ private:
   // `closing` used up when not -1: a first bound for the states a move from here (of that pool).
   TWholePrices WholePricesNow(int closing);
 
-  // The columns of FColumns whose shared pool, if any, is still unused (copied to `scratch` when
-  // some are not).
-  const std::vector<TBoundColumn>& OpenColumns(std::vector<TBoundColumn>& scratch) const;
+  // The columns of FColumns whose shared pool, if any, is still unused and is not `closing` (-1:
+  // none); copied to `scratch` when some are left out.
+  const std::vector<TBoundColumn>& OpenColumns(std::vector<TBoundColumn>& scratch, int closing) const;
 
   // Shared-pool recipes depend only on the counts left in the pool's groups: made once per such
   // state, kept in the order the search tries them. Only those whose slack is at most `mostSlack`
   // need be made (the caller skips the others), and on a large pool most are far above it;
   // `leftOut` tells whether some were not made.
   const TMoveList& PoolMovesNow(int pool, TPlanWeight mostSlack, bool& leftOut);
+
+  // Which of the shared pool's moves from the current counts to make: those whose units cost, at
+  // `unitCost`, at most `mostSlack` above their weight, no more than `mostRecipes`.
+  TPoolRecipeLimit PoolLimit(int pool, const std::vector<TPlanWeight>& unitCost, TPlanWeight mostSlack,
+                             std::size_t mostRecipes) const;
 
   // The shared pool's moves from the current counts whose units cost, at `unitCost`, no more than
   // `mostSlack` above what they are worth (Descend's, made once per state it passes). Prices made

@@ -95,10 +95,13 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   // integer program, before the search takes the rest of the budget (with the program's plan in
   // hand, the search skips more of what cannot beat it); the program also serves the bill pass
   // with its plans for the thresholds.
+  // Whether leaving some minimum spend to pay might beat line savings this large (the bill pass).
+  const auto thresholdWorthTrying = [&](Currency lineSavings) {
+    return orderDiscount && std::any_of(thresholds.begin(), thresholds.end(),
+                                        [&](Currency t) { return search.ThresholdWorthTrying(t, lineSavings); });
+  };
   TPlan best = IsBetterPlan(incumbent, quick) ? incumbent : quick;
-  const bool billPassLikely =
-      orderDiscount && std::any_of(thresholds.begin(), thresholds.end(), [&](Currency t) { return search.ThresholdWorthTrying(t, best.Score); });
-  const bool quickIsBest = !billPassLikely && search.NothingBeats(best, QuickProofShare);
+  const bool quickIsBest = !thresholdWorthTrying(best.Score) && search.NothingBeats(best, QuickProofShare);
   keep(best);
   std::vector<TPlan> programmed;
   const bool programs = int(units.size()) >= ProgrammedFromUnits;
@@ -118,8 +121,7 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   }
 
   if (orderDiscount) {
-    const bool worthRerun = std::any_of(thresholds.begin(), thresholds.end(),
-                                        [&](Currency t) { return search.ThresholdWorthTrying(t, best.Score); });
+    const bool worthRerun = thresholdWorthTrying(best.Score);
     best.Score += search.OrderDiscountOf(state.CartTotal - best.Score);
     incumbent.Score += search.OrderDiscountOf(state.CartTotal - incumbent.Score);
     quick.Score += search.OrderDiscountOf(state.CartTotal - quick.Score);
