@@ -249,33 +249,84 @@ std::optional<TProgramAllocation> TAllocationProgram::Solve(std::optional<Curren
 }
 
 std::optional<TProgramBest> TAllocationProgram::SolveBest(std::int64_t priorityWeight, int milliseconds,
-                                                          const std::function<bool()>& stop) {
+                                                          const std::function<bool()>& stop, const TProgramBest* inHand) {
   if (!FProblem) return std::nullopt;
-  glp_set_row_bnds(FProblem, FLinesRow, GLP_FR, 0, 0);
-  const auto started = std::chrono::steady_clock::now();
-  const TOutcome bySavings = Optimize(milliseconds, stop);
-  if (bySavings == TOutcome::None) return std::nullopt;
-  std::optional<TProgramAllocation> allocation = Allocation();
-  if (!allocation) return std::nullopt;
-  const double cents = glp_mip_obj_val(FProblem);
-  TProgramBest best{std::move(*allocation), TProgramBest::TProof::None, std::llround(cents * 100), 0};
-  if (bySavings != TOutcome::Optimal) return best;
-  best.Proof = TProgramBest::TProof::Lines;
-  // Savings are whole hundredths of a cent: the best ones kept, less half a step for rounding.
-  glp_set_row_bnds(FProblem, FLinesRow, GLP_LO, cents - 0.005, 0);
-  SetObjective(true, priorityWeight);
-  if (Optimize(MillisecondsLeft(started, milliseconds), stop) == TOutcome::Optimal) {
-    if ((allocation = Allocation())) {
-      best.Allocation = std::move(*allocation);
-      best.Proof = TProgramBest::TProof::Whole;
-      best.Rank = std::llround(glp_mip_obj_val(FProblem));
-    }
-  }
+  std::optional<TProgramBest> best = RankFirst(priorityWeight, milliseconds, stop, inHand);
   if (FProblem) {
     SetObjective(false, priorityWeight);
     glp_set_row_bnds(FProblem, FLinesRow, GLP_FR, 0, 0);
+    BoundRank(priorityWeight, std::nullopt);
   }
   return best;
+}
+
+std::optional<TProgramBest> TAllocationProgram::RankFirst(std::int64_t priorityWeight, int milliseconds,
+                                                          const std::function<bool()>& stop, const TProgramBest* inHand) {
+  // Savings are whole hundredths of a cent: a bound on them is put half a step lower, for rounding.
+  // GLPK's tolerance on a row is larger than that on a large cart, so what it finds at the bar may
+  // save no more than the plan in hand: each allocation is judged by what it saves.
+  const auto started = std::chrono::steady_clock::now();
+  if (inHand) glp_set_row_bnds(FProblem, FLinesRow, GLP_LO, double(inHand->LinesRaw + 1) / 100.0 - 0.005, 0);
+  else glp_set_row_bnds(FProblem, FLinesRow, GLP_FR, 0, 0);
+  TOutcome bySavings = Optimize(milliseconds, stop);
+  const bool aboveInHand = bySavings == TOutcome::Found || bySavings == TOutcome::Optimal;
+  if (inHand && aboveInHand && SavingsOfSolution() <= inHand->LinesRaw) {
+    bySavings = bySavings == TOutcome::Optimal ? TOutcome::Infeasible : TOutcome::None;
+  }
+  std::optional<TProgramBest> best;
+  if (inHand && bySavings == TOutcome::Infeasible) {
+    // None saves more than the plan in hand: then whether any that saves as much ranks higher.
+    best = TProgramBest{std::nullopt, TProgramBest::TProof::Lines, inHand->LinesRaw, 0};
+    BoundRank(priorityWeight, inHand->Rank + 1);
+  } else {
+    if (bySavings != TOutcome::Found && bySavings != TOutcome::Optimal) return std::nullopt;
+    std::optional<TProgramAllocation> allocation = Allocation();
+    if (!allocation) return std::nullopt;
+    best = TProgramBest{std::move(allocation), TProgramBest::TProof::None, SavingsOfSolution(), 0};
+    if (bySavings != TOutcome::Optimal) return best;
+    best->Proof = TProgramBest::TProof::Lines;
+  }
+  glp_set_row_bnds(FProblem, FLinesRow, GLP_LO, double(best->LinesRaw) / 100.0 - 0.005, 0);
+  SetObjective(true, priorityWeight);
+  const TOutcome byRank = Optimize(MillisecondsLeft(started, milliseconds), stop);
+  if (byRank == TOutcome::Infeasible && !best->Allocation) {
+    best->Proof = TProgramBest::TProof::Whole;
+    best->Rank = inHand->Rank;
+  }
+  // Found and not optimal, it ranks higher than the plan in hand but maybe not than the allocation
+  // the savings gave.
+  const bool better = byRank == TOutcome::Optimal || (byRank == TOutcome::Found && !best->Allocation);
+  if (better && SavingsOfSolution() >= best->LinesRaw) {
+    if (std::optional<TProgramAllocation> allocation = Allocation()) {
+      best->Allocation = std::move(allocation);
+      if (byRank == TOutcome::Optimal) {
+        best->Proof = TProgramBest::TProof::Whole;
+        best->Rank = std::llround(glp_mip_obj_val(FProblem));
+      }
+    }
+  }
+  return best;
+}
+
+std::int64_t TAllocationProgram::SavingsOfSolution() const {
+  return std::llround(glp_mip_row_val(FProblem, FLinesRow) * 100);
+}
+
+void TAllocationProgram::BoundRank(std::int64_t priorityWeight, std::optional<std::int64_t> least) {
+  if (!least) {
+    if (FRankRow) glp_set_row_bnds(FProblem, FRankRow, GLP_FR, 0, 0);
+    return;
+  }
+  if (!FRankRow) FRankRow = glp_add_rows(FProblem, 1);
+  std::vector<int> index(1, 0);  // GLPK's arrays start at 1
+  std::vector<double> value(1, 0.0);
+  for (const auto& [column, priority] : FPriorities) {
+    index.push_back(column);
+    value.push_back(double(RankOfApplication(priority, priorityWeight)));
+  }
+  glp_set_mat_row(FProblem, FRankRow, int(index.size()) - 1, index.data(), value.data());
+  // Ranks are whole numbers: half a step lower, for rounding.
+  glp_set_row_bnds(FProblem, FRankRow, GLP_LO, double(*least) - 0.5, 0);
 }
 
 TProgramReach TAllocationProgram::Reach(std::int64_t priorityWeight, std::int64_t linesFromRaw, std::int64_t rank,

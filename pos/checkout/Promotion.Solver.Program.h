@@ -35,10 +35,11 @@ struct TProgramAllocation {
 
 // The best allocation by savings, then priority, then fewer applications, and how far GLPK
 // proved it: not at all, its savings as the most there are, or that nothing ranks above it.
-// Rank: the priority times `priorityWeight` less the applications.
+// Rank: the priority times `priorityWeight` less the applications. No allocation when GLPK
+// proved that none ranks above a plan in hand, its savings and rank then.
 struct TProgramBest {
   enum class TProof { None, Lines, Whole };
-  TProgramAllocation Allocation;
+  std::optional<TProgramAllocation> Allocation;
   TProof Proof = TProof::None;
   std::int64_t LinesRaw = 0;  // the savings, as Currency::Raw
   std::int64_t Rank = 0;      // when proved whole
@@ -95,8 +96,11 @@ public:
                                           const std::function<bool()>& stop);
 
   // The allocation that ranks first (see TProgramBest): the most savings, then the highest rank
-  // among them. Nothing when none was found.
-  std::optional<TProgramBest> SolveBest(std::int64_t priorityWeight, int milliseconds, const std::function<bool()>& stop);
+  // among them. Nothing when none was found. With `inHand`, the savings and rank of a plan in
+  // hand, only allocations that rank above it are looked at: every branch that cannot is closed
+  // from the start, which often proves at once that none does.
+  std::optional<TProgramBest> SolveBest(std::int64_t priorityWeight, int milliseconds, const std::function<bool()>& stop,
+                                        const TProgramBest* inHand = nullptr);
 
   // Among the allocations that save at least `linesFromRaw` on their lines, one whose rank is at
   // least `rank`: GLPK stops at the first one it finds.
@@ -118,6 +122,11 @@ public:
 private:
   enum class TOutcome { None, Found, Optimal, Infeasible };
 
+  // SolveBest's search, which leaves the objective and the bounds on savings and rank as it ends.
+  std::optional<TProgramBest> RankFirst(std::int64_t priorityWeight, int milliseconds, const std::function<bool()>& stop,
+                                        const TProgramBest* inHand);
+  // Keeps the rank (see TProgramBest) at `least` or more; nothing for no bound.
+  void BoundRank(std::int64_t priorityWeight, std::optional<std::int64_t> least);
   // With `enough`, GLPK stops at the first allocation whose objective comes to at least that.
   TOutcome Optimize(int milliseconds, const std::function<bool()>& stop, std::optional<double> enough = std::nullopt);
   // Runs GLPK calls with a hook that jumps out of an internal error instead of ending the
@@ -128,6 +137,8 @@ private:
   std::optional<TProgramAllocation> Allocation() const;
   // Solves the relaxation of the savings to its optimum within `milliseconds`.
   bool SolveRelaxed(int milliseconds);
+  // The savings of the solution found, as Currency::Raw.
+  std::int64_t SavingsOfSolution() const;
   // The rank of the solution found (see TProgramBest).
   std::int64_t RankOfSolution(std::int64_t priorityWeight) const;
   // Objective coefficients: per column, its savings in cents or its part of the rank.
@@ -156,6 +167,7 @@ private:
   std::vector<int> FRows, FColumns;
   std::vector<double> FValues;
   int FLinesRow = 0;
+  int FRankRow = 0;  // added when first bounded
   std::vector<std::pair<int, double>> FLineCents;  // (column, cents) of what saves
   std::vector<std::pair<int, int>> FPriorities;    // (column, rule priority) of what counts as applications
   std::vector<int> FUseRow;            // per group: the row that counts what recipes take of it

@@ -218,7 +218,7 @@ TPlan TPromotionSearch::PoolLastAt(std::size_t p, Currency top, int applications
   return RoundedFrom(recipes, pools, true);
 }
 
-std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thresholds, double share) {
+std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thresholds, double share, const TPlan* inHand) {
   SortRecipes();
   std::vector<TPlan> plans;
   if (S.BudgetShareSpent(share) || FSorted.size() > MostProgramRecipes) return plans;
@@ -227,10 +227,14 @@ std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thr
   // GLPK asks between its steps (nodes of its branch and bound): each counts as work.
   const auto stop = [&] { return S.DeadlineReached(ProgramStepWork) || S.BudgetShareSpent(share); };
   // Its rank as well: where GLPK proves it, the search is left only the order among equal plans.
-  const std::optional<TProgramBest> best = program.SolveBest(FPriorityScale / FAppScale, S.MillisecondsUntilShare(share), stop);
+  std::optional<TProgramBest> held;
+  if (inHand) held = TProgramBest{std::nullopt, TProgramBest::TProof::None, inHand->Score.Raw(), RankOf(*inHand)};
+  const std::optional<TProgramBest> best =
+      program.SolveBest(FPriorityScale / FAppScale, S.MillisecondsUntilShare(share), stop, held ? &*held : nullptr);
   NoteRelaxation(program);
   if (!best) return plans;
-  plans.push_back(PlanOf(best->Allocation, true));
+  // Without an allocation, none ranks above the plan in hand.
+  plans.push_back(best->Allocation ? PlanOf(*best->Allocation, true) : *inHand);
   FProgramProves = best->Proof != TProgramBest::TProof::None;
   FProgramPlanSavesMost = FProgramProves && plans.front().Score.Raw() == best->LinesRaw;
   FProgramBound = Unbounded;
@@ -238,7 +242,7 @@ std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thr
   if (best->Proof == TProgramBest::TProof::Lines) FProgramBound = BelowSavings(best->LinesRaw);
   if (best->Proof == TProgramBest::TProof::Whole) {
     FProgramBound = WeightOf(*best);
-    FProgramPlan = ProvedPlan(*best);
+    FProgramPlan = best->Allocation ? ProvedPlan(*best) : *inHand;
   }
   if (!FOrderDiscount) return plans;
   std::vector<Currency> worthKeeping;
@@ -308,7 +312,7 @@ std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::ProgramProof(TP
 }
 
 std::optional<TPlan> TPromotionSearch::ProvedPlan(const TProgramBest& best) {
-  TPlan plan = PlanOf(best.Allocation, false);
+  TPlan plan = PlanOf(*best.Allocation, false);
   if (WeightOf(plan) != WeightOf(best)) return std::nullopt;
   return plan;
 }

@@ -85,12 +85,14 @@ public:
 
   // Plans from the whole allocation as an integer program (Promotion.Solver.Program.h), found
   // until `share` of the budget is spent: first the one that ranks first (most savings on its
-  // lines, then priority, then fewer applications), then, for each minimum-spend threshold that one
+  // lines, then priority, then fewer applications), looked for only among those that save more
+  // than `inHand` if given (which is first when GLPK proves that none does), then, for each
+  // minimum-spend threshold that one
   // falls below and might be worth keeping to, the one that saves the most while leaving at least
   // the threshold to pay. Their scores are line savings. When GLPK proves the first one's savings
   // the most there are, the program also serves Reaches, and what it proved bounds Run's first pass.
   // Its relaxation, solved once, tells Descend the moves through which no plan saves enough.
-  std::vector<TPlan> Programmed(const std::vector<Currency>& thresholds, double share);
+  std::vector<TPlan> Programmed(const std::vector<Currency>& thresholds, double share, const TPlan* inHand = nullptr);
   // Where no plan beats one in hand (NothingBeats), the program's part without its plans: its
   // relaxation for Descend, and its proofs for Reaches.
   void PrepareProgramProofs();
@@ -180,6 +182,11 @@ private:
 
   // The weight of a best proved whole.
   TPlanWeight WeightOf(const TProgramBest& best) const { return ProgramWeight(best.LinesRaw, best.Rank); }
+
+  // A plan's rank in the program's terms (see TProgramBest).
+  std::int64_t RankOf(const TPlan& plan) const {
+    return std::int64_t(plan.Priority) * std::int64_t(FPriorityScale / FAppScale) - plan.Applications;
+  }
 
   // The weight of an allocation of the program that saves `linesRaw` at rank `rank`.
   TPlanWeight ProgramWeight(std::int64_t linesRaw, std::int64_t rank) const {

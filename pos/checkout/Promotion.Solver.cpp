@@ -106,7 +106,7 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   std::vector<TPlan> programmed;
   const bool programs = int(units.size()) >= ProgrammedFromUnits;
   if (programs && quickIsBest) search.PrepareProgramProofs();
-  if (programs && !quickIsBest) programmed = search.Programmed(thresholds, ProgrammedShare);
+  if (programs && !quickIsBest) programmed = search.Programmed(thresholds, ProgrammedShare, &best);
   if (!programmed.empty()) keep(programmed.front());
   // Plans with the pools last, unless the program's plan is proved to save the most there is.
   if (!quickIsBest && !search.ProgramPlanSavesMost()) {

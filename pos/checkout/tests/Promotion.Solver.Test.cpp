@@ -459,13 +459,14 @@ struct TPreparedCart {
   }
 
   // The search's best plan on the lines. With `stepsBeforeProgram`, the integer program is
-  // solved first, its plan is the one in hand as the search starts, and the program answers for
-  // every null-window search that runs longer.
+  // solved first (looking only above a quick plan), its plan is the one in hand as the search
+  // starts, and the program answers for every null-window search that runs longer.
   TPlan Best(std::optional<std::uint64_t> stepsBeforeProgram = std::nullopt) {
     Search->PreparePrices();
     TPlanWeight above = -1;
     if (stepsBeforeProgram) {
-      const std::vector<TPlan> programmed = Search->Programmed({}, 1.0);
+      const TPlan quick = Search->Greedy(TPromotionSearch::TGreedyRank::PerUnit);
+      const std::vector<TPlan> programmed = Search->Programmed({}, 1.0, &quick);
       EXPECT_FALSE(programmed.empty());
       if (!programmed.empty()) above = std::max(above, Search->WeightOf(programmed.front()) - 1);
       Search->SetStepsBeforeProgram(*stepsBeforeProgram);
@@ -561,6 +562,46 @@ double MostSavedByRelaxation(const TPromotionSolverState& state, const TProgramR
   return most;
 }
 
+// Given a plan in hand, the program looks only above it: in hand the best, it proves that none
+// ranks higher; below the best, it finds that one all the same.
+TEST(PromotionSolver, ProgramLooksOnlyAboveThePlanInHand) {
+  std::mt19937 random(20261218);
+  const auto never = [] { return false; };
+  for (int i = 0; i < 100; ++i) {
+    SCOPED_TRACE(i);
+    TPreparedCart prepared(RandomDenseCart(random));
+    std::vector<const TRecipe*> recipes;
+    for (const TRecipePtr& recipe : prepared.State.RecipeList) recipes.push_back(recipe.get());
+    TAllocationProgram program(prepared.State, recipes);
+    program.UseCuts(true);
+    const std::optional<TProgramBest> best = program.SolveBest(1000, 60'000, never);
+    ASSERT_TRUE(best.has_value() && best->Allocation.has_value());
+    ASSERT_EQ(best->Proof, TProgramBest::TProof::Whole);
+    const auto held = [](std::int64_t lines, std::int64_t rank) {
+      return TProgramBest{std::nullopt, TProgramBest::TProof::None, lines, rank};
+    };
+    struct TCase {
+      TProgramBest InHand;
+      bool Beaten;
+    };
+    for (const TCase& c : {TCase{held(best->LinesRaw, best->Rank), false}, TCase{held(best->LinesRaw, best->Rank - 1), true},
+                           TCase{held(best->LinesRaw - 1, best->Rank + 5), true}}) {
+      SCOPED_TRACE(testing::Message() << c.InHand.LinesRaw - best->LinesRaw << " " << c.InHand.Rank - best->Rank);
+      const std::optional<TProgramBest> found = program.SolveBest(1000, 60'000, never, &c.InHand);
+      ASSERT_TRUE(found.has_value());
+      EXPECT_EQ(found->Proof, TProgramBest::TProof::Whole);
+      EXPECT_EQ(found->Allocation.has_value(), c.Beaten);
+      EXPECT_EQ(found->LinesRaw, c.Beaten ? best->LinesRaw : c.InHand.LinesRaw);
+      EXPECT_EQ(found->Rank, c.Beaten ? best->Rank : c.InHand.Rank);
+    }
+    // And the bounds it took are gone again.
+    const std::optional<TProgramBest> again = program.SolveBest(1000, 60'000, never);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->LinesRaw, best->LinesRaw);
+    EXPECT_EQ(again->Rank, best->Rank);
+  }
+}
+
 // The relaxation bounds every allocation, the best one too with what its columns lose, and says
 // the same after the best one was ranked (the rank's objective set and then taken back) as before.
 TEST(PromotionSolver, ProgramRelaxationBoundsTheBestAllocation) {
@@ -584,7 +625,7 @@ TEST(PromotionSolver, ProgramRelaxationBoundsTheBestAllocation) {
     ASSERT_TRUE(after.has_value() && before.has_value());
     EXPECT_NEAR(after->Lines, before->Lines, 1e-6);
     const double saved = double(best->LinesRaw) / 100.0;
-    EXPECT_GE(MostSavedByRelaxation(prepared.State, *before, best->Allocation), saved - 1e-6);
+    EXPECT_GE(MostSavedByRelaxation(prepared.State, *before, *best->Allocation), saved - 1e-6);
     losing += std::any_of(before->Recipes.begin(), before->Recipes.end(), [](const TColumnLoss& loss) { return loss.Rate > 0; });
   }
   EXPECT_GT(losing, 75);
