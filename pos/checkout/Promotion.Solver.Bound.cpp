@@ -2,9 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 using TReal = long double;
+
+// A whole number as a weight: through 64 bits where it fits, a conversion many times cheaper
+// than the one to 128 bits.
+TPlanWeight WholeWeight(TReal whole) {
+  constexpr TReal Fits = 9.0e18L;
+  if (whole < Fits && whole > -Fits) return static_cast<std::int64_t>(whole);
+  return static_cast<TPlanWeight>(whole);
+}
 
 namespace {
 
@@ -20,13 +29,22 @@ class TPackingSimplex {
 public:
   using TNumber = double;
 
-  TPackingSimplex(const std::vector<TReal>& capacity, const std::vector<TBoundColumn>& columns)
-      : FRows(int(capacity.size())), FColumnCount(int(columns.size())), FSource(columns),
-        FInverse(std::size_t(FRows) * std::size_t(FRows), TNumber(0)), FValues(capacity.begin(), capacity.end()),
-        FBasicCost(capacity.size(), TNumber(0)), FBasis(capacity.size()), FInBasis(columns.size() + capacity.size(), 0),
-        FPrices(capacity.size(), TNumber(0)), FDirection(capacity.size(), TNumber(0)) {
-    FCost.reserve(columns.size());
-    FStart.reserve(columns.size() + 1);
+  // Reuses the arrays of the program before: the branch and bound solves thousands of small ones
+  // in a row, and allocating them afresh took a good part of the time.
+  void Load(const std::vector<TReal>& capacity, const std::vector<TBoundColumn>& columns) {
+    FRows = int(capacity.size());
+    FColumnCount = int(columns.size());
+    FSource = &columns;
+    FInverse.assign(std::size_t(FRows) * std::size_t(FRows), TNumber(0));
+    FValues.assign(capacity.begin(), capacity.end());
+    FBasicCost.assign(capacity.size(), TNumber(0));
+    FBasis.assign(capacity.size(), 0);
+    FInBasis.assign(columns.size() + capacity.size(), 0);
+    FPrices.assign(capacity.size(), TNumber(0));
+    FDirection.assign(capacity.size(), TNumber(0));
+    FCost.clear();
+    FStart.clear();
+    FTakes.clear();
     TNumber largest = 0;
     for (const TBoundColumn& column : columns) {
       FStart.push_back(int(FTakes.size()));
@@ -72,7 +90,7 @@ public:
         residual[i] = -prices[std::size_t(column - FColumnCount)];
         continue;
       }
-      const TBoundColumn& source = FSource[std::size_t(column)];
+      const TBoundColumn& source = (*FSource)[std::size_t(column)];
       residual[i] = source.Value;
       for (const auto& [row, units] : source.Takes) residual[i] -= units * prices[std::size_t(row)];
     }
@@ -185,9 +203,9 @@ private:
     FBasicCost[std::size_t(leaving)] = Cost(entering);
   }
 
-  int FRows;
-  int FColumnCount;
-  const std::vector<TBoundColumn>& FSource;
+  int FRows = 0;
+  int FColumnCount = 0;
+  const std::vector<TBoundColumn>* FSource = nullptr;
   std::vector<TNumber> FCost;   // per column
   std::vector<int> FStart;      // per column, its first entry of FTakes; one more at the end
   std::vector<TTake> FTakes;
@@ -205,7 +223,8 @@ private:
 
 TRelaxation SolveRelaxation(const std::vector<TReal>& capacity, const std::vector<TBoundColumn>& columns,
                             const std::function<bool()>& stop) {
-  TPackingSimplex simplex(capacity, columns);
+  thread_local TPackingSimplex simplex;
+  simplex.Load(capacity, columns);
   simplex.Run(stop);
   return {simplex.Prices(), simplex.Amounts()};
 }
@@ -215,7 +234,7 @@ std::vector<TPlanWeight> UnitPrices(std::size_t groups, const std::vector<TReal>
   std::vector<TPlanWeight> prices(groups, 0);
   for (std::size_t g = 0; g < groups && g < estimate.size(); ++g) {
     const TReal scaled = std::ceil(static_cast<TReal>(estimate[g]) * weightPerValue);
-    if (scaled > 0) prices[g] = static_cast<TPlanWeight>(scaled);
+    if (scaled > 0) prices[g] = WholeWeight(scaled);
   }
   // Raising a price only helps the other columns, so one pass leaves none short.
   for (const TBoundColumn& column : columns) {

@@ -208,7 +208,7 @@ private:
     const TRelaxation relaxation = SolveRelaxation(rows, columns, FStop);
     const std::vector<TPlanWeight> prices = UnitPrices(rows.size(), relaxation.Prices, FWeightPerValue, columns);
     TPlanWeight bound = node.Fixed;
-    for (std::size_t r = 0; r < rows.size(); ++r) bound += static_cast<TPlanWeight>(rows[r]) * prices[r];
+    for (std::size_t r = 0; r < rows.size(); ++r) bound += static_cast<std::int64_t>(rows[r]) * prices[r];
     node.Bound = std::min(node.Bound, bound / FUnit * FUnit);
     node.Split = SIZE_MAX;
     node.SplitPool = -1;
