@@ -42,6 +42,7 @@ void TPromotionSearch::PreparePrices() {
   const TRelaxation relaxation = SolveRelaxation(capacity, columns, [this] { return S.DeadlineReached(); });
   FPrices = UnitPrices(groups, relaxation.Prices, static_cast<long double>(FScoreScale) * 100, columns);
   FColumns = std::move(columns);
+  PrepareBoundColumns();
   PrepareCuts();
   SplitAmounts(relaxation.Amounts, FRelaxedRecipes, FRelaxedPools);
   for (const TRecipe* recipe : FSorted) FMoves.push_back(MoveOf(recipe));
@@ -58,6 +59,43 @@ void TPromotionSearch::PrepareGroupBound(TPlanWeight reached) {
                            ValueOf(reached), [this] { return S.DeadlineReached(); });
   FGroupBound = 0;
   for (std::size_t g = 0; g < S.Groups.size(); ++g) FGroupBound += FGroupBest[g][std::size_t(S.Remaining[g])];
+}
+
+void TPromotionSearch::PrepareBoundColumns() {
+  // Each recipe's column listed under the first group it takes, so that the columns taking only
+  // groups of another are found among the lists of that one's groups, each once.
+  std::vector<std::vector<std::size_t>> byFirstGroup(S.Groups.size());
+  for (std::size_t c = 0; c < FColumns.size(); ++c) {
+    if (FColumnPool[c] < 0 && !FColumns[c].Takes.empty()) byFirstGroup[std::size_t(FColumns[c].Takes.front().first)].push_back(c);
+  }
+  const auto takesWithin = [](const TBoundColumn& inner, const TBoundColumn& outer) {
+    return std::all_of(inner.Takes.begin(), inner.Takes.end(), [&](const auto& take) {
+      return std::any_of(outer.Takes.begin(), outer.Takes.end(),
+                         [&](const auto& other) { return other.first == take.first && other.second >= take.second; });
+    });
+  };
+  // Of equal columns the first stays.
+  const auto replaces = [&](std::size_t a, std::size_t b) {
+    const TBoundColumn& by = FColumns[a];
+    const TBoundColumn& column = FColumns[b];
+    return a != b && (by.Weight > column.Weight || (by.Weight == column.Weight && a < b)) && takesWithin(by, column);
+  };
+  FBoundColumns.clear();
+  FBoundOrigin.clear();
+  TWorkCounter work(S);
+  bool checking = true;
+  for (std::size_t b = 0; b < FColumns.size(); ++b) {
+    bool replaced = false;
+    for (std::size_t t = 0; checking && t < FColumns[b].Takes.size() && !replaced; ++t) {
+      for (const std::size_t a : byFirstGroup[std::size_t(FColumns[b].Takes[t].first)]) {
+        if (work.Step()) checking = false;  // past the budget: the rest stay
+        if (!checking || (replaced = replaces(a, b))) break;
+      }
+    }
+    if (replaced) continue;
+    FBoundColumns.push_back(FColumns[b]);
+    FBoundOrigin.push_back(b);
+  }
 }
 
 void TPromotionSearch::PrepareCuts() {

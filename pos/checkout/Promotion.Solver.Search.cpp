@@ -84,20 +84,36 @@ TPlanWeight TPromotionSearch::GroupBoundAfter(const TRecipe& recipe) const {
   return after;
 }
 
-const std::vector<TBoundColumn>& TPromotionSearch::OpenColumns(std::vector<TBoundColumn>& scratch, int closing) const {
+TPromotionSearch::TOpenColumns TPromotionSearch::OpenColumns(TOpenScratch& scratch, int closing) const {
   const auto open = [&](int pool) { return pool < 0 || (pool != closing && S.PoolUsed[std::size_t(pool)] == 0); };
-  if (closing < 0 && std::none_of(S.PoolUsed.begin(), S.PoolUsed.end(), [](int used) { return used != 0; })) return FColumns;
-  scratch.clear();
-  for (std::size_t c = 0; c < FColumns.size(); ++c) {
-    if (open(FColumnPool[c])) scratch.push_back(FColumns[c]);
+  if (closing < 0 && std::none_of(S.PoolUsed.begin(), S.PoolUsed.end(), [](int used) { return used != 0; })) {
+    return {FBoundColumns, FBoundOrigin};
   }
-  return scratch;
+  scratch.Columns.clear();
+  scratch.Origin.clear();
+  for (std::size_t i = 0; i < FBoundColumns.size(); ++i) {
+    if (!open(FColumnPool[FBoundOrigin[i]])) continue;
+    scratch.Columns.push_back(FBoundColumns[i]);
+    scratch.Origin.push_back(FBoundOrigin[i]);
+  }
+  return {scratch.Columns, scratch.Origin};
+}
+
+TBranchedBound TPromotionSearch::BoundOver(const TOpenColumns& open, TPlanWeight atLeast, TPlanWeight enough, int mostNodes,
+                                           const std::function<bool()>& stop) const {
+  TBranchedBound whole = BranchedBound(S.Remaining, open.Columns, FCuts, FAppScale, static_cast<long double>(FScoreScale) * 100,
+                                       atLeast, enough, mostNodes, stop);
+  if (whole.Best.empty()) return whole;
+  std::vector<int> best(FColumns.size(), 0);
+  for (std::size_t i = 0; i < open.Origin.size(); ++i) best[open.Origin[i]] = whole.Best[i];
+  whole.Best = std::move(best);
+  return whole;
 }
 
 bool TPromotionSearch::NothingBeats(TPlan& plan, double share) {
-  const TBranchedBound whole = BranchedBound(S.Remaining, FColumns, FCuts, FAppScale, static_cast<long double>(FScoreScale) * 100,
-                                             WeightOf(plan) + 1, Unbounded, QuickProofNodes,
-                                             [&] { return S.DeadlineReached() || S.BudgetShareSpent(share); });
+  TOpenScratch scratch;
+  const TBranchedBound whole = BoundOver(OpenColumns(scratch, -1), WeightOf(plan) + 1, Unbounded, QuickProofNodes,
+                                         [&] { return S.DeadlineReached() || S.BudgetShareSpent(share); });
   if (!whole.Best.empty()) {
     TPlan allocated = Allocated(whole.Best);
     if (IsBetterPlan(allocated, plan)) plan = std::move(allocated);
@@ -106,15 +122,14 @@ bool TPromotionSearch::NothingBeats(TPlan& plan, double share) {
 }
 
 TBranchedBound TPromotionSearch::WholeBound(TPlanWeight atLeast, TPlanWeight enough) {
-  std::vector<TBoundColumn> scratch;
+  TOpenScratch scratch;
   // Most programs settle within a few thousand relaxations; the rest is left to the search.
-  return BranchedBound(S.Remaining, OpenColumns(scratch, -1), FCuts, FAppScale, static_cast<long double>(FScoreScale) * 100,
-                       atLeast, enough, 20000, [this] { return S.DeadlineReached(); });
+  return BoundOver(OpenColumns(scratch, -1), atLeast, enough, 20000, [this] { return S.DeadlineReached(); });
 }
 
 TWholePrices TPromotionSearch::WholePricesNow(int closing) {
-  std::vector<TBoundColumn> scratch;
-  return WholePrices(S.Remaining, OpenColumns(scratch, closing), FCuts, static_cast<long double>(FScoreScale) * 100,
+  TOpenScratch scratch;
+  return WholePrices(S.Remaining, OpenColumns(scratch, closing).Columns, FCuts, static_cast<long double>(FScoreScale) * 100,
                      [this] { return S.DeadlineReached(); });
 }
 

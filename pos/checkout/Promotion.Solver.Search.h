@@ -262,9 +262,28 @@ private:
   // `closing` used up when not -1: a first bound for the states a move from here (of that pool).
   TWholePrices WholePricesNow(int closing);
 
-  // The columns of FColumns whose shared pool, if any, is still unused and is not `closing` (-1:
-  // none); copied to `scratch` when some are left out.
-  const std::vector<TBoundColumn>& OpenColumns(std::vector<TBoundColumn>& scratch, int closing) const;
+  // Columns for the whole-application bound, each with its column of FColumns.
+  struct TOpenColumns {
+    const std::vector<TBoundColumn>& Columns;
+    const std::vector<std::size_t>& Origin;
+  };
+  struct TOpenScratch {
+    std::vector<TBoundColumn> Columns;
+    std::vector<std::size_t> Origin;
+  };
+
+  // The columns of FBoundColumns whose shared pool, if any, is still unused and is not `closing`
+  // (-1: none); copied to `scratch` when some are left out.
+  TOpenColumns OpenColumns(TOpenScratch& scratch, int closing) const;
+
+  // BranchedBound over those columns, its best allocation given per column of FColumns.
+  TBranchedBound BoundOver(const TOpenColumns& open, TPlanWeight atLeast, TPlanWeight enough, int mostNodes,
+                           const std::function<bool()>& stop) const;
+
+  // FBoundColumns: FColumns less every one that takes at least the units of a recipe's column
+  // worth as much or more. That recipe can take its place in any allocation, so the bound over
+  // the others is the same, and the programs of its branch and bound are smaller.
+  void PrepareBoundColumns();
 
   // Shared-pool recipes depend only on the counts left in the pool's groups: made once per such
   // state, kept in the order the search tries them. Only those whose slack is at most `mostSlack`
@@ -389,6 +408,8 @@ private:
   std::vector<long double> FRelaxedPools;    // per shared pool, likewise
   std::vector<TBoundColumn> FColumns;                // the relaxation's, from PreparePrices on
   std::vector<int> FColumnPool;                      // per column, its shared pool or -1
+  std::vector<TBoundColumn> FBoundColumns;           // see PrepareBoundColumns
+  std::vector<std::size_t> FBoundOrigin;             // per column of FBoundColumns, its column of FColumns
   std::vector<TWholeCut> FCuts;                      // for the whole-application bound
   std::vector<std::vector<TPlanWeight>> FGroupBest;  // per group and count, see GroupBounds
   TPlanWeight FGroupBound = 0;                       // FGroupBest over the remaining counts
