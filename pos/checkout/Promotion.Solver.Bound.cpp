@@ -7,6 +7,8 @@
 
 using TReal = long double;
 
+namespace {
+
 // A whole number as a weight: through 64 bits where it fits, a conversion many times cheaper
 // than the one to 128 bits.
 TPlanWeight WholeWeight(TReal whole) {
@@ -14,8 +16,6 @@ TPlanWeight WholeWeight(TReal whole) {
   if (whole < Fits && whole > -Fits) return static_cast<std::int64_t>(whole);
   return static_cast<TPlanWeight>(whole);
 }
-
-namespace {
 
 // Revised simplex on max c·x, A x <= capacity, x >= 0, with A and c not negative: the slacks form
 // the first basis, so no first phase is needed. The basis inverse is kept dense (groups are few),

@@ -62,8 +62,8 @@ void TPromotionSearch::PrepareGroupBound(TPlanWeight reached) {
 }
 
 void TPromotionSearch::PrepareBoundColumns() {
-  // Each recipe's column listed under the first group it takes, so that the columns taking only
-  // groups of another are found among the lists of that one's groups, each once.
+  // Each recipe's column listed under the first group it takes: the columns that take only
+  // groups another one takes are then in the lists of that one's groups, each in one list.
   std::vector<std::vector<std::size_t>> byFirstGroup(S.Groups.size());
   for (std::size_t c = 0; c < FColumns.size(); ++c) {
     if (FColumnPool[c] < 0 && !FColumns[c].Takes.empty()) byFirstGroup[std::size_t(FColumns[c].Takes.front().first)].push_back(c);
@@ -80,21 +80,22 @@ void TPromotionSearch::PrepareBoundColumns() {
     const TBoundColumn& column = FColumns[b];
     return a != b && (by.Weight > column.Weight || (by.Weight == column.Weight && a < b)) && takesWithin(by, column);
   };
+  std::vector<char> replaced(FColumns.size(), 0);
+  TWorkCounter work(S);
+  // Past the budget the rest stay: the bound holds with any of the columns.
+  for (std::size_t b = 0; b < FColumns.size() && !S.DeadlineHit(); ++b) {
+    for (const auto& [group, units] : FColumns[b].Takes) {
+      const std::vector<std::size_t>& candidates = byFirstGroup[std::size_t(group)];
+      replaced[b] = std::any_of(candidates.begin(), candidates.end(), [&](std::size_t a) { return !work.Step() && replaces(a, b); });
+      if (replaced[b]) break;
+    }
+  }
   FBoundColumns.clear();
   FBoundOrigin.clear();
-  TWorkCounter work(S);
-  bool checking = true;
-  for (std::size_t b = 0; b < FColumns.size(); ++b) {
-    bool replaced = false;
-    for (std::size_t t = 0; checking && t < FColumns[b].Takes.size() && !replaced; ++t) {
-      for (const std::size_t a : byFirstGroup[std::size_t(FColumns[b].Takes[t].first)]) {
-        if (work.Step()) checking = false;  // past the budget: the rest stay
-        if (!checking || (replaced = replaces(a, b))) break;
-      }
-    }
-    if (replaced) continue;
-    FBoundColumns.push_back(FColumns[b]);
-    FBoundOrigin.push_back(b);
+  for (std::size_t c = 0; c < FColumns.size(); ++c) {
+    if (replaced[c]) continue;
+    FBoundColumns.push_back(FColumns[c]);
+    FBoundOrigin.push_back(c);
   }
 }
 

@@ -85,13 +85,13 @@ public:
 
   // Plans from the whole allocation as an integer program (Promotion.Solver.Program.h), found
   // until `share` of the budget is spent: first the one that ranks first (most savings on its
-  // lines, then priority, then fewer applications), looked for only among those that save more
-  // than `inHand` if given (which is first when GLPK proves that none does), then, for each
-  // minimum-spend threshold that one
-  // falls below and might be worth keeping to, the one that saves the most while leaving at least
-  // the threshold to pay. Their scores are line savings. When GLPK proves the first one's savings
-  // the most there are, the program also serves Reaches, and what it proved bounds Run's first pass.
-  // Its relaxation, solved once, tells Descend the moves through which no plan saves enough.
+  // lines, then priority, then fewer applications), looked for only among those that rank above
+  // `inHand` when given (which comes first when GLPK proves that none does); then, for each
+  // minimum-spend threshold that one falls below and might be worth keeping to, the one that
+  // saves the most while leaving at least the threshold to pay. Their scores are line savings.
+  // When GLPK proves the first one's savings the most there are, the program also serves
+  // Reaches, and what it proved bounds Run's first pass. Its relaxation, solved once, tells
+  // Descend the moves through which no plan saves enough.
   std::vector<TPlan> Programmed(const std::vector<Currency>& thresholds, double share, const TPlan* inHand = nullptr);
   // Where no plan beats one in hand (NothingBeats), the program's part without its plans: its
   // relaxation for Descend, and its proofs for Reaches.
