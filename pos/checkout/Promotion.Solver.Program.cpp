@@ -21,6 +21,10 @@ double Cents(Currency amount) { return double(amount.Raw()) / 100.0; }
 
 int Whole(double value) { return int(std::lround(value)); }
 
+// A bound of at least `raw` (as Currency::Raw) on savings in cents: savings are whole hundredths
+// of a cent, so the bound goes half a step lower, for rounding.
+double CentsFrom(std::int64_t raw) { return double(raw) / 100.0 - 0.005; }
+
 // What is left of `milliseconds` counted from `started`.
 int MillisecondsLeft(std::chrono::steady_clock::time_point started, int milliseconds) {
   const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
@@ -262,11 +266,11 @@ std::optional<TProgramBest> TAllocationProgram::SolveBest(std::int64_t priorityW
 
 std::optional<TProgramBest> TAllocationProgram::RankFirst(std::int64_t priorityWeight, int milliseconds,
                                                           const std::function<bool()>& stop, const TProgramBest* inHand) {
-  // Savings are whole hundredths of a cent: a bound on them is put half a step lower, for rounding.
-  // GLPK's tolerance on a row is larger than that on a large cart, so what it finds at the bar may
-  // save no more than the plan in hand: each allocation is judged by what it saves.
+  // GLPK's tolerance on a row is larger than a hundredth of a cent on a large cart, so what it
+  // finds at the bar may save no more than the plan in hand: each allocation is judged by what it
+  // saves.
   const auto started = std::chrono::steady_clock::now();
-  if (inHand) glp_set_row_bnds(FProblem, FLinesRow, GLP_LO, double(inHand->LinesRaw + 1) / 100.0 - 0.005, 0);
+  if (inHand) glp_set_row_bnds(FProblem, FLinesRow, GLP_LO, CentsFrom(inHand->LinesRaw + 1), 0);
   else glp_set_row_bnds(FProblem, FLinesRow, GLP_FR, 0, 0);
   TOutcome bySavings = Optimize(milliseconds, stop);
   const bool aboveInHand = bySavings == TOutcome::Found || bySavings == TOutcome::Optimal;
@@ -286,7 +290,7 @@ std::optional<TProgramBest> TAllocationProgram::RankFirst(std::int64_t priorityW
     if (bySavings != TOutcome::Optimal) return best;
     best->Proof = TProgramBest::TProof::Lines;
   }
-  glp_set_row_bnds(FProblem, FLinesRow, GLP_LO, double(best->LinesRaw) / 100.0 - 0.005, 0);
+  glp_set_row_bnds(FProblem, FLinesRow, GLP_LO, CentsFrom(best->LinesRaw), 0);
   SetObjective(true, priorityWeight);
   const TOutcome byRank = Optimize(MillisecondsLeft(started, milliseconds), stop);
   if (byRank == TOutcome::Infeasible && !best->Allocation) {
@@ -334,7 +338,7 @@ TProgramReach TAllocationProgram::Reach(std::int64_t priorityWeight, std::int64_
   TProgramReach reach;
   if (!FProblem) return reach;
   const auto started = std::chrono::steady_clock::now();
-  const double linesFrom = double(linesFromRaw) / 100.0 - 0.005;  // less half a step for rounding
+  const double linesFrom = CentsFrom(linesFromRaw);
   glp_set_row_bnds(FProblem, FLinesRow, GLP_LO, linesFrom, 0);
   // First any allocation that saves that much, found soonest with the savings as the objective;
   // most of the time it ranks high enough. Otherwise the one that ranks highest among them.

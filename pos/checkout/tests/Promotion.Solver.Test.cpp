@@ -562,6 +562,12 @@ double MostSavedByRelaxation(const TPromotionSolverState& state, const TProgramR
   return most;
 }
 
+std::vector<const TRecipe*> AllRecipes(const TPromotionSolverState& state) {
+  std::vector<const TRecipe*> recipes;
+  for (const TRecipePtr& recipe : state.RecipeList) recipes.push_back(recipe.get());
+  return recipes;
+}
+
 // Given a plan in hand, the program looks only above it: in hand the best, it proves that none
 // ranks higher; below the best, it finds that one all the same.
 TEST(PromotionSolver, ProgramLooksOnlyAboveThePlanInHand) {
@@ -570,8 +576,7 @@ TEST(PromotionSolver, ProgramLooksOnlyAboveThePlanInHand) {
   for (int i = 0; i < 100; ++i) {
     SCOPED_TRACE(i);
     TPreparedCart prepared(RandomDenseCart(random));
-    std::vector<const TRecipe*> recipes;
-    for (const TRecipePtr& recipe : prepared.State.RecipeList) recipes.push_back(recipe.get());
+    const std::vector<const TRecipe*> recipes = AllRecipes(prepared.State);
     TAllocationProgram program(prepared.State, recipes);
     program.UseCuts(true);
     const std::optional<TProgramBest> best = program.SolveBest(1000, 60'000, never);
@@ -611,8 +616,7 @@ TEST(PromotionSolver, ProgramRelaxationBoundsTheBestAllocation) {
   for (int i = 0; i < 150; ++i) {
     SCOPED_TRACE(i);
     TPreparedCart prepared(RandomDenseCart(random));
-    std::vector<const TRecipe*> recipes;
-    for (const TRecipePtr& recipe : prepared.State.RecipeList) recipes.push_back(recipe.get());
+    const std::vector<const TRecipe*> recipes = AllRecipes(prepared.State);
     TAllocationProgram ranked(prepared.State, recipes);
     TAllocationProgram fresh(prepared.State, recipes);
     ranked.UseCuts(true);
