@@ -61,6 +61,31 @@ void TPromotionSearch::PrepareGroupBound(TPlanWeight reached) {
   for (std::size_t g = 0; g < S.Groups.size(); ++g) FGroupBound += FGroupBest[g][std::size_t(S.Remaining[g])];
 }
 
+std::optional<TLatticeValues> TPromotionSearch::PlanLattice(TPlanWeight reached) const {
+  if (S.DeadlineHit() || FColumns.empty()) return std::nullopt;
+  // A pool over several groups rewards its cheapest units all at once, which its single
+  // applications as columns do not know: over them the lattice would only bound the plans.
+  if (std::any_of(S.Pools.begin(), S.Pools.end(), [](const TSharedPool& pool) { return pool.Groups.size() > 1; })) {
+    return std::nullopt;
+  }
+  return TLatticeValues::Plan(S.Remaining, FColumns, FPrices, FAppScale, reached);
+}
+
+std::optional<std::uint64_t> TPromotionSearch::LatticeSteps(TPlanWeight reached) const {
+  const std::optional<TLatticeValues> planned = PlanLattice(reached);
+  if (!planned) return std::nullopt;
+  return planned->Steps();
+}
+
+bool TPromotionSearch::SettleByLattice(TPlanWeight reached, std::uint64_t mostSteps) {
+  std::optional<TLatticeValues> planned = PlanLattice(reached);
+  if (!planned || planned->Steps() > mostSteps) return false;
+  if (!planned->Fill(S)) return false;
+  FLattice = std::move(planned);
+  FLatticeReached = reached;
+  return true;
+}
+
 void TPromotionSearch::PrepareBoundColumns() {
   // Each recipe's column listed under the first group it takes: the columns that take only
   // groups another one takes are then in the lists of that one's groups, each in one list.

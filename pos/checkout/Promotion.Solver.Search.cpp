@@ -17,6 +17,15 @@ constexpr int QuickProofNodes = 300;
 std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above, const TPlan* inHand) {
   FBillMode = billMode;
   FMemo = std::make_unique<TStateMemo<TStateValue>>(&FArena);
+  // The lattice knows the best weight on the lines: only the order of equal plans is left.
+  if (!billMode && FLattice) {
+    const TPlanWeight best = FLattice->Best();
+    if (best <= above) return std::nullopt;
+    if (inHand && WeightOf(*inHand) > above) RememberPlan(Currency(), *inHand);
+    TPlan plan;
+    if (Descend(Currency(), best, plan)) return plan;
+    if (S.DeadlineHit()) return std::nullopt;
+  }
   const TPlanWeight bill = BillBound(Currency());
   // What the program proved of the whole cart bounds the pass on the lines, not the bill pass. When
   // it is the weight of a plan in hand, the whole-application bound has nothing left to settle
@@ -439,9 +448,12 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
     }
     const TPlanWeight rest = target - move.Weight;
     const Currency after = savings + move.Recipe->Discount;
-    // Where the memo has not settled the state after the move, the prices from here may.
-    if (!MemoSettles(*move.Recipe, after, rest) &&
-        Whole(PricedBoundAfter(NearPrices(near, move.Recipe->PoolIndex), *move.Recipe) + BillBound(after)) < rest) {
+    // The lattice's values settle it at once; else, where the memo has not settled the state
+    // after the move, the prices from here may.
+    const bool byLattice = LatticeServes();
+    if ((byLattice && LatticeRulesOut(*move.Recipe, rest)) ||
+        (!byLattice && !MemoSettles(*move.Recipe, after, rest) &&
+         Whole(PricedBoundAfter(NearPrices(near, move.Recipe->PoolIndex), *move.Recipe) + BillBound(after)) < rest)) {
       FDescendLoss = lossBefore;
       missed.push_back(move.Recipe);
       continue;
@@ -560,7 +572,24 @@ bool TPromotionSearch::RelaxationRulesOut(double loss) const {
   return BelowSavings(RelaxedRawBound(FProgramRelaxed->Lines - loss)) < FDescendTarget;
 }
 
+bool TPromotionSearch::LatticeServes() const {
+  return FLattice && !FBillMode && FDescendTarget >= FLatticeReached;
+}
+
+bool TPromotionSearch::LatticeRulesOut(const TRecipe& recipe, TPlanWeight rest) {
+  Apply(recipe, +1);
+  const bool out = !FLattice->Reaches(S.Remaining, rest);
+  Apply(recipe, -1);
+  return out;
+}
+
 bool TPromotionSearch::Reaches(Currency savings, TPlanWeight target) {
+  // The lattice counts a pool's applications as often as they fit: exact until a pool was
+  // applied on the way here, a bound from then on.
+  if (LatticeServes()) {
+    if (!FLattice->Reaches(S.Remaining, target)) return false;
+    if (std::none_of(S.PoolUsed.begin(), S.PoolUsed.end(), [](int used) { return used != 0; })) return true;
+  }
   TStateValue* known = FindState(savings);
   if (known && known->Low >= target) return true;
   if (known && known->High < target) return false;

@@ -5,6 +5,7 @@
 
 #include "Promotion.Solver.Bound.h"
 #include "Promotion.Solver.Branch.h"
+#include "Promotion.Solver.Lattice.h"
 #include "Promotion.Solver.Memo.h"
 #include "Promotion.Solver.Plan.h"
 #include "Promotion.Solver.Program.h"
@@ -98,6 +99,16 @@ public:
   void PrepareProgramProofs();
   // Whether the program's first plan is proved to save the most there is: no quick plan saves more.
   bool ProgramPlanSavesMost() const { return FProgramPlanSavesMost; }
+
+  // Where no shared pool spans groups and the lattice of counts is small: the best weight from
+  // every count at once (TLatticeValues), over the applications through which a plan from the
+  // start can still weigh `reached` (the weight of a plan in hand). The best weight from the start
+  // is then known, and Descend learns at once which moves still reach it. False, with nothing
+  // kept, where it does not apply, would take more than `mostSteps` or the budget runs out.
+  // Neither the integer program nor the pool-last plans have anything to add then.
+  bool SettleByLattice(TPlanWeight reached, std::uint64_t mostSteps);
+  // How many steps SettleByLattice would take for `reached`; nothing where it does not apply.
+  std::optional<std::uint64_t> LatticeSteps(TPlanWeight reached) const;
 
   // Whether the best weight from the current counts, known to be at most `target`, is `target`,
   // as far as the integer program settles it: the best weight is at most Bound, and Reached when
@@ -338,6 +349,15 @@ private:
   // plan met, so that a search cut short by the budget still has a plan to give.
   TPlanWeight Search(Currency savings, TPlanWeight alpha, TPlanWeight beta);
 
+  std::optional<TLatticeValues> PlanLattice(TPlanWeight reached) const;
+
+  // Whether the lattice's values (SettleByLattice) answer Reaches for Descend's target: outside
+  // the bill pass, for a target no lighter than the plan they were made for.
+  bool LatticeServes() const;
+
+  // Whether the lattice's values show that the state after `recipe` cannot reach `rest`.
+  bool LatticeRulesOut(const TRecipe& recipe, TPlanWeight rest);
+
   // What the program's relaxation says a plan through `recipe` saves less than its optimum.
   double LossOf(const TRecipe& recipe) const;
 
@@ -441,6 +461,8 @@ private:
   std::uint64_t FStepsBeforeProgram = 20'000;
   std::size_t FPoolMovesAtOnce = 64;
   std::optional<TProgramRelaxed> FProgramRelaxed;  // of the program at the start, when solved
+  std::optional<TLatticeValues> FLattice;  // see SettleByLattice
+  TPlanWeight FLatticeReached = 0;         // the weight it was made for
   std::unordered_map<const TRecipe*, std::size_t> FProgramRecipe;  // the program's index of each recipe
   TPlanWeight FDescendTarget = 0;  // the weight Descend settles the plan of, from the start
   double FDescendLoss = 0;         // what the moves Descend followed from the start lose

@@ -50,6 +50,10 @@ constexpr int ProgrammedFromUnits = 20;
 constexpr double ProgrammedShare = 0.3;
 constexpr double PoolLastShare = 0.125;
 constexpr double QuickProofShare = 0.01;
+// Lattices this small are worked out before the integer program (a few milliseconds); larger
+// ones only where GLPK does not prove the best allocation within a smaller share than usual.
+constexpr std::uint64_t LatticeFirstSteps = 8'000'000;
+constexpr double ProgrammedBeforeLatticeShare = 0.1;
 
 }  // namespace
 
@@ -105,11 +109,23 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   keep(best);
   std::vector<TPlan> programmed;
   const bool programs = int(units.size()) >= ProgrammedFromUnits;
+  // Where the lattice of counts is small, it gives the best weight exactly, and the search then
+  // needs neither the program nor the pool-last plans. Where it is larger, GLPK proves most carts
+  // sooner; the lattice then settles what GLPK does not prove in a smaller share.
+  const bool byLattice = !quickIsBest && !thresholdWorthTrying(best.Score);
+  const std::optional<std::uint64_t> latticeSteps = byLattice ? search.LatticeSteps(search.WeightOf(best)) : std::nullopt;
+  bool settled = latticeSteps && (!programs || *latticeSteps <= LatticeFirstSteps) &&
+                 search.SettleByLattice(search.WeightOf(best), *latticeSteps);
   if (programs && quickIsBest) search.PrepareProgramProofs();
-  if (programs && !quickIsBest) programmed = search.Programmed(thresholds, ProgrammedShare, &best);
+  if (programs && !quickIsBest && !settled) {
+    programmed = search.Programmed(thresholds, latticeSteps ? ProgrammedBeforeLatticeShare : ProgrammedShare, &best);
+  }
   if (!programmed.empty()) keep(programmed.front());
+  if (latticeSteps && !settled && !search.ProgramPlanSavesMost()) {
+    settled = search.SettleByLattice(search.WeightOf(IsBetterPlan(quick, best) ? quick : best), TLatticeValues::MostSteps);
+  }
   // Plans with the pools last, unless the program's plan is proved to save the most there is.
-  if (!quickIsBest && !search.ProgramPlanSavesMost()) {
+  if (!quickIsBest && !settled && !search.ProgramPlanSavesMost()) {
     keep(search.PoolLast((programs ? ProgrammedShare : 0.0) + PoolLastShare));
   }
   if (IsBetterPlan(quick, best)) best = quick;

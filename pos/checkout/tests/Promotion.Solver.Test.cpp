@@ -478,6 +478,18 @@ struct TPreparedCart {
     return plan.value_or(TPlan{});
   }
 
+  // The same from a quick plan's weight with the lattice's values, where they apply.
+  std::optional<TPlan> BestByLattice() {
+    Search->PreparePrices();
+    const TPlan quick = Search->Greedy(TPromotionSearch::TGreedyRank::PerUnit);
+    if (!Search->SettleByLattice(Search->WeightOf(quick), TLatticeValues::MostSteps)) return std::nullopt;
+    Search->PrepareGroupBound(Search->WeightOf(quick));
+    const std::optional<TPlan> plan = Search->Run(false, Search->WeightOf(quick) - 1, &quick);
+    EXPECT_FALSE(State.DeadlineHit());
+    EXPECT_TRUE(plan.has_value());
+    return plan;
+  }
+
   TOrderDiscountFunction BillDiscount;
   TPromotionSolverState State;
   std::unique_ptr<TPromotionSearch> Search;
@@ -699,9 +711,11 @@ std::vector<std::string> IdsOf(const std::vector<TPromotionCandidate>& candidate
 
 // The search's plan is the best by savings, priority and fewer applications, and among equal
 // ones the first in key order, whatever settles it: the search alone, the integer program's proofs,
-// the prices Descend makes afresh for every shared pool, or a quick plan shown to be the best.
+// the prices Descend makes afresh for every shared pool, the lattice's values, or a quick plan
+// shown to be the best.
 TEST(PromotionSolver, TheSearchsPlanIsTheBestOfEveryPlan) {
   std::mt19937 random(20261223);
+  int byLattice = 0;
   for (int i = 0; i < 150; ++i) {
     SCOPED_TRACE(i);
     const TDenseCart cart = RandomDenseCart(random);
@@ -713,6 +727,11 @@ TEST(PromotionSolver, TheSearchsPlanIsTheBestOfEveryPlan) {
     freshPrices.Search->SetPoolMovesAtOnce(0);
     TPreparedCart withProgram(cart);
     for (const TPlan& plan : {alone.Best(), freshPrices.Best(), withProgram.Best(1)}) ExpectSamePlan(plan, best);
+    TPreparedCart withLattice(cart);
+    if (const std::optional<TPlan> plan = withLattice.BestByLattice()) {
+      ExpectSamePlan(*plan, best);
+      ++byLattice;
+    }
     std::vector<const TRecipe*> recipes;
     for (const TPlanNode* node = best.Recipes; node; node = node->Next) recipes.push_back(node->Recipe);
     bool finished = false;
@@ -720,6 +739,7 @@ TEST(PromotionSolver, TheSearchsPlanIsTheBestOfEveryPlan) {
     EXPECT_TRUE(finished);
     EXPECT_EQ(IdsOf(solved), IdsOf(reference.State.Materialize(recipes)));
   }
+  EXPECT_GT(byLattice, 30);
 }
 
 // Where the program answers for the search, the search must still return the very plan it

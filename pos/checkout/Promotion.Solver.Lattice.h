@@ -1,0 +1,72 @@
+#pragma once
+
+// Whether whole applications reach a weight from a count of the groups, for every count at once:
+// dynamic programming over the lattice of counts (every group from 0 to its size), each column
+// applied any number of times. Where the lattice is small it settles in milliseconds what a
+// branch and bound over the relaxation cannot: carts whose many near-equal allocations keep the
+// relaxation a little above the best one.
+//
+// It keeps, per count, how far the best allocation falls short of the unit prices of the count
+// (every column is worth at most the prices of its units), and only up to a plan in hand: what
+// falls shorter cannot beat that plan. So four bytes a count suffice. Internal to the solver.
+
+#include "Promotion.Solver.Bound.h"
+#include "Promotion.Solver.State.h"
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class TLatticeValues {
+public:
+  // Counts of more than this many states are left to the other bounds (4 bytes each).
+  static constexpr std::size_t MostStates = std::size_t(1) << 21;
+  // Nor is a lattice worked out whose columns would take more steps than this in all.
+  static constexpr std::uint64_t MostSteps = 60'000'000;
+
+  // Over `sizes` (per group), with `columns` (Takes and Weight) and `prices` per group, such that no
+  // column weighs more than the prices of its units. `unit` divides every weight (a weight is a
+  // whole number of applications' worth). Only what allocations that weigh `reached` or more from
+  // the full counts pass through is kept exactly. Nothing when the lattice or its work is too
+  // large or the shortfall allowed does not fit. The values are worked out by Fill.
+  static std::optional<TLatticeValues> Plan(const std::vector<int>& sizes, const std::vector<TBoundColumn>& columns,
+                                            const std::vector<TPlanWeight>& prices, TPlanWeight unit, TPlanWeight reached);
+
+  // How many counts Fill updates in all: its work.
+  std::uint64_t Steps() const { return FSteps; }
+
+  // Works the values out, its steps counted towards the budget of `state`. False when the budget
+  // runs out first.
+  bool Fill(TPromotionSolverState& state);
+
+  // Whether the columns weigh `weight` or more in whole applications within `counts` (each at
+  // most its size). Exact where a plan from the full counts that weighs `reached` or more passes
+  // through `counts` and leaves the rest to weigh `weight`: that is, where `weight` is what is left
+  // of a target of at least `reached` once the columns applied on the way are taken off. Elsewhere
+  // a false answer still holds: the columns do not weigh that much there.
+  bool Reaches(const std::vector<int>& counts, TPlanWeight weight) const;
+
+  // The most the columns weigh in whole applications within the full counts (after Fill).
+  TPlanWeight Best() const { return FBest; }
+
+private:
+  TLatticeValues() = default;
+
+  struct TColumn {
+    std::vector<std::pair<int, int>> Takes;
+    std::int32_t Short;  // how far it falls short of the prices of its units, in units
+  };
+
+  std::vector<int> FSizes;
+  std::vector<TColumn> FColumns;     // those a plan of `reached` may apply
+  std::vector<std::size_t> FOrder;   // the groups, fastest through the index first
+  std::uint64_t FSteps = 0;
+  TPlanWeight FUnit = 1;
+  std::vector<std::size_t> FStride;   // per group
+  std::vector<TPlanWeight> FPrices;   // per group, in units, each rounded up to a whole unit
+  std::vector<std::int32_t> FShort;   // per count, in units, at most FMostShort + 1
+  std::int32_t FMostShort = 0;        // what a plan of `reached` falls short at most
+  TPlanWeight FPricedTop = 0;       // the prices of the full counts, in units
+  TPlanWeight FBest = 0;
+};

@@ -1,0 +1,151 @@
+#include "Promotion.Solver.Lattice.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <vector>
+
+namespace {
+
+// The most the columns weigh within `counts`, each as often as it fits: a plain recursion.
+class TPlainBest {
+public:
+  explicit TPlainBest(const std::vector<TBoundColumn>& columns) : FColumns(columns) {}
+
+  TPlanWeight At(std::vector<int> counts) {
+    if (const auto known = FKnown.find(counts); known != FKnown.end()) return known->second;
+    TPlanWeight best = 0;
+    for (const TBoundColumn& column : FColumns) {
+      if (!std::all_of(column.Takes.begin(), column.Takes.end(), [&](const auto& take) { return counts[take.first] >= take.second; })) continue;
+      std::vector<int> after = counts;
+      for (const auto& [g, units] : column.Takes) after[std::size_t(g)] -= units;
+      best = std::max(best, column.Weight + At(after));
+    }
+    FKnown.emplace(counts, best);
+    return best;
+  }
+
+private:
+  const std::vector<TBoundColumn>& FColumns;
+  std::map<std::vector<int>, TPlanWeight> FKnown;
+};
+
+constexpr TPlanWeight Unit = 8;
+
+struct TCase {
+  std::vector<int> Sizes;
+  std::vector<TBoundColumn> Columns;
+  std::vector<TPlanWeight> Prices;  // no column weighs more than the prices of its units
+};
+
+// Four or five groups of up to six units (so that some columns step through the lattice by more
+// than sixteen counts at a time, others by one), columns over one to three of them.
+TCase RandomCase(std::mt19937& random) {
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  TCase c;
+  const int groups = pick(4, 5);
+  for (int g = 0; g < groups; ++g) c.Sizes.push_back(pick(1, 6));
+  c.Prices.assign(std::size_t(groups), 0);
+  const int columns = pick(2, 12);
+  for (int k = 0; k < columns; ++k) {
+    TBoundColumn column;
+    std::vector<int> taken(std::size_t(groups), 0);
+    for (int t = pick(1, 3); t > 0; --t) taken[std::size_t(pick(0, groups - 1))] += pick(1, 2);
+    int units = 0;
+    for (int g = 0; g < groups; ++g) {
+      if (taken[std::size_t(g)] == 0) continue;
+      column.Takes.emplace_back(g, taken[std::size_t(g)]);
+      units += taken[std::size_t(g)];
+    }
+    column.Weight = TPlanWeight(pick(1, 400)) * Unit;
+    // Prices that cover every column: at least each column's weight per unit, in every group,
+    // in whole units.
+    for (TPlanWeight& price : c.Prices) price = std::max(price, ((column.Weight + units - 1) / units / Unit + pick(1, 3)) * Unit);
+    c.Columns.push_back(std::move(column));
+  }
+  return c;
+}
+
+// Every count of the lattice as a list of counts, the full ones last.
+std::vector<std::vector<int>> EveryCount(const std::vector<int>& sizes) {
+  std::vector<std::vector<int>> every{std::vector<int>(sizes.size(), 0)};
+  for (std::size_t g = 0; g < sizes.size(); ++g) {
+    const std::size_t before = every.size();
+    for (int k = 1; k <= sizes[g]; ++k) {
+      for (std::size_t i = 0; i < before; ++i) {
+        every.push_back(every[i]);
+        every.back()[g] = k;
+      }
+    }
+  }
+  return every;
+}
+
+// Kept for every allocation (a plan in hand weighing nothing), the lattice tells at every count
+// whether each weight is reached, exactly. Kept only for allocations as heavy as the best one, it
+// still gives the best weight of the full counts, is exact wherever a weight lies within what such
+// an allocation may fall short of the prices, and is never wrong when it says a weight is not
+// reached.
+TEST(PromotionLattice, ReachesWhatThePlainRecursionReaches) {
+  std::mt19937 random(20261219);
+  TPromotionSolverState state({}, 60'000, SteadyClockMicroseconds);
+  for (int i = 0; i < 300; ++i) {
+    SCOPED_TRACE(i);
+    const TCase c = RandomCase(random);
+    TPlainBest plain(c.Columns);
+    const TPlanWeight best = plain.At(c.Sizes);
+
+    std::optional<TLatticeValues> every = TLatticeValues::Plan(c.Sizes, c.Columns, c.Prices, Unit, 0);
+    ASSERT_TRUE(every);
+    ASSERT_TRUE(every->Fill(state));
+    EXPECT_EQ(every->Best(), best);
+    for (const std::vector<int>& counts : EveryCount(c.Sizes)) {
+      const TPlanWeight most = plain.At(counts);
+      EXPECT_TRUE(every->Reaches(counts, most));
+      EXPECT_FALSE(every->Reaches(counts, most + 1));
+    }
+
+    std::optional<TLatticeValues> tight = TLatticeValues::Plan(c.Sizes, c.Columns, c.Prices, Unit, best);
+    ASSERT_TRUE(tight);
+    ASSERT_TRUE(tight->Fill(state));
+    EXPECT_EQ(tight->Best(), best);
+    const auto priced = [&](const std::vector<int>& counts) {
+      TPlanWeight sum = 0;
+      for (std::size_t g = 0; g < counts.size(); ++g) sum += c.Prices[g] * counts[g];
+      return sum;
+    };
+    const TPlanWeight mostShort = priced(c.Sizes) - best;
+    int exact = 0;
+    for (const std::vector<int>& counts : EveryCount(c.Sizes)) {
+      const TPlanWeight most = plain.At(counts);
+      EXPECT_TRUE(tight->Reaches(counts, most));
+      if (priced(counts) - (most + Unit) <= mostShort) {
+        EXPECT_FALSE(tight->Reaches(counts, most + Unit));
+        ++exact;
+      }
+    }
+    EXPECT_GT(exact, 0);
+  }
+  EXPECT_FALSE(state.DeadlineHit());
+}
+
+// Columns the prices do not cover, or too large a lattice, give no values; a budget already spent
+// leaves them unfinished.
+TEST(PromotionLattice, RefusesWhatItCannotBound) {
+  TPromotionSolverState state({}, 60'000, SteadyClockMicroseconds);
+  const std::vector<TBoundColumn> columns{{{{0, 1}, {1, 1}}, 0, 10 * Unit}};
+  EXPECT_FALSE(TLatticeValues::Plan({3, 3}, columns, {4 * Unit, 5 * Unit}, Unit, 0));  // 9 units of price for 10
+  EXPECT_TRUE(TLatticeValues::Plan({3, 3}, columns, {5 * Unit, 5 * Unit}, Unit, 0));
+  EXPECT_FALSE(TLatticeValues::Plan(std::vector<int>(8, 9), columns, std::vector<TPlanWeight>(8, 5 * Unit), Unit, 0));
+
+  std::int64_t now = 0;
+  TPromotionSolverState late({}, 1, [&now] { return now += 1000; });
+  std::optional<TLatticeValues> values = TLatticeValues::Plan({6, 6, 6, 6}, columns, {5 * Unit, 5 * Unit, 5 * Unit, 5 * Unit}, Unit, 0);
+  ASSERT_TRUE(values);
+  EXPECT_FALSE(values->Fill(late));
+  EXPECT_TRUE(late.DeadlineHit());
+}
+
+}  // namespace
