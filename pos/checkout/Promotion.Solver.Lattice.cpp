@@ -22,6 +22,11 @@ std::optional<TLatticeValues> TLatticeValues::Plan(const std::vector<int>& sizes
                                                    TPlanWeight reached) {
   const std::size_t groups = sizes.size();
   if (groups == 0 || unit <= 0) return std::nullopt;
+  std::size_t counts = 1;
+  for (const int size : sizes) {
+    counts *= std::size_t(size) + 1;
+    if (counts > MostStates) return std::nullopt;  // before looking at a single column
+  }
   TLatticeValues values;
   values.FSizes = sizes;
   values.FUnit = unit;
@@ -59,11 +64,10 @@ std::optional<TLatticeValues> TLatticeValues::Plan(const std::vector<int>& sizes
   for (std::size_t g = 0; g < groups; ++g) values.FOrder[g] = g;
   std::stable_sort(values.FOrder.begin(), values.FOrder.end(), [&](std::size_t a, std::size_t b) { return takers[a] < takers[b]; });
   values.FStride.assign(groups, 0);
-  std::size_t counts = 1;
+  std::size_t stride = 1;
   for (const std::size_t g : values.FOrder) {
-    values.FStride[g] = counts;
-    counts *= std::size_t(sizes[g]) + 1;
-    if (counts > MostStates) return std::nullopt;
+    values.FStride[g] = stride;
+    stride *= std::size_t(sizes[g]) + 1;
   }
   values.FSteps = counts;
   for (const TColumn& column : values.FColumns) {
