@@ -68,7 +68,7 @@ std::optional<TLatticeValues> TPromotionSearch::PlanLattice(TPlanWeight reached)
   if (std::any_of(S.Pools.begin(), S.Pools.end(), [](const TSharedPool& pool) { return pool.Groups.size() > 1; })) {
     return std::nullopt;
   }
-  return TLatticeValues::Plan(S.Remaining, FColumns, FPrices, FAppScale, reached);
+  return TLatticeValues::Plan(S.Remaining, FBoundColumns, FPrices, FAppScale, reached);
 }
 
 std::optional<std::uint64_t> TPromotionSearch::LatticeSteps(TPlanWeight reached) const {

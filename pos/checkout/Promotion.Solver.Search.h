@@ -102,7 +102,8 @@ public:
 
   // Where no shared pool spans groups and the lattice of counts is small: the best weight from
   // every count at once (TLatticeValues), over the applications through which a plan from the
-  // start can still weigh `reached` (the weight of a plan in hand). The best weight from the start
+  // start can still weigh `reached` (the weight of a plan in hand), less those another one
+  // worth as much takes the place of (FBoundColumns). The best weight from the start
   // is then known, and Descend learns at once which moves still reach it. False, with nothing
   // kept, where it does not apply, would take more than `mostSteps` or the budget runs out.
   // Neither the integer program nor the pool-last plans have anything to add then.
