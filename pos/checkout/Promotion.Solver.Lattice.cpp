@@ -29,6 +29,7 @@ std::optional<TLatticeValues> TLatticeValues::Plan(const std::vector<int>& sizes
   }
   TLatticeValues values;
   values.FSizes = sizes;
+  values.FCounts = counts;
   values.FUnit = unit;
   values.FPrices.resize(groups);
   TPlanWeight top = 0;
@@ -84,8 +85,7 @@ std::optional<TLatticeValues> TLatticeValues::Plan(const std::vector<int>& sizes
 
 bool TLatticeValues::Fill(TPromotionSolverState& state) {
   const std::size_t groups = FSizes.size();
-  std::size_t counts = 1;
-  for (const int size : FSizes) counts *= std::size_t(size) + 1;
+  const std::size_t counts = FCounts;
   state.CountMemory(counts * sizeof(std::int32_t));
 
   // Applying nothing falls short by the prices of every unit, one group after the other.

@@ -59,6 +59,7 @@ private:
   };
 
   std::vector<int> FSizes;
+  std::size_t FCounts = 0;           // of the lattice
   std::vector<TColumn> FColumns;     // those a plan of `reached` may apply
   std::vector<std::size_t> FOrder;   // the groups, fastest through the index first
   std::uint64_t FSteps = 0;

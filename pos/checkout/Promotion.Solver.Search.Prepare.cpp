@@ -61,28 +61,26 @@ void TPromotionSearch::PrepareGroupBound(TPlanWeight reached) {
   for (std::size_t g = 0; g < S.Groups.size(); ++g) FGroupBound += FGroupBest[g][std::size_t(S.Remaining[g])];
 }
 
-std::optional<TLatticeValues> TPromotionSearch::PlanLattice(TPlanWeight reached) const {
+std::optional<std::uint64_t> TPromotionSearch::PlanLattice(TPlanWeight reached) {
+  FLatticePlanned.reset();
   if (S.DeadlineHit() || FColumns.empty()) return std::nullopt;
   // A pool over several groups rewards its cheapest units all at once, which its single
   // applications as columns do not know: over them the lattice would only bound the plans.
   if (std::any_of(S.Pools.begin(), S.Pools.end(), [](const TSharedPool& pool) { return pool.Groups.size() > 1; })) {
     return std::nullopt;
   }
-  return TLatticeValues::Plan(S.Remaining, FBoundColumns, FPrices, FAppScale, reached);
+  FLatticePlanned = TLatticeValues::Plan(S.Remaining, FBoundColumns, FPrices, FAppScale, reached);
+  FLatticePlannedFor = reached;
+  if (!FLatticePlanned) return std::nullopt;
+  return FLatticePlanned->Steps();
 }
 
-std::optional<std::uint64_t> TPromotionSearch::LatticeSteps(TPlanWeight reached) const {
-  const std::optional<TLatticeValues> planned = PlanLattice(reached);
-  if (!planned) return std::nullopt;
-  return planned->Steps();
-}
-
-bool TPromotionSearch::SettleByLattice(TPlanWeight reached, std::uint64_t mostSteps) {
-  std::optional<TLatticeValues> planned = PlanLattice(reached);
-  if (!planned || planned->Steps() > mostSteps) return false;
-  if (!planned->Fill(S)) return false;
+bool TPromotionSearch::SettleByLattice() {
+  std::optional<TLatticeValues> planned = std::move(FLatticePlanned);
+  FLatticePlanned.reset();
+  if (!planned || !planned->Fill(S)) return false;
   FLattice = std::move(planned);
-  FLatticeReached = reached;
+  FLatticeReached = FLatticePlannedFor;
   return true;
 }
 

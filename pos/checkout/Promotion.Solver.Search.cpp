@@ -95,7 +95,7 @@ TPlanWeight TPromotionSearch::GroupBoundAfter(const TRecipe& recipe) const {
 
 TPromotionSearch::TOpenColumns TPromotionSearch::OpenColumns(TOpenScratch& scratch, int closing) const {
   const auto open = [&](int pool) { return pool < 0 || (pool != closing && S.PoolUsed[std::size_t(pool)] == 0); };
-  if (closing < 0 && std::none_of(S.PoolUsed.begin(), S.PoolUsed.end(), [](int used) { return used != 0; })) {
+  if (closing < 0 && !AnyPoolUsed()) {
     return {FBoundColumns, FBoundOrigin};
   }
   scratch.Columns.clear();
@@ -572,6 +572,10 @@ bool TPromotionSearch::RelaxationRulesOut(double loss) const {
   return BelowSavings(RelaxedRawBound(FProgramRelaxed->Lines - loss)) < FDescendTarget;
 }
 
+bool TPromotionSearch::AnyPoolUsed() const {
+  return std::any_of(S.PoolUsed.begin(), S.PoolUsed.end(), [](int used) { return used != 0; });
+}
+
 bool TPromotionSearch::LatticeServes() const {
   return FLattice && !FBillMode && FDescendTarget >= FLatticeReached;
 }
@@ -588,7 +592,7 @@ bool TPromotionSearch::Reaches(Currency savings, TPlanWeight target) {
   // applied on the way here, a bound from then on.
   if (LatticeServes()) {
     if (!FLattice->Reaches(S.Remaining, target)) return false;
-    if (std::none_of(S.PoolUsed.begin(), S.PoolUsed.end(), [](int used) { return used != 0; })) return true;
+    if (!AnyPoolUsed()) return true;
   }
   TStateValue* known = FindState(savings);
   if (known && known->Low >= target) return true;

@@ -103,13 +103,13 @@ public:
   // Where no shared pool spans groups and the lattice of counts is small: the best weight from
   // every count at once (TLatticeValues), over the applications through which a plan from the
   // start can still weigh `reached` (the weight of a plan in hand), less those another one
-  // worth as much takes the place of (FBoundColumns). The best weight from the start
-  // is then known, and Descend learns at once which moves still reach it. False, with nothing
-  // kept, where it does not apply, would take more than `mostSteps` or the budget runs out.
-  // Neither the integer program nor the pool-last plans have anything to add then.
-  bool SettleByLattice(TPlanWeight reached, std::uint64_t mostSteps);
-  // How many steps SettleByLattice would take for `reached`; nothing where it does not apply.
-  std::optional<std::uint64_t> LatticeSteps(TPlanWeight reached) const;
+  // worth as much takes the place of (FBoundColumns). PlanLattice keeps the plan of that work
+  // and tells how many steps it takes; nothing where it does not apply. SettleByLattice then
+  // does the work: the best weight from the start is known, and Descend learns at once which
+  // moves still reach it; false, with nothing kept, when the budget runs out first. Neither the
+  // integer program nor the pool-last plans have anything to add then.
+  std::optional<std::uint64_t> PlanLattice(TPlanWeight reached);
+  bool SettleByLattice();
 
   // Whether the best weight from the current counts, known to be at most `target`, is `target`,
   // as far as the integer program settles it: the best weight is at most Bound, and Reached when
@@ -350,7 +350,8 @@ private:
   // plan met, so that a search cut short by the budget still has a plan to give.
   TPlanWeight Search(Currency savings, TPlanWeight alpha, TPlanWeight beta);
 
-  std::optional<TLatticeValues> PlanLattice(TPlanWeight reached) const;
+  // Whether some shared pool is applied on the current path.
+  bool AnyPoolUsed() const;
 
   // Whether the lattice's values (SettleByLattice) answer Reaches for Descend's target: outside
   // the bill pass, for a target no lighter than the plan they were made for.
@@ -462,8 +463,10 @@ private:
   std::uint64_t FStepsBeforeProgram = 20'000;
   std::size_t FPoolMovesAtOnce = 64;
   std::optional<TProgramRelaxed> FProgramRelaxed;  // of the program at the start, when solved
-  std::optional<TLatticeValues> FLattice;  // see SettleByLattice
-  TPlanWeight FLatticeReached = 0;         // the weight it was made for
+  std::optional<TLatticeValues> FLatticePlanned;  // see PlanLattice
+  TPlanWeight FLatticePlannedFor = 0;             // the weight it was planned for
+  std::optional<TLatticeValues> FLattice;         // see SettleByLattice
+  TPlanWeight FLatticeReached = 0;                // the weight it was made for
   std::unordered_map<const TRecipe*, std::size_t> FProgramRecipe;  // the program's index of each recipe
   TPlanWeight FDescendTarget = 0;  // the weight Descend settles the plan of, from the start
   double FDescendLoss = 0;         // what the moves Descend followed from the start lose

@@ -113,16 +113,15 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   // needs neither the program nor the pool-last plans. Where it is larger, GLPK proves most carts
   // sooner; the lattice then settles what GLPK does not prove in a smaller share.
   const bool byLattice = !quickIsBest && !thresholdWorthTrying(best.Score);
-  const std::optional<std::uint64_t> latticeSteps = byLattice ? search.LatticeSteps(search.WeightOf(best)) : std::nullopt;
-  bool settled = latticeSteps && (!programs || *latticeSteps <= LatticeFirstSteps) &&
-                 search.SettleByLattice(search.WeightOf(best), *latticeSteps);
+  const std::optional<std::uint64_t> latticeSteps = byLattice ? search.PlanLattice(search.WeightOf(best)) : std::nullopt;
+  bool settled = latticeSteps && (!programs || *latticeSteps <= LatticeFirstSteps) && search.SettleByLattice();
   if (programs && quickIsBest) search.PrepareProgramProofs();
   if (programs && !quickIsBest && !settled) {
     programmed = search.Programmed(thresholds, latticeSteps ? ProgrammedBeforeLatticeShare : ProgrammedShare, &best);
   }
   if (!programmed.empty()) keep(programmed.front());
   if (latticeSteps && !settled && !search.ProgramPlanSavesMost()) {
-    settled = search.SettleByLattice(search.WeightOf(IsBetterPlan(quick, best) ? quick : best), TLatticeValues::MostSteps);
+    settled = search.PlanLattice(search.WeightOf(IsBetterPlan(quick, best) ? quick : best)) && search.SettleByLattice();
   }
   // Plans with the pools last, unless the program's plan is proved to save the most there is.
   if (!quickIsBest && !settled && !search.ProgramPlanSavesMost()) {

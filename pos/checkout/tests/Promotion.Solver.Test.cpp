@@ -482,7 +482,7 @@ struct TPreparedCart {
   std::optional<TPlan> BestByLattice() {
     Search->PreparePrices();
     const TPlan quick = Search->Greedy(TPromotionSearch::TGreedyRank::PerUnit);
-    if (!Search->SettleByLattice(Search->WeightOf(quick), TLatticeValues::MostSteps)) return std::nullopt;
+    if (!Search->PlanLattice(Search->WeightOf(quick)) || !Search->SettleByLattice()) return std::nullopt;
     Search->PrepareGroupBound(Search->WeightOf(quick));
     const std::optional<TPlan> plan = Search->Run(false, Search->WeightOf(quick) - 1, &quick);
     EXPECT_FALSE(State.DeadlineHit());
