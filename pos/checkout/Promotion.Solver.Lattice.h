@@ -8,7 +8,8 @@
 //
 // It keeps, per count, how far the best allocation falls short of the unit prices of the count
 // (every column is worth at most the prices of its units), and only up to a plan in hand: what
-// falls shorter cannot beat that plan. So four bytes a count suffice. Internal to the solver.
+// falls shorter cannot beat that plan. So four bytes a count mostly suffice, eight where the
+// prices leave the plan far short. Internal to the solver.
 
 #include "Promotion.Solver.Bound.h"
 #include "Promotion.Solver.State.h"
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <variant>
 #include <vector>
 
 class TLatticeValues {
@@ -29,12 +31,20 @@ public:
   // column weighs more than the prices of its units. `unit` divides every weight (a weight is a
   // whole number of applications' worth). Only what allocations that weigh `reached` or more from
   // the full counts pass through is kept exactly. Nothing when the lattice or its work is too
-  // large or the shortfall allowed does not fit. The values are worked out by Fill.
+  // large or the shortfall allowed does not fit. The values are worked out by Fill. Groups marked
+  // in `spent` (when given) are never left with units unused: an allocation within a count uses
+  // every unit of them there.
   static std::optional<TLatticeValues> Plan(const std::vector<int>& sizes, const std::vector<TBoundColumn>& columns,
-                                            const std::vector<TPlanWeight>& prices, TPlanWeight unit, TPlanWeight reached);
+                                            const std::vector<TPlanWeight>& prices, TPlanWeight unit, TPlanWeight reached,
+                                            const std::vector<char>& spent = {});
 
   // How many counts Fill updates in all: its work.
   std::uint64_t Steps() const { return FSteps; }
+
+  // The memory its values take once filled (Fill counts it).
+  std::size_t Bytes() const {
+    return std::visit([this](const auto& shortfall) { return FCounts * sizeof(shortfall[0]); }, FShort);
+  }
 
   // Works the values out, its steps counted towards the budget of `state`. False when the budget
   // runs out first.
@@ -47,18 +57,36 @@ public:
   // a false answer still holds: the columns do not weigh that much there.
   bool Reaches(const std::vector<int>& counts, TPlanWeight weight) const;
 
+  // At most what the columns weigh in whole applications within `counts`, wherever the lattice
+  // is; exactly that where Reaches is exact.
+  TPlanWeight MostWithin(const std::vector<int>& counts) const;
+
   // The most the columns weigh in whole applications within the full counts (after Fill).
   TPlanWeight Best() const { return FBest; }
+
+  // An allocation within the full counts that weighs Best (after Fill): how often each of the
+  // columns given to Plan applies.
+  std::vector<int> BestAllocation() const;
 
 private:
   TLatticeValues() = default;
 
   struct TColumn {
     std::vector<std::pair<int, int>> Takes;
-    std::int32_t Short;  // how far it falls short of the prices of its units, in units
+    std::size_t Given;   // its index among the columns given to Plan
+    std::int64_t Short;  // how far it falls short of the prices of its units, in units
   };
 
+  template <class TShort>
+  bool FillAs(std::vector<TShort>& shortfall, TPromotionSolverState& state);
+
+  std::int64_t ShortAt(std::size_t index) const {
+    return std::visit([index](const auto& shortfall) { return std::int64_t(shortfall[index]); }, FShort);
+  }
+
   std::vector<int> FSizes;
+  std::vector<char> FSpent;          // per group
+  std::size_t FGiven = 0;            // columns given to Plan
   std::size_t FCounts = 0;           // of the lattice
   std::vector<TColumn> FColumns;     // those a plan of `reached` may apply
   std::vector<std::size_t> FOrder;   // the groups, fastest through the index first
@@ -66,8 +94,9 @@ private:
   TPlanWeight FUnit = 1;
   std::vector<std::size_t> FStride;   // per group
   std::vector<TPlanWeight> FPrices;   // per group, in units, each rounded up to a whole unit
-  std::vector<std::int32_t> FShort;   // per count, in units, at most FMostShort + 1
-  std::int32_t FMostShort = 0;        // what a plan of `reached` falls short at most
+  // Per count, in units, at most FMostShort + 1.
+  std::variant<std::vector<std::int32_t>, std::vector<std::int64_t>> FShort;
+  std::int64_t FMostShort = 0;        // what a plan of `reached` falls short at most
   TPlanWeight FPricedTop = 0;       // the prices of the full counts, in units
   TPlanWeight FBest = 0;
 };

@@ -30,7 +30,7 @@ std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above, con
   // What the program proved of the whole cart bounds the pass on the lines, not the bill pass. When
   // it is the weight of a plan in hand, the whole-application bound has nothing left to settle
   // (on dense carts it took the rest of the budget trying).
-  const TPlanWeight proved = billMode ? Unbounded : FProgramBound;
+  const TPlanWeight proved = billMode ? Unbounded : std::min(FProgramBound, FLevelsBound);
   const TBranchedBound whole = proved == above + 1 ? TBranchedBound{proved, true, {}} : WholeBound(above + 1 - bill, Unbounded);
   const TPlanWeight reachable = std::min(Whole(whole.Bound + bill), proved);
   if (reachable <= above) return std::nullopt;
@@ -304,6 +304,7 @@ void TPromotionSearch::Apply(const TRecipe& recipe, int sign) {
     remaining -= sign * count;
   }
   if (recipe.PoolIndex >= 0) S.PoolUsed[std::size_t(recipe.PoolIndex)] = sign > 0 ? 1 : 0;
+  if (!FLevelLattices.empty()) FPathWeight += sign * RecipeWeight(recipe);
 }
 
 TPlanWeight TPromotionSearch::BillBound(Currency savings) const {
@@ -330,6 +331,7 @@ TPlanWeight TPromotionSearch::Search(Currency savings, TPlanWeight alpha, TPlanW
   const TPlanWeight bill = BillBound(savings);
   const TPlanWeight bound = FBound + bill;
   known->High = std::min(known->High, Whole(std::min(FBound, FGroupBound) + bill));
+  if (LevelsServe()) known->High = std::min(known->High, Whole(LevelsBound()));
   if (known->High <= alpha) return known->High;
   if (S.DeadlineReached()) return known->Low;
 
@@ -384,6 +386,15 @@ TPlanWeight TPromotionSearch::Search(Currency savings, TPlanWeight alpha, TPlanW
     if (byGroups < limit) {
       skipped = std::max(skipped, byGroups);
       continue;
+    }
+    if (LevelsServe()) {
+      Apply(*move.Recipe, +1);
+      const TPlanWeight byLevels = move.Weight + LevelsBound();
+      Apply(*move.Recipe, -1);
+      if (byLevels < limit) {
+        skipped = std::max(skipped, byLevels);
+        continue;
+      }
     }
     const TPlanWeight now = std::max(alpha, best);
     Apply(*move.Recipe, +1);
@@ -594,6 +605,7 @@ bool TPromotionSearch::Reaches(Currency savings, TPlanWeight target) {
     if (!FLattice->Reaches(S.Remaining, target)) return false;
     if (!AnyPoolUsed()) return true;
   }
+  if (LevelsServe() && Whole(LevelsBound()) < target) return false;
   TStateValue* known = FindState(savings);
   if (known && known->Low >= target) return true;
   if (known && known->High < target) return false;

@@ -111,6 +111,21 @@ public:
   std::optional<std::uint64_t> PlanLattice(TPlanWeight reached);
   bool SettleByLattice();
 
+  // Where shared pools span groups, the lattice of counts over their single applications bounds
+  // the plans only: a pool rewards its cheapest units all at once. Given the level of its dearest
+  // reward, though, every single application rewards units at or below that level and buys at or
+  // above it, and every unit of the pool below it is spent when the pool applies: over such
+  // applications, with those units spent, the lattice is exact for one pool and nearly so for
+  // more. A depth-first search over the pools' levels, each lattice's best allocation turned
+  // into a plan, until `share` of the budget is spent: true when it proves that no plan beats
+  // `best` (which becomes the best plan it met first). What it proves bounds Run, and the
+  // lattices that bound the plans as heavy as `best` then bound every state of the search.
+  // PlanPoolLevels first: the steps of the lattice with every level free, aiming at `reached`
+  // (0 when prices alone show that no plan weighs more); nothing where there are no such pools
+  // or that lattice is too large.
+  std::optional<std::uint64_t> PlanPoolLevels(TPlanWeight reached);
+  bool SettleByPoolLevels(TPlan& best, double share);
+
   // Whether the best weight from the current counts, known to be at most `target`, is `target`,
   // as far as the integer program settles it: the best weight is at most Bound, and Reached when
   // the program met an allocation that holds as a plan of at least `target` (Plan). Nothing when
@@ -162,6 +177,46 @@ private:
     TPlanWeight High;
     const TRecipe* Move;
   };
+
+  // Levels of the shared pools (Promotion.Solver.Search.Levels.cpp).
+
+  // A pool over several groups with single applications as columns: the rank of each group's
+  // price among the pool's (-1 for groups outside it), and how many there are.
+  struct TLevelPool {
+    int Pool;
+    int Levels;
+    std::vector<int> LevelOf;
+  };
+  std::vector<TLevelPool> LevelPools() const;
+
+  // Per group, the pools of FLevelPools (as bits) whose level in `chosen` (-1: any) spends it.
+  std::vector<std::uint64_t> SpentBy(const std::vector<int>& chosen) const;
+
+  // The lattice with each pool of FLevelPools at its level in `chosen`, and per column it takes,
+  // its column of FColumns (`origin`). Nothing, with `below` set, when the prices of its columns
+  // already show that no plan there weighs `reached`.
+  std::optional<TLatticeValues> LevelLattice(const std::vector<int>& chosen, TPlanWeight reached,
+                                             std::vector<std::size_t>& origin, bool& below) const;
+
+  // Which pool of FLevelPools still free in `chosen` to choose the level of, where the allocation
+  // `applied` (per column of FColumns) does not hold as a plan: one whose applications share no
+  // level or leave a unit below it unspent, the one with the most applications; else any. With
+  // the level of the allocation's dearest reward there. Nothing when every pool is chosen.
+  struct TLevelBranch {
+    std::size_t At;
+    int Level;
+  };
+  std::optional<TLevelBranch> LevelBranch(const std::vector<int>& chosen, const std::vector<int>& applied) const;
+
+  // Applications per column of FColumns as a plan: the recipes, then each pool's applications as
+  // one recipe over the units its columns take, then the quick allocation.
+  TPlan PlanOfColumns(const std::vector<int>& applied);
+
+  // Whether SettleByPoolLevels left lattices to bound the states of the pass on the lines.
+  bool LevelsServe() const;
+
+  // At most what a plan from the current state weighs, by those lattices.
+  TPlanWeight LevelsBound() const;
 
   // Quick plans (Promotion.Solver.Search.QuickPlans.cpp).
 
@@ -459,6 +514,15 @@ private:
   bool FProgramProves = false;  // GLPK proved the whole cart's best savings within its share
   bool FProgramPlanSavesMost = false;  // and the program's first plan saves that much
   TPlanWeight FProgramBound = Unbounded;  // what it proved of the whole cart's best weight
+  TPlanWeight FLevelsBound = Unbounded;   // what SettleByPoolLevels proved of it
+  // A lattice SettleByPoolLevels kept, and per group, the pools whose level spends it.
+  struct TLevelLattice {
+    std::vector<std::uint64_t> SpentBy;
+    TLatticeValues Values;
+  };
+  std::vector<TLevelPool> FLevelPools;
+  std::vector<TLevelLattice> FLevelLattices;  // together they hold every plan of FLevelsBound
+  TPlanWeight FPathWeight = 0;                // of the recipes applied since they were kept
   std::optional<TPlan> FProgramPlan;       // a plan of that weight, when it proved the weight whole
   std::uint64_t FStepsBeforeProgram = 20'000;
   std::size_t FPoolMovesAtOnce = 64;

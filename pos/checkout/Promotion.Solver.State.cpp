@@ -117,7 +117,9 @@ bool TPromotionSolverState::DeadlineReached(unsigned steps) {
   FSteps += steps;
   if (FSteps >= 16) {
     FSteps = 0;
-    FDeadlineHit = FTicks() - FStart >= FBudgetMicroseconds;
+    const std::int64_t spent = FTicks() - FStart;
+    if (FTimeCap != 0 && spent >= FTimeCap) FWorkCapHit = true;
+    FDeadlineHit = FWorkCapHit || spent >= FBudgetMicroseconds;
   }
   return FDeadlineHit;
 }
@@ -127,8 +129,14 @@ void TPromotionSolverState::CapWork(std::uint64_t steps) {
   FWorkCapHit = false;
 }
 
+void TPromotionSolverState::CapShare(double share) {
+  FTimeCap = std::max<std::int64_t>(1, std::int64_t(share * double(FBudgetMicroseconds)));
+  FWorkCapHit = false;
+}
+
 bool TPromotionSolverState::LiftWorkCap() {
   FWorkCap = 0;
+  FTimeCap = 0;
   if (!FWorkCapHit) return false;
   FWorkCapHit = false;
   FDeadlineHit = FMemory > MostMemory || FTicks() - FStart >= FBudgetMicroseconds;

@@ -92,6 +92,8 @@ public:
   // A cap on the work of one step of the search: once `steps` more are counted, the deadline
   // reads as reached, so that everything under way stops as it would at the end of the budget.
   void CapWork(std::uint64_t steps);
+  // Likewise once `share` (0 to 1) of the budget is spent.
+  void CapShare(double share);
   // Lifts the cap; true when it was reached (the deadline then reads true only if the budget is
   // spent as well).
   bool LiftWorkCap();
@@ -111,6 +113,8 @@ public:
     FMemory += bytes;
     if (FMemory > MostMemory) FDeadlineHit = true;
   }
+  // Memory counted before and freed since.
+  void UncountMemory(std::size_t bytes) { FMemory -= std::min(FMemory, bytes); }
   std::size_t MemoryCounted() const { return FMemory; }
 
   std::string UnitSignature(const TPromotionCartUnit& unit) const;
@@ -162,6 +166,7 @@ private:
   unsigned FSteps = 0;
   std::uint64_t FWork = 0;
   std::uint64_t FWorkCap = 0;  // FWork at which the cap is reached; 0 for none
+  std::int64_t FTimeCap = 0;   // microseconds since the start at which it is; 0 for none
   bool FWorkCapHit = false;
   static constexpr std::size_t MostMemory = std::size_t(256) << 20;
   std::size_t FMemory = 0;

@@ -54,6 +54,10 @@ constexpr double QuickProofShare = 0.01;
 // ones only where GLPK does not prove the best allocation within a smaller share than usual.
 constexpr std::uint64_t LatticeFirstSteps = 8'000'000;
 constexpr double ProgrammedBeforeLatticeShare = 0.1;
+// The lattices over the pools' levels take at most this share of the budget, before the program
+// (where their first lattice is small) or after it.
+constexpr double PoolLevelsFirstShare = 0.5;
+constexpr double PoolLevelsShare = 0.6;
 
 }  // namespace
 
@@ -111,18 +115,32 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   const bool programs = int(units.size()) >= ProgrammedFromUnits;
   // Where the lattice of counts is small, it gives the best weight exactly, and the search then
   // needs neither the program nor the pool-last plans. Where it is larger, GLPK proves most carts
-  // sooner; the lattice then settles what GLPK does not prove in a smaller share.
+  // sooner; the lattice then settles what GLPK does not prove in a smaller share. Where shared
+  // pools span groups, lattices over their reward levels do the same.
   const bool byLattice = !quickIsBest && !thresholdWorthTrying(best.Score);
   const std::optional<std::uint64_t> latticeSteps = byLattice ? search.PlanLattice(search.WeightOf(best)) : std::nullopt;
-  bool settled = latticeSteps && (!programs || *latticeSteps <= LatticeFirstSteps) && search.SettleByLattice();
+  const std::optional<std::uint64_t> levelSteps =
+      byLattice && !latticeSteps ? search.PlanPoolLevels(search.WeightOf(best)) : std::nullopt;
+  const auto settleByLevels = [&](double share) {
+    TPlan start = IsBetterPlan(quick, best) ? quick : best;
+    const bool proved = search.SettleByPoolLevels(start, share);
+    keep(start);
+    return proved;
+  };
+  const bool latticeFirst = latticeSteps && (!programs || *latticeSteps <= LatticeFirstSteps);
+  const bool levelsFirst = levelSteps && (!programs || *levelSteps <= LatticeFirstSteps);
+  bool settled = latticeFirst && search.SettleByLattice();
+  if (levelsFirst) settled = settleByLevels(PoolLevelsFirstShare);
   if (programs && quickIsBest) search.PrepareProgramProofs();
   if (programs && !quickIsBest && !settled) {
-    programmed = search.Programmed(thresholds, latticeSteps ? ProgrammedBeforeLatticeShare : ProgrammedShare, &best);
+    const bool latticeAfter = (latticeSteps && !latticeFirst) || (levelSteps && !levelsFirst);
+    programmed = search.Programmed(thresholds, latticeAfter ? ProgrammedBeforeLatticeShare : ProgrammedShare, &best);
   }
   if (!programmed.empty()) keep(programmed.front());
   if (latticeSteps && !settled && !search.ProgramPlanSavesMost()) {
     settled = search.PlanLattice(search.WeightOf(IsBetterPlan(quick, best) ? quick : best)) && search.SettleByLattice();
   }
+  if (levelSteps && !levelsFirst && !settled && !search.ProgramPlanSavesMost()) settled = settleByLevels(PoolLevelsShare);
   // Plans with the pools last, unless the program's plan is proved to save the most there is.
   if (!quickIsBest && !settled && !search.ProgramPlanSavesMost()) {
     keep(search.PoolLast((programs ? ProgrammedShare : 0.0) + PoolLastShare));

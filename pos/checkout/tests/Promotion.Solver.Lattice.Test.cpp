@@ -10,18 +10,24 @@
 namespace {
 
 // The most the columns weigh within `counts`, each as often as it fits: a plain recursion.
+// With groups marked `spent`, only allocations that use every unit of those count (-1 where none
+// does).
 class TPlainBest {
 public:
-  explicit TPlainBest(const std::vector<TBoundColumn>& columns) : FColumns(columns) {}
+  explicit TPlainBest(const std::vector<TBoundColumn>& columns, std::vector<char> spent = {})
+      : FColumns(columns), FSpent(std::move(spent)) {}
 
   TPlanWeight At(std::vector<int> counts) {
     if (const auto known = FKnown.find(counts); known != FKnown.end()) return known->second;
-    TPlanWeight best = 0;
+    bool leftOk = true;
+    for (std::size_t g = 0; g < FSpent.size(); ++g) leftOk = leftOk && (!FSpent[g] || counts[g] == 0);
+    TPlanWeight best = leftOk ? 0 : -1;
     for (const TBoundColumn& column : FColumns) {
       if (!std::all_of(column.Takes.begin(), column.Takes.end(), [&](const auto& take) { return counts[take.first] >= take.second; })) continue;
       std::vector<int> after = counts;
       for (const auto& [g, units] : column.Takes) after[std::size_t(g)] -= units;
-      best = std::max(best, column.Weight + At(after));
+      const TPlanWeight rest = At(after);
+      if (rest >= 0) best = std::max(best, column.Weight + rest);
     }
     FKnown.emplace(counts, best);
     return best;
@@ -29,6 +35,7 @@ public:
 
 private:
   const std::vector<TBoundColumn>& FColumns;
+  std::vector<char> FSpent;
   std::map<std::vector<int>, TPlanWeight> FKnown;
 };
 
@@ -129,6 +136,55 @@ TEST(PromotionLattice, ReachesWhatThePlainRecursionReaches) {
     EXPECT_GT(exact, 0);
   }
   EXPECT_FALSE(state.DeadlineHit());
+}
+
+// With groups that must be spent, and with prices so far above the weights that shortfalls need
+// eight bytes, the best weight is still the plain recursion's, and the best allocation fits in the
+// counts, spends those groups and weighs that much.
+TEST(PromotionLattice, SpentGroupsAndTheBestAllocation) {
+  std::mt19937 random(20261220);
+  TPromotionSolverState state({}, 60'000, SteadyClockMicroseconds);
+  int spentSome = 0, wide = 0;
+  for (int i = 0; i < 300; ++i) {
+    SCOPED_TRACE(i);
+    TCase c = RandomCase(random);
+    std::vector<char> spent(c.Sizes.size(), 0);
+    for (char& flag : spent) flag = std::uniform_int_distribution<int>(0, 3)(random) == 0;
+    const bool widen = i % 3 == 0;
+    if (widen) {
+      for (TPlanWeight& price : c.Prices) price <<= 28;
+    }
+    TPlainBest plain(c.Columns, spent);
+    const TPlanWeight best = plain.At(c.Sizes);
+    if (best < 0) continue;  // no allocation spends them
+    spentSome += std::find(spent.begin(), spent.end(), 1) != spent.end();
+
+    std::optional<TLatticeValues> values = TLatticeValues::Plan(c.Sizes, c.Columns, c.Prices, Unit, best, spent);
+    ASSERT_TRUE(values);
+    std::size_t counts = 1;
+    for (const int size : c.Sizes) counts *= std::size_t(size) + 1;
+    wide += values->Bytes() == counts * sizeof(std::int64_t);
+    ASSERT_TRUE(values->Fill(state));
+    EXPECT_EQ(values->Best(), best);
+    EXPECT_TRUE(values->Reaches(c.Sizes, best));
+    EXPECT_FALSE(values->Reaches(c.Sizes, best + Unit));
+
+    const std::vector<int> applied = values->BestAllocation();
+    ASSERT_EQ(applied.size(), c.Columns.size());
+    std::vector<int> used(c.Sizes.size(), 0);
+    TPlanWeight weight = 0;
+    for (std::size_t k = 0; k < applied.size(); ++k) {
+      weight += applied[k] * c.Columns[k].Weight;
+      for (const auto& [g, units] : c.Columns[k].Takes) used[std::size_t(g)] += applied[k] * units;
+    }
+    EXPECT_EQ(weight, best);
+    for (std::size_t g = 0; g < used.size(); ++g) {
+      EXPECT_LE(used[g], c.Sizes[g]);
+      if (spent[g]) EXPECT_EQ(used[g], c.Sizes[g]);
+    }
+  }
+  EXPECT_GT(spentSome, 50);
+  EXPECT_GT(wide, 50);
 }
 
 // Columns the prices do not cover, or too large a lattice, give no values; a budget already spent

@@ -490,6 +490,19 @@ struct TPreparedCart {
     return plan;
   }
 
+  // The same from a quick plan's weight with the lattices over the shared pools' levels, where
+  // they settle it.
+  std::optional<TPlan> BestByPoolLevels() {
+    Search->PreparePrices();
+    TPlan start = Search->Greedy(TPromotionSearch::TGreedyRank::PerUnit);
+    if (!Search->PlanPoolLevels(Search->WeightOf(start)) || !Search->SettleByPoolLevels(start, 1.0)) return std::nullopt;
+    Search->PrepareGroupBound(Search->WeightOf(start));
+    const std::optional<TPlan> plan = Search->Run(false, Search->WeightOf(start) - 1, &start);
+    EXPECT_FALSE(State.DeadlineHit());
+    EXPECT_TRUE(plan.has_value());
+    return plan;
+  }
+
   TOrderDiscountFunction BillDiscount;
   TPromotionSolverState State;
   std::unique_ptr<TPromotionSearch> Search;
@@ -711,11 +724,11 @@ std::vector<std::string> IdsOf(const std::vector<TPromotionCandidate>& candidate
 
 // The search's plan is the best by savings, priority and fewer applications, and among equal
 // ones the first in key order, whatever settles it: the search alone, the integer program's proofs,
-// the prices Descend makes afresh for every shared pool, the lattice's values, or a quick plan
-// shown to be the best.
+// the prices Descend makes afresh for every shared pool, the lattice's values, the lattices over
+// the shared pools' levels, or a quick plan shown to be the best.
 TEST(PromotionSolver, TheSearchsPlanIsTheBestOfEveryPlan) {
   std::mt19937 random(20261223);
-  int byLattice = 0;
+  int byLattice = 0, byLevels = 0;
   for (int i = 0; i < 150; ++i) {
     SCOPED_TRACE(i);
     const TDenseCart cart = RandomDenseCart(random);
@@ -732,6 +745,11 @@ TEST(PromotionSolver, TheSearchsPlanIsTheBestOfEveryPlan) {
       ExpectSamePlan(*plan, best);
       ++byLattice;
     }
+    TPreparedCart withLevels(cart);
+    if (const std::optional<TPlan> plan = withLevels.BestByPoolLevels()) {
+      ExpectSamePlan(*plan, best);
+      ++byLevels;
+    }
     std::vector<const TRecipe*> recipes;
     for (const TPlanNode* node = best.Recipes; node; node = node->Next) recipes.push_back(node->Recipe);
     bool finished = false;
@@ -740,6 +758,7 @@ TEST(PromotionSolver, TheSearchsPlanIsTheBestOfEveryPlan) {
     EXPECT_EQ(IdsOf(solved), IdsOf(reference.State.Materialize(recipes)));
   }
   EXPECT_GT(byLattice, 30);
+  EXPECT_GT(byLevels, 30);
 }
 
 // Where the program answers for the search, the search must still return the very plan it

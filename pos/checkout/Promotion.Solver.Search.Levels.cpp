@@ -1,0 +1,282 @@
+#include "Promotion.Solver.Search.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Orders of the pools an allocation applies that are tried when it is turned into a plan.
+constexpr int MostPoolOrders = 24;
+
+// The lattices kept for the search take no more memory than this.
+constexpr std::size_t MostKeptBytes = std::size_t(64) << 20;
+
+}  // namespace
+
+std::vector<TPromotionSearch::TLevelPool> TPromotionSearch::LevelPools() const {
+  std::vector<TLevelPool> pools;
+  for (std::size_t p = 0; p < S.Pools.size(); ++p) {
+    const TSharedPool& pool = S.Pools[p];
+    if (pool.Groups.size() < 2) continue;
+    // Pools priced per unit have no single applications to choose among: they stay as they are.
+    const auto first = std::find(FColumnPool.begin(), FColumnPool.end(), int(p));
+    if (first == FColumnPool.end() || FColumns[std::size_t(first - FColumnPool.begin())].Pool != int(p)) continue;
+    TLevelPool levels{int(p), 0, std::vector<int>(S.Groups.size(), -1)};
+    const auto price = [&](std::size_t at) { return S.Groups[std::size_t(pool.Groups[at])].Price(); };
+    for (std::size_t i = 0; i < pool.Groups.size(); ++i) {
+      if (i > 0 && price(i) != price(i - 1)) ++levels.Levels;
+      levels.LevelOf[std::size_t(pool.Groups[i])] = levels.Levels;
+    }
+    ++levels.Levels;
+    pools.push_back(std::move(levels));
+  }
+  if (pools.size() > 64) pools.clear();  // the kept lattices tell their pools apart by bits
+  return pools;
+}
+
+std::vector<std::uint64_t> TPromotionSearch::SpentBy(const std::vector<int>& chosen) const {
+  std::vector<std::uint64_t> spentBy(S.Groups.size(), 0);
+  for (std::size_t i = 0; i < FLevelPools.size(); ++i) {
+    if (chosen[i] < 0) continue;
+    for (std::size_t g = 0; g < S.Groups.size(); ++g) {
+      const int level = FLevelPools[i].LevelOf[g];
+      if (level >= 0 && level < chosen[i]) spentBy[g] |= std::uint64_t(1) << i;
+    }
+  }
+  return spentBy;
+}
+
+std::optional<TLatticeValues> TPromotionSearch::LevelLattice(const std::vector<int>& chosen, TPlanWeight reached,
+                                                             std::vector<std::size_t>& origin, bool& below) const {
+  below = false;
+  std::vector<char> spent(S.Groups.size(), 0);
+  const std::vector<std::uint64_t> spentBy = SpentBy(chosen);
+  for (std::size_t g = 0; g < spent.size(); ++g) spent[g] = spentBy[g] != 0;
+  std::vector<int> levelOf(S.Pools.size(), -1);  // per pool, its chosen level
+  for (std::size_t i = 0; i < FLevelPools.size(); ++i) levelOf[std::size_t(FLevelPools[i].Pool)] = chosen[i];
+  // With no group spent, the columns another one takes the place of can go; else they stay, as
+  // the one in their place may leave a unit unused that has to be spent.
+  const bool anySpent = std::find(spent.begin(), spent.end(), 1) != spent.end();
+  const std::vector<TBoundColumn>& from = anySpent ? FColumns : FBoundColumns;
+  std::vector<TBoundColumn> columns;
+  columns.reserve(from.size());
+  origin.clear();
+  for (std::size_t c = 0; c < from.size(); ++c) {
+    const TBoundColumn& column = from[c];
+    const int level = column.Pool >= 0 ? levelOf[std::size_t(column.Pool)] : -1;
+    if (level >= 0 && (column.LowLevel > level || column.HighLevel < level)) continue;
+    columns.push_back(column);
+    origin.push_back(anySpent ? c : FBoundOrigin[c]);
+  }
+  // Prices of these columns alone: closer to what they weigh, they leave fewer columns within
+  // reach of the plan in hand and shortfalls small enough for four bytes.
+  std::vector<long double> capacity(S.Remaining.begin(), S.Remaining.end());
+  const TRelaxation relaxation = SolveRelaxation(capacity, columns, [this] { return S.DeadlineReached(); });
+  const std::vector<TPlanWeight> prices =
+      UnitPrices(S.Groups.size(), relaxation.Prices, static_cast<long double>(FScoreScale) * 100, columns);
+  TPlanWeight priced = 0;
+  for (std::size_t g = 0; g < prices.size(); ++g) priced += S.Remaining[g] * prices[g];
+  below = Whole(priced) < reached;
+  if (below) return std::nullopt;
+  return TLatticeValues::Plan(S.Remaining, columns, prices, FAppScale, reached, spent);
+}
+
+TPlan TPromotionSearch::PlanOfColumns(const std::vector<int>& applied) {
+  std::vector<const TRecipe*> chosen;
+  const auto take = [&](const TRecipe* recipe) {
+    Apply(*recipe, +1);
+    chosen.push_back(recipe);
+  };
+  for (std::size_t c = 0; c < FSorted.size(); ++c) {
+    for (int n = applied[c]; n > 0 && Fits(*FSorted[c]); --n) take(FSorted[c]);
+  }
+  // Each pool's applications as one recipe over the units its columns take, its rewards on the
+  // cheapest: one pool may have to spend another's cheap units first, so their orders are tried.
+  std::vector<std::vector<int>> takes(S.Pools.size(), std::vector<int>(S.Groups.size(), 0));
+  std::vector<int> applications(S.Pools.size(), 0);
+  std::vector<int> order;
+  for (std::size_t c = FSorted.size(); c < FColumns.size(); ++c) {
+    const int pool = FColumns[c].Pool;
+    if (applied[c] == 0 || pool < 0) continue;
+    if (applications[std::size_t(pool)] == 0) order.push_back(pool);
+    applications[std::size_t(pool)] += applied[c];
+    for (const auto& [group, units] : FColumns[c].Takes) takes[std::size_t(pool)][std::size_t(group)] += units * applied[c];
+  }
+  std::sort(order.begin(), order.end());
+  const std::size_t before = chosen.size();
+  int orders = 0;
+  do {
+    bool all = true;
+    for (const int p : order) {
+      const TSharedPool& pool = S.Pools[std::size_t(p)];
+      std::vector<int> rewards(S.Groups.size(), 0), buys = takes[std::size_t(p)];
+      int left = applications[std::size_t(p)] * pool.RewardQty;
+      for (const int g : pool.Groups) {
+        rewards[std::size_t(g)] = std::min(buys[std::size_t(g)], left);
+        buys[std::size_t(g)] -= rewards[std::size_t(g)];
+        left -= rewards[std::size_t(g)];
+      }
+      TRecipePtr recipe = S.PoolRecipeWith(p, rewards, buys);
+      if (!recipe) {
+        all = false;
+        break;
+      }
+      take(recipe.get());
+      Keep(std::move(recipe));
+    }
+    if (all) break;
+    while (chosen.size() > before) {
+      Apply(*chosen.back(), -1);
+      chosen.pop_back();
+    }
+  } while (++orders < MostPoolOrders && std::next_permutation(order.begin(), order.end()));
+  TPlan plan = Greedy(TGreedyRank::PerUnit, true);
+  for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
+    Apply(**it, -1);
+    plan = Extend(plan, *it);
+  }
+  return plan;
+}
+
+std::optional<TPromotionSearch::TLevelBranch> TPromotionSearch::LevelBranch(const std::vector<int>& chosen,
+                                                                          const std::vector<int>& applied) const {
+  std::vector<int> used(S.Groups.size(), 0);
+  for (std::size_t c = 0; c < FColumns.size(); ++c) {
+    for (const auto& [group, units] : FColumns[c].Takes) used[std::size_t(group)] += units * applied[c];
+  }
+  std::optional<TLevelBranch> branch;
+  int most = -1;  // applications of the pool branched on; a pool that holds as it is counts as none
+  for (std::size_t i = 0; i < FLevelPools.size(); ++i) {
+    if (chosen[i] >= 0) continue;
+    const TLevelPool& pool = FLevelPools[i];
+    int applications = 0, low = 0, high = pool.Levels - 1;
+    for (std::size_t c = 0; c < FColumns.size(); ++c) {
+      if (applied[c] == 0 || FColumns[c].Pool != pool.Pool) continue;
+      applications += applied[c];
+      low = std::max(low, FColumns[c].LowLevel);
+      high = std::min(high, FColumns[c].HighLevel);
+    }
+    bool holds = low <= high;
+    for (std::size_t g = 0; g < S.Groups.size() && holds; ++g) {
+      holds = pool.LevelOf[g] < 0 || pool.LevelOf[g] >= low || used[g] == S.Remaining[std::size_t(g)];
+    }
+    const int weight = holds || applications == 0 ? 0 : applications;
+    if (weight > most) {
+      most = weight;
+      branch = TLevelBranch{i, low};
+    }
+  }
+  return branch;
+}
+
+std::optional<std::uint64_t> TPromotionSearch::PlanPoolLevels(TPlanWeight reached) {
+  FLevelPools = LevelPools();
+  if (FLevelPools.empty() || S.DeadlineHit()) return std::nullopt;
+  std::vector<std::size_t> origin;
+  bool below = false;
+  const std::optional<TLatticeValues> lattice = LevelLattice(std::vector<int>(FLevelPools.size(), -1), reached, origin, below);
+  if (below) return 0;
+  if (!lattice) return std::nullopt;
+  return lattice->Steps();
+}
+
+bool TPromotionSearch::SettleByPoolLevels(TPlan& best, double share) {
+  if (FLevelPools.empty() || S.DeadlineHit()) return false;
+  // Every loop below reads the deadline; none runs past the share.
+  S.CapShare(share);
+  struct TLiftCap {
+    TPromotionSolverState& State;
+    ~TLiftCap() { State.LiftWorkCap(); }
+  } lift{S};
+  // Depth first over the choices of each pool's dearest reward level, every pool free at first.
+  // A lattice bounds every choice below it; where it weighs no more than the best plan met, the
+  // plans as heavy as that one below it are all within its values, which are kept for the search.
+  std::vector<std::vector<int>> open{std::vector<int>(FLevelPools.size(), -1)};
+  std::vector<TLevelLattice> kept;
+  std::size_t keptBytes = 0;
+  bool keepAll = true;
+  const auto forget = [&](TLevelLattice& lattice) {
+    keptBytes -= lattice.Values.Bytes();
+    S.UncountMemory(lattice.Values.Bytes());
+  };
+  while (!open.empty()) {
+    if (S.DeadlineReached()) return false;
+    const std::vector<int> chosen = std::move(open.back());
+    open.pop_back();
+    const TPlanWeight reached = WeightOf(best);
+    if (Whole(FBound) < reached) continue;  // the prices alone show it
+    std::vector<std::size_t> origin;
+    bool below = false;
+    std::optional<TLatticeValues> lattice = LevelLattice(chosen, reached, origin, below);
+    if (below) continue;  // so do the prices of its columns
+    if (!lattice) return false;
+    if (!lattice->Fill(S)) {
+      S.UncountMemory(lattice->Bytes());
+      if (S.DeadlineHit()) return false;
+      continue;  // lighter than the plan in hand throughout
+    }
+    const TPlanWeight bound = lattice->Best();
+    std::vector<int> applied(FColumns.size(), 0);
+    if (bound > reached) {
+      const std::vector<int> allocation = lattice->BestAllocation();
+      for (std::size_t c = 0; c < allocation.size(); ++c) applied[origin[c]] += allocation[c];
+      const TPlan plan = PlanOfColumns(applied);
+      if (IsBetterPlan(plan, best)) {
+        best = plan;
+        // The lattices kept for a lighter plan no longer serve.
+        if (WeightOf(best) > reached) {
+          for (TLevelLattice& old : kept) forget(old);
+          kept.clear();
+        }
+      }
+    }
+    if (bound <= WeightOf(best)) {
+      keepAll = keepAll && keptBytes + lattice->Bytes() <= MostKeptBytes;
+      if (keepAll) {
+        keptBytes += lattice->Bytes();
+        kept.push_back({SpentBy(chosen), std::move(*lattice)});
+      } else {
+        S.UncountMemory(lattice->Bytes());
+      }
+      continue;
+    }
+    S.UncountMemory(lattice->Bytes());
+    const std::optional<TLevelBranch> branch = LevelBranch(chosen, applied);
+    if (!branch) return false;  // the pools spend each other's units: a bound only
+    // The level nearest the allocation's is tried first.
+    std::vector<int> levels(std::size_t(FLevelPools[branch->At].Levels));
+    for (std::size_t level = 0; level < levels.size(); ++level) levels[level] = int(level);
+    std::stable_sort(levels.begin(), levels.end(), [&](int a, int b) {
+      return std::abs(a - branch->Level) > std::abs(b - branch->Level);
+    });
+    for (const int level : levels) {
+      open.push_back(chosen);
+      open.back()[branch->At] = level;
+    }
+  }
+  FLevelsBound = WeightOf(best);
+  if (keepAll) FLevelLattices = std::move(kept);
+  return true;
+}
+
+bool TPromotionSearch::LevelsServe() const { return !FLevelLattices.empty() && !FBillMode; }
+
+TPlanWeight TPromotionSearch::LevelsBound() const {
+  std::uint64_t unused = 0;
+  for (std::size_t i = 0; i < FLevelPools.size(); ++i) {
+    if (S.PoolUsed[std::size_t(FLevelPools[i].Pool)] == 0) unused |= std::uint64_t(1) << i;
+  }
+  // Plans lighter than the best one are not in the lattices.
+  TPlanWeight most = FLevelsBound - FPathWeight - FAppScale;
+  for (const TLevelLattice& lattice : FLevelLattices) {
+    // A unit left that only a pool already applied had to spend: no plan of the lattice passes here.
+    bool passes = true;
+    for (std::size_t g = 0; g < S.Groups.size() && passes; ++g) {
+      passes = lattice.SpentBy[g] == 0 || S.Remaining[g] == 0 || (lattice.SpentBy[g] & unused) != 0;
+    }
+    if (passes) most = std::max(most, lattice.Values.MostWithin(S.Remaining));
+  }
+  return most;
+}
