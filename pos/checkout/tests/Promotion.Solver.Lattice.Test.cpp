@@ -180,7 +180,9 @@ TEST(PromotionLattice, SpentGroupsAndTheBestAllocation) {
     EXPECT_EQ(weight, best);
     for (std::size_t g = 0; g < used.size(); ++g) {
       EXPECT_LE(used[g], c.Sizes[g]);
-      if (spent[g]) EXPECT_EQ(used[g], c.Sizes[g]);
+      if (spent[g]) {
+        EXPECT_EQ(used[g], c.Sizes[g]);
+      }
     }
   }
   EXPECT_GT(spentSome, 50);
