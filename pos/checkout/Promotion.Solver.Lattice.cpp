@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -43,26 +44,52 @@ template <class TShort>
   for (std::size_t i = 0; i < count; ++i) into[i] = std::min(into[i], std::max(TShort(from[i] + add), gap[i]));
 }
 
+// How a column runs through a block of counts: pieces of Piece counts, their sources Offset
+// before them, by rows (sources all before the piece; Gap, when given, marking what to leave as it
+// is) or by stretches (in ascending index); from one piece to the next as an odometer over the
+// slower groups within the block: per group, its stride and how many counts after the first.
+struct TColumnPass {
+  std::vector<int> Least;  // per group, what the column takes
+  std::size_t Offset = 0;
+  std::size_t Start = 0;  // its first count past the block's
+  std::size_t Piece = 0;
+  bool ByRows = false;
+  const void* Gap = nullptr;
+  std::vector<std::pair<std::size_t, int>> Odometer;
+  std::size_t Counts = 0;  // in all, per block
+};
+
+template <class TShort>
+[[gnu::always_inline]] inline void RunPassAs(TShort* at, const TColumnPass& pass, TShort add) {
+  const std::size_t dims = pass.Odometer.size();
+  int digit[32] = {};  // a lattice of at most 2^21 counts steps through fewer groups
+  const TShort* gap = static_cast<const TShort*>(pass.Gap);
+  for (;;) {
+    if (pass.ByRows) LowerRowAs(at, pass.Piece, pass.Offset, add, gap);
+    else LowerStretchAs(at, pass.Piece, pass.Offset, add);
+    std::size_t d = 0;
+    for (; d < dims; ++d) {
+      const auto [stride, steps] = pass.Odometer[d];
+      if (digit[d] < steps) {
+        ++digit[d];
+        at += stride;
+        break;
+      }
+      at -= std::size_t(digit[d]) * stride;
+      digit[d] = 0;
+    }
+    if (d == dims) return;
+  }
+}
+
 // Most of the lattice's time goes here: vector units that compare eight values at once, where
 // the processor has them, more than halve it.
-[[gnu::target_clones("avx2", "default")]] void LowerRow(std::int32_t* to, std::size_t count, std::size_t offset,
-                                                        std::int32_t add, const std::int32_t* gap) {
-  LowerRowAs(to, count, offset, add, gap);
+[[gnu::target_clones("avx2", "default")]] void RunPass(std::int32_t* at, const TColumnPass& pass, std::int32_t add) {
+  RunPassAs(at, pass, add);
 }
 
-[[gnu::target_clones("avx2", "default")]] void LowerRow(std::int64_t* to, std::size_t count, std::size_t offset,
-                                                        std::int64_t add, const std::int64_t* gap) {
-  LowerRowAs(to, count, offset, add, gap);
-}
-
-[[gnu::target_clones("avx2", "default")]] void LowerStretch(std::int32_t* to, std::size_t stretch, std::size_t offset,
-                                                            std::int32_t add) {
-  LowerStretchAs(to, stretch, offset, add);
-}
-
-[[gnu::target_clones("avx2", "default")]] void LowerStretch(std::int64_t* to, std::size_t stretch, std::size_t offset,
-                                                            std::int64_t add) {
-  LowerStretchAs(to, stretch, offset, add);
+[[gnu::target_clones("avx2", "default")]] void RunPass(std::int64_t* at, const TColumnPass& pass, std::int64_t add) {
+  RunPassAs(at, pass, add);
 }
 
 }  // namespace
@@ -119,6 +146,8 @@ std::optional<TLatticeValues> TLatticeValues::Plan(const std::vector<int>& sizes
   values.FOrder.resize(groups);
   for (std::size_t g = 0; g < groups; ++g) values.FOrder[g] = g;
   std::stable_sort(values.FOrder.begin(), values.FOrder.end(), [&](std::size_t a, std::size_t b) { return takers[a] < takers[b]; });
+  values.FRank.assign(groups, 0);
+  for (std::size_t r = 0; r < groups; ++r) values.FRank[values.FOrder[r]] = r;
   values.FStride.assign(groups, 0);
   std::size_t stride = 1;
   for (const std::size_t g : values.FOrder) {
@@ -138,12 +167,12 @@ std::optional<TLatticeValues> TLatticeValues::Plan(const std::vector<int>& sizes
   return values;
 }
 
-bool TLatticeValues::Fill(TPromotionSolverState& state) {
-  return std::visit([&](auto& shortfall) { return FillAs(shortfall, state); }, FShort);
+bool TLatticeValues::Fill(TPromotionSolverState& state, std::size_t blockBytes) {
+  return std::visit([&](auto& shortfall) { return FillAs(shortfall, state, blockBytes); }, FShort);
 }
 
 template <class TShort>
-bool TLatticeValues::FillAs(std::vector<TShort>& values, TPromotionSolverState& state) {
+bool TLatticeValues::FillAs(std::vector<TShort>& values, TPromotionSolverState& state, std::size_t blockBytes) {
   const std::size_t groups = FSizes.size();
   const std::size_t counts = FCounts;
   state.CountMemory(counts * sizeof(TShort));
@@ -164,77 +193,112 @@ bool TLatticeValues::FillAs(std::vector<TShort>& values, TPromotionSolverState& 
   }
   if (state.DeadlineReached(unsigned(counts / CountsPerStep) + 1)) return false;
 
-  std::vector<std::size_t> rank(groups);
-  for (std::size_t i = 0; i < groups; ++i) rank[FOrder[i]] = i;
-  std::vector<int> least(groups), digit(groups);
-  std::vector<TShort> gap;
-  std::uint64_t pending = 0;
+  // Blocks: the counts of the slower groups one after the other, each block all counts of the
+  // faster ones, small enough to stay in the cache while every column runs through it. A
+  // column's sources lie in its block or the ones before, which are done by then: the values are
+  // the same as column after column through the whole lattice.
+  const auto blockOf = [&](std::size_t ranks) { return ranks == groups ? counts : FStride[FOrder[ranks]]; };
+  std::size_t inner = groups;  // ranks below this lie within a block
+  while (inner > 1 && blockOf(inner) * sizeof(TShort) > blockBytes) --inner;
+  const std::size_t block = blockOf(inner);
+
+  // How each column runs through a block: the same in every block.
+  std::vector<TColumnPass> passes;
+  passes.reserve(FColumns.size());
+  std::map<std::vector<std::pair<std::size_t, int>>, std::vector<TShort>> gaps;  // by the faster groups' takes
   for (const TColumn& column : FColumns) {
-    std::fill(least.begin(), least.end(), 0);
-    std::size_t offset = 0;
-    std::size_t first = groups;  // the fastest group the column takes, by rank
-    std::size_t last = 0;        // and the slowest
+    TColumnPass pass;
+    pass.Least.assign(groups, 0);
+    std::size_t first = inner;  // the fastest group within the block the column takes, by rank
+    std::size_t last = 0;       // and the slowest
+    bool within = false;
     for (const auto& [group, units] : column.Takes) {
       const std::size_t g = std::size_t(group);
-      least[g] = units;
-      offset += std::size_t(units) * FStride[g];
-      first = std::min(first, rank[g]);
-      last = std::max(last, rank[g]);
+      const std::size_t r = FRank[g];
+      pass.Least[g] = units;
+      pass.Offset += std::size_t(units) * FStride[g];
+      if (r >= inner) continue;
+      pass.Start += std::size_t(units) * FStride[g];
+      first = std::min(first, r);
+      last = std::max(last, r);
+      within = true;
     }
-    const TShort add = TShort(column.Short);
-    // Through the column's counts so that a count's shortfall already counts the column as often
-    // as it fits there (applications repeat): the counts of its slowest group one after the other,
-    // each a row of the faster groups' counts whose sources all lie in the rows before; the rows
-    // then run through at once, those of the faster groups' counts the column does not take as
-    // they are. Where the rows are short, stretches of the counts through its fastest group in
-    // ascending index instead, the slower groups as an odometer.
-    const std::size_t row = FStride[FOrder[last]];
-    const bool byRows = row >= 16;
-    std::size_t piece = 0;
-    std::size_t slower = 0;  // the ranks of the odometer start here
-    if (byRows) {
-      const std::size_t lead = offset - std::size_t(least[FOrder[last]]) * row;  // the row's first count
-      piece = row - lead;
+    std::size_t slower = inner;  // the odometer's groups, by rank, start here
+    if (!within) {  // the whole block, its sources all in blocks before
+      pass.Piece = block;
+      pass.ByRows = true;
+    } else if (FStride[FOrder[last]] >= 16) {
+      // Rows of the slowest group's counts within the block, their sources in the rows before;
+      // counts of the faster groups the column takes too few of are left out by a gap mask.
+      const std::size_t row = FStride[FOrder[last]];
+      pass.Piece = row - (pass.Start - std::size_t(pass.Least[FOrder[last]]) * row);
+      pass.ByRows = true;
       slower = last;
       if (first < last) {
-        gap.assign(row, 0);
-        for (std::size_t i = first; i < last; ++i) {
-          const std::size_t g = FOrder[i];
-          const std::size_t period = FStride[g] * std::size_t(FSizes[g] + 1);
-          for (std::size_t start = 0; start < row; start += period) {
-            std::fill_n(gap.begin() + std::ptrdiff_t(start), std::size_t(least[g]) * FStride[g], std::numeric_limits<TShort>::max());
+        std::vector<std::pair<std::size_t, int>> key;
+        for (std::size_t r = first; r < last; ++r) key.emplace_back(r, pass.Least[FOrder[r]]);
+        std::vector<TShort>& gap = gaps[key];
+        if (gap.empty()) {
+          gap.assign(row, 0);
+          for (std::size_t r = first; r < last; ++r) {
+            const std::size_t g = FOrder[r];
+            const std::size_t period = FStride[g] * std::size_t(FSizes[g] + 1);
+            for (std::size_t start = 0; start < row; start += period) {
+              std::fill_n(gap.begin() + std::ptrdiff_t(start), std::size_t(pass.Least[g]) * FStride[g],
+                          std::numeric_limits<TShort>::max());
+            }
           }
         }
+        pass.Gap = gap.data() + (row - pass.Piece);
       }
     } else {
+      // Stretches through the fastest group's counts in ascending index.
       const std::size_t lead = FOrder[first];
-      piece = FStride[lead] * std::size_t(FSizes[lead] - least[lead] + 1);
+      pass.Piece = FStride[lead] * std::size_t(FSizes[lead] - pass.Least[lead] + 1);
       slower = first + 1;
     }
-    const TShort* gapAt = byRows && first < last ? gap.data() + (row - piece) : nullptr;
-    std::size_t base = offset;
-    for (std::size_t i = slower; i < groups; ++i) digit[FOrder[i]] = least[FOrder[i]];
-    for (;;) {
-      if (byRows) LowerRow(shortfall + base, piece, offset, add, gapAt);
-      else LowerStretch(shortfall + base, piece, offset, add);
-      pending += piece;
+    pass.Counts = pass.Piece;
+    for (std::size_t r = slower; r < inner; ++r) {
+      const std::size_t g = FOrder[r];
+      if (FSizes[g] == pass.Least[g]) continue;  // one count only: nothing to step through
+      pass.Odometer.emplace_back(FStride[g], FSizes[g] - pass.Least[g]);
+      pass.Counts *= std::size_t(FSizes[g] - pass.Least[g] + 1);
+    }
+    passes.push_back(std::move(pass));
+  }
+
+  std::vector<int> outer(groups, 0);
+  std::size_t blockBase = 0;
+  std::uint64_t pending = 0;
+  for (;;) {
+    for (std::size_t c = 0; c < passes.size(); ++c) {
+      const auto& takes = FColumns[c].Takes;
+      // Where the slower groups' counts are too few for the column, it does not apply.
+      if (!std::all_of(takes.begin(), takes.end(), [&](const auto& take) {
+            const std::size_t g = std::size_t(take.first);
+            return FRank[g] < inner || outer[g] >= take.second;
+          })) {
+        continue;
+      }
+      RunPass(shortfall + blockBase + passes[c].Start, passes[c], TShort(FColumns[c].Short));
+      pending += passes[c].Counts;
       if (pending >= 4096) {
         if (state.DeadlineReached(unsigned(pending / CountsPerStep))) return false;
         pending %= CountsPerStep;
       }
-      std::size_t i = slower;
-      for (; i < groups; ++i) {
-        const std::size_t g = FOrder[i];
-        if (digit[g] < FSizes[g]) {
-          ++digit[g];
-          base += FStride[g];
-          break;
-        }
-        base -= std::size_t(digit[g] - least[g]) * FStride[g];
-        digit[g] = least[g];
-      }
-      if (i == groups) break;
     }
+    std::size_t r = inner;
+    for (; r < groups; ++r) {
+      const std::size_t g = FOrder[r];
+      if (outer[g] < FSizes[g]) {
+        ++outer[g];
+        blockBase += FStride[g];
+        break;
+      }
+      blockBase -= std::size_t(outer[g]) * FStride[g];
+      outer[g] = 0;
+    }
+    if (r >= groups) break;
   }
   if (state.DeadlineReached(unsigned(pending / CountsPerStep) + 1)) return false;
   const std::int64_t atTop = values.back();

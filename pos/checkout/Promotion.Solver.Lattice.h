@@ -46,9 +46,11 @@ public:
     return std::visit([this](const auto& shortfall) { return FCounts * sizeof(shortfall[0]); }, FShort);
   }
 
-  // Works the values out, its steps counted towards the budget of `state`. False when the budget
-  // runs out first.
-  bool Fill(TPromotionSolverState& state);
+  // Works the values out, its steps counted towards the budget of `state`, in blocks of counts
+  // of at most `blockBytes` where the lattice is larger (half the second-level cache of most
+  // processors; tests make them small). False when the budget runs out first.
+  static constexpr std::size_t BlockBytes = std::size_t(256) << 10;
+  bool Fill(TPromotionSolverState& state, std::size_t blockBytes = BlockBytes);
 
   // Whether the columns weigh `weight` or more in whole applications within `counts` (each at
   // most its size). Exact where a plan from the full counts that weighs `reached` or more passes
@@ -78,7 +80,7 @@ private:
   };
 
   template <class TShort>
-  bool FillAs(std::vector<TShort>& shortfall, TPromotionSolverState& state);
+  bool FillAs(std::vector<TShort>& shortfall, TPromotionSolverState& state, std::size_t blockBytes);
 
   std::int64_t ShortAt(std::size_t index) const {
     return std::visit([index](const auto& shortfall) { return std::int64_t(shortfall[index]); }, FShort);
@@ -90,6 +92,7 @@ private:
   std::size_t FCounts = 0;           // of the lattice
   std::vector<TColumn> FColumns;     // those a plan of `reached` may apply
   std::vector<std::size_t> FOrder;   // the groups, fastest through the index first
+  std::vector<std::size_t> FRank;    // per group, its place in FOrder
   std::uint64_t FSteps = 0;
   TPlanWeight FUnit = 1;
   std::vector<std::size_t> FStride;   // per group

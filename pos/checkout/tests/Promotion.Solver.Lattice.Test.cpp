@@ -91,7 +91,7 @@ std::vector<std::vector<int>> EveryCount(const std::vector<int>& sizes) {
 }
 
 // Kept for every allocation (a plan in hand weighing nothing), the lattice tells at every count
-// whether each weight is reached, exactly. Kept only for allocations as heavy as the best one, it
+// whether each weight is reached, exactly, whether worked out whole or in blocks. Kept only for allocations as heavy as the best one, it
 // still gives the best weight of the full counts, is exact wherever a weight lies within what such
 // an allocation may fall short of the prices, and is never wrong when it says a weight is not
 // reached.
@@ -106,7 +106,8 @@ TEST(PromotionLattice, ReachesWhatThePlainRecursionReaches) {
 
     std::optional<TLatticeValues> every = TLatticeValues::Plan(c.Sizes, c.Columns, c.Prices, Unit, 0);
     ASSERT_TRUE(every);
-    ASSERT_TRUE(every->Fill(state));
+    // Every other lattice in blocks of a few counts.
+    ASSERT_TRUE(every->Fill(state, i % 2 == 0 ? TLatticeValues::BlockBytes : std::size_t(4 << (i % 9))));
     EXPECT_EQ(every->Best(), best);
     for (const std::vector<int>& counts : EveryCount(c.Sizes)) {
       const TPlanWeight most = plain.At(counts);
@@ -164,7 +165,7 @@ TEST(PromotionLattice, SpentGroupsAndTheBestAllocation) {
     std::size_t counts = 1;
     for (const int size : c.Sizes) counts *= std::size_t(size) + 1;
     wide += values->Bytes() == counts * sizeof(std::int64_t);
-    ASSERT_TRUE(values->Fill(state));
+    ASSERT_TRUE(values->Fill(state, i % 2 == 0 ? TLatticeValues::BlockBytes : std::size_t(8 << (i % 9))));
     EXPECT_EQ(values->Best(), best);
     EXPECT_TRUE(values->Reaches(c.Sizes, best));
     EXPECT_FALSE(values->Reaches(c.Sizes, best + Unit));
