@@ -22,10 +22,11 @@
 
 class TLatticeValues {
 public:
-  // Counts of more than this many states are left to the other bounds (4 bytes each).
-  static constexpr std::size_t MostStates = std::size_t(1) << 21;
-  // Nor is a lattice worked out whose columns would take more steps than this in all.
-  static constexpr std::uint64_t MostSteps = 60'000'000;
+  // Counts of more than this many states are left to the other bounds (4 or 8 bytes each).
+  static constexpr std::size_t MostStates = std::size_t(1) << 23;
+  // Nor is a lattice worked out whose columns would take more steps than this in all (a step
+  // takes a nanosecond or two).
+  static constexpr std::uint64_t MostSteps = 150'000'000;
 
   // Over `sizes` (per group), with `columns` (Takes and Weight) and `prices` per group, such that no
   // column weighs more than the prices of its units. `unit` divides every weight (a weight is a
