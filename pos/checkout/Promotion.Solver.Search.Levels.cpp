@@ -51,6 +51,11 @@ std::vector<std::uint64_t> TPromotionSearch::SpentBy(const std::vector<int>& cho
 std::optional<TLatticeValues> TPromotionSearch::LevelLattice(const std::vector<int>& chosen, TPlanWeight reached,
                                                              std::vector<std::size_t>& origin, bool& below) const {
   below = false;
+  std::size_t counts = 1;
+  for (const int size : S.Remaining) {
+    counts *= std::size_t(size) + 1;
+    if (counts > TLatticeValues::MostStates) return std::nullopt;  // before its prices are worked out
+  }
   std::vector<char> spent(S.Groups.size(), 0);
   const std::vector<std::uint64_t> spentBy = SpentBy(chosen);
   for (std::size_t g = 0; g < spent.size(); ++g) spent[g] = spentBy[g] != 0;
@@ -197,67 +202,70 @@ bool TPromotionSearch::SettleByPoolLevels(TPlan& best, double share) {
   std::vector<TLevelLattice> kept;
   std::size_t keptBytes = 0;
   bool keepAll = true;
-  const auto forget = [&](TLevelLattice& lattice) {
-    keptBytes -= lattice.Values.Bytes();
-    S.UncountMemory(lattice.Values.Bytes());
+  const auto forgetKept = [&] {
+    for (const TLevelLattice& lattice : kept) S.UncountMemory(lattice.Values.Bytes());
+    kept.clear();
+    keptBytes = 0;
   };
-  while (!open.empty()) {
-    if (S.DeadlineReached()) return false;
-    const std::vector<int> chosen = std::move(open.back());
-    open.pop_back();
-    const TPlanWeight reached = WeightOf(best);
-    if (Whole(FBound) < reached) continue;  // the prices alone show it
-    std::vector<std::size_t> origin;
-    bool below = false;
-    std::optional<TLatticeValues> lattice = LevelLattice(chosen, reached, origin, below);
-    if (below) continue;  // so do the prices of its columns
-    if (!lattice) return false;
-    if (!lattice->Fill(S)) {
-      S.UncountMemory(lattice->Bytes());
-      if (S.DeadlineHit()) return false;
-      continue;  // lighter than the plan in hand throughout
-    }
-    const TPlanWeight bound = lattice->Best();
-    std::vector<int> applied(FColumns.size(), 0);
-    if (bound > reached) {
-      const std::vector<int> allocation = lattice->BestAllocation();
-      for (std::size_t c = 0; c < allocation.size(); ++c) applied[origin[c]] += allocation[c];
-      const TPlan plan = PlanOfColumns(applied);
-      if (IsBetterPlan(plan, best)) {
-        best = plan;
-        // The lattices kept for a lighter plan no longer serve.
-        if (WeightOf(best) > reached) {
-          for (TLevelLattice& old : kept) forget(old);
-          kept.clear();
+  const bool proved = [&] {
+    while (!open.empty()) {
+      if (S.DeadlineReached()) return false;
+      const std::vector<int> chosen = std::move(open.back());
+      open.pop_back();
+      const TPlanWeight reached = WeightOf(best);
+      if (Whole(FBound) < reached) continue;  // the prices alone show it
+      std::vector<std::size_t> origin;
+      bool below = false;
+      std::optional<TLatticeValues> lattice = LevelLattice(chosen, reached, origin, below);
+      if (below) continue;  // so do the prices of its columns
+      if (!lattice) return false;
+      if (!lattice->Fill(S)) {
+        S.UncountMemory(lattice->Bytes());
+        if (S.DeadlineHit()) return false;
+        continue;  // lighter than the plan in hand throughout
+      }
+      const TPlanWeight bound = lattice->Best();
+      std::vector<int> applied(FColumns.size(), 0);
+      if (bound > reached) {
+        const std::vector<int> allocation = lattice->BestAllocation();
+        for (std::size_t c = 0; c < allocation.size(); ++c) applied[origin[c]] += allocation[c];
+        const TPlan plan = PlanOfColumns(applied);
+        if (IsBetterPlan(plan, best)) {
+          best = plan;
+          // The lattices kept for a lighter plan no longer serve.
+          if (WeightOf(best) > reached) forgetKept();
         }
       }
-    }
-    if (bound <= WeightOf(best)) {
-      keepAll = keepAll && keptBytes + lattice->Bytes() <= MostKeptBytes;
-      if (keepAll) {
-        keptBytes += lattice->Bytes();
-        kept.push_back({SpentBy(chosen), std::move(*lattice)});
-      } else {
-        S.UncountMemory(lattice->Bytes());
+      if (bound <= WeightOf(best)) {
+        keepAll = keepAll && keptBytes + lattice->Bytes() <= MostKeptBytes;
+        if (keepAll) {
+          keptBytes += lattice->Bytes();
+          kept.push_back({SpentBy(chosen), std::move(*lattice)});
+        } else {
+          S.UncountMemory(lattice->Bytes());
+        }
+        continue;
       }
-      continue;
+      S.UncountMemory(lattice->Bytes());
+      const std::optional<TLevelBranch> branch = LevelBranch(chosen, applied);
+      if (!branch) return false;  // the pools spend each other's units: a bound only
+      // The level nearest the allocation's is tried first.
+      std::vector<int> levels(std::size_t(FLevelPools[branch->At].Levels));
+      for (std::size_t level = 0; level < levels.size(); ++level) levels[level] = int(level);
+      std::stable_sort(levels.begin(), levels.end(), [&](int a, int b) {
+        return std::abs(a - branch->Level) > std::abs(b - branch->Level);
+      });
+      for (const int level : levels) {
+        open.push_back(chosen);
+        open.back()[branch->At] = level;
+      }
     }
-    S.UncountMemory(lattice->Bytes());
-    const std::optional<TLevelBranch> branch = LevelBranch(chosen, applied);
-    if (!branch) return false;  // the pools spend each other's units: a bound only
-    // The level nearest the allocation's is tried first.
-    std::vector<int> levels(std::size_t(FLevelPools[branch->At].Levels));
-    for (std::size_t level = 0; level < levels.size(); ++level) levels[level] = int(level);
-    std::stable_sort(levels.begin(), levels.end(), [&](int a, int b) {
-      return std::abs(a - branch->Level) > std::abs(b - branch->Level);
-    });
-    for (const int level : levels) {
-      open.push_back(chosen);
-      open.back()[branch->At] = level;
-    }
-  }
+    return true;
+  }();
+  if (!proved || !keepAll) forgetKept();
+  if (!proved) return false;
   FLevelsBound = WeightOf(best);
-  if (keepAll) FLevelLattices = std::move(kept);
+  FLevelLattices = std::move(kept);
   return true;
 }
 
