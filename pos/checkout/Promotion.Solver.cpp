@@ -53,6 +53,9 @@ constexpr double QuickProofShare = 0.01;
 // Lattices this small are worked out before the integer program (a few milliseconds); larger
 // ones only where GLPK does not prove the best allocation within a smaller share than usual.
 constexpr std::uint64_t LatticeFirstSteps = 8'000'000;
+// Where a quick plan is known to be the best, only the order among equal plans is left, which
+// the search mostly settles in a millisecond or two: a lattice for it only when it is that quick.
+constexpr std::uint64_t LatticeForOrderSteps = 1'500'000;
 constexpr double ProgrammedBeforeLatticeShare = 0.1;
 // The lattices over the pools' levels take at most this share of the budget, before the program
 // (where their first lattice is small) or after it.
@@ -114,10 +117,11 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   std::vector<TPlan> programmed;
   const bool programs = int(units.size()) >= ProgrammedFromUnits;
   // Where the lattice of counts is small, it gives the best weight exactly, and the search then
-  // needs neither the program nor the pool-last plans. Where it is larger, GLPK proves most carts
+  // needs neither the program nor the pool-last plans; where a quick plan is the best, it still
+  // tells Descend at once which moves reach it. Where it is larger, GLPK proves most carts
   // sooner; the lattice then settles what GLPK does not prove in a smaller share. Where shared
   // pools span groups, lattices over their reward levels do the same.
-  const bool byLattice = !quickIsBest && !thresholdWorthTrying(best.Score);
+  const bool byLattice = !thresholdWorthTrying(best.Score);
   const std::optional<std::uint64_t> latticeSteps = byLattice ? search.PlanLattice(search.WeightOf(best)) : std::nullopt;
   const std::optional<std::uint64_t> levelSteps =
       byLattice && !latticeSteps ? search.PlanPoolLevels(search.WeightOf(best)) : std::nullopt;
@@ -127,20 +131,23 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     keep(start);
     return proved;
   };
-  const bool latticeFirst = latticeSteps && (!programs || *latticeSteps <= LatticeFirstSteps);
-  const bool levelsFirst = levelSteps && (!programs || *levelSteps <= LatticeFirstSteps);
+  const std::uint64_t firstSteps = quickIsBest ? LatticeForOrderSteps : LatticeFirstSteps;
+  const bool latticeFirst = latticeSteps && (!programs || *latticeSteps <= firstSteps);
+  const bool levelsFirst = levelSteps && (!programs || *levelSteps <= firstSteps);
   bool settled = latticeFirst && search.SettleByLattice();
   if (levelsFirst) settled = settleByLevels(PoolLevelsFirstShare);
-  if (programs && quickIsBest) search.PrepareProgramProofs();
+  if (programs && quickIsBest && !settled) search.PrepareProgramProofs();
   if (programs && !quickIsBest && !settled) {
     const bool latticeAfter = (latticeSteps && !latticeFirst) || (levelSteps && !levelsFirst);
     programmed = search.Programmed(thresholds, latticeAfter ? ProgrammedBeforeLatticeShare : ProgrammedShare, &best);
   }
   if (!programmed.empty()) keep(programmed.front());
-  if (latticeSteps && !settled && !search.ProgramPlanSavesMost()) {
+  if (latticeSteps && !latticeFirst && !quickIsBest && !settled && !search.ProgramPlanSavesMost()) {
     settled = search.PlanLattice(search.WeightOf(IsBetterPlan(quick, best) ? quick : best)) && search.SettleByLattice();
   }
-  if (levelSteps && !levelsFirst && !settled && !search.ProgramPlanSavesMost()) settled = settleByLevels(PoolLevelsShare);
+  if (levelSteps && !levelsFirst && !quickIsBest && !settled && !search.ProgramPlanSavesMost()) {
+    settled = settleByLevels(PoolLevelsShare);
+  }
   // Plans with the pools last, unless the program's plan is proved to save the most there is.
   if (!quickIsBest && !settled && !search.ProgramPlanSavesMost()) {
     keep(search.PoolLast((programs ? ProgrammedShare : 0.0) + PoolLastShare));
