@@ -20,6 +20,13 @@
 #include <variant>
 #include <vector>
 
+// What working a lattice out costs: the counts it updates in all, and the memory its values take
+// (past the processor's caches, every pass through them waits for memory).
+struct TLatticeWork {
+  std::uint64_t Steps = 0;
+  std::size_t Bytes = 0;
+};
+
 class TLatticeValues {
 public:
   // Counts of more than this many states are left to the other bounds (4 or 8 bytes each).
@@ -46,6 +53,8 @@ public:
   std::size_t Bytes() const {
     return std::visit([this](const auto& shortfall) { return FCounts * sizeof(shortfall[0]); }, FShort);
   }
+
+  TLatticeWork Work() const { return {FSteps, Bytes()}; }
 
   // Works the values out, its steps counted towards the budget of `state`, in blocks of counts
   // of at most `blockBytes` where the lattice is larger (half the second-level cache of most

@@ -176,15 +176,15 @@ std::optional<TPromotionSearch::TLevelBranch> TPromotionSearch::LevelBranch(cons
   return branch;
 }
 
-std::optional<std::uint64_t> TPromotionSearch::PlanPoolLevels(TPlanWeight reached) {
+std::optional<TLatticeWork> TPromotionSearch::PlanPoolLevels(TPlanWeight reached) {
   FLevelPools = LevelPools();
   if (FLevelPools.empty() || S.DeadlineHit()) return std::nullopt;
   std::vector<std::size_t> origin;
   bool below = false;
   const std::optional<TLatticeValues> lattice = LevelLattice(std::vector<int>(FLevelPools.size(), -1), reached, origin, below);
-  if (below) return 0;
+  if (below) return TLatticeWork{};
   if (!lattice) return std::nullopt;
-  return lattice->Steps();
+  return lattice->Work();
 }
 
 bool TPromotionSearch::SettleByPoolLevels(TPlan& best, double share) {

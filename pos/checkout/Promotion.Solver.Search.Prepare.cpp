@@ -61,7 +61,7 @@ void TPromotionSearch::PrepareGroupBound(TPlanWeight reached) {
   for (std::size_t g = 0; g < S.Groups.size(); ++g) FGroupBound += FGroupBest[g][std::size_t(S.Remaining[g])];
 }
 
-std::optional<std::uint64_t> TPromotionSearch::PlanLattice(TPlanWeight reached) {
+std::optional<TLatticeWork> TPromotionSearch::PlanLattice(TPlanWeight reached) {
   FLatticePlanned.reset();
   if (S.DeadlineHit() || FColumns.empty()) return std::nullopt;
   // A pool over several groups rewards its cheapest units all at once, which its single
@@ -72,7 +72,7 @@ std::optional<std::uint64_t> TPromotionSearch::PlanLattice(TPlanWeight reached) 
   FLatticePlanned = TLatticeValues::Plan(S.Remaining, FBoundColumns, FPrices, FAppScale, reached);
   FLatticePlannedFor = reached;
   if (!FLatticePlanned) return std::nullopt;
-  return FLatticePlanned->Steps();
+  return FLatticePlanned->Work();
 }
 
 bool TPromotionSearch::SettleByLattice() {

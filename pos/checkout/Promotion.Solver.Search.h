@@ -108,7 +108,7 @@ public:
   // does the work: the best weight from the start is known, and Descend learns at once which
   // moves still reach it; false, with nothing kept, when the budget runs out first. Neither the
   // integer program nor the pool-last plans have anything to add then.
-  std::optional<std::uint64_t> PlanLattice(TPlanWeight reached);
+  std::optional<TLatticeWork> PlanLattice(TPlanWeight reached);
   bool SettleByLattice();
 
   // Where shared pools span groups, the lattice of counts over their single applications bounds
@@ -120,10 +120,10 @@ public:
   // into a plan, until `share` of the budget is spent: true when it proves that no plan beats
   // `best` (which becomes the best plan it met first). What it proves bounds Run, and the
   // lattices that bound the plans as heavy as `best` then bound every state of the search.
-  // PlanPoolLevels first: the steps of the lattice with every level free, aiming at `reached`
-  // (0 when prices alone show that no plan weighs more); nothing where there are no such pools
+  // PlanPoolLevels first: the work of the lattice with every level free, aiming at `reached`
+  // (none when prices alone show that no plan weighs more); nothing where there are no such pools
   // or that lattice is too large.
-  std::optional<std::uint64_t> PlanPoolLevels(TPlanWeight reached);
+  std::optional<TLatticeWork> PlanPoolLevels(TPlanWeight reached);
   bool SettleByPoolLevels(TPlan& best, double share);
 
   // Whether the best weight from the current counts, known to be at most `target`, is `target`,

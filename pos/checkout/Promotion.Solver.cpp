@@ -52,7 +52,8 @@ constexpr double PoolLastShare = 0.125;
 constexpr double QuickProofShare = 0.01;
 // Lattices this small are worked out before the integer program (a few milliseconds); larger
 // ones only where GLPK does not prove the best allocation within a smaller share than usual.
-constexpr std::uint64_t LatticeFirstSteps = 8'000'000;
+constexpr std::uint64_t LatticeFirstSteps = 16'000'000;
+constexpr std::size_t LatticeFirstBytes = std::size_t(4) << 20;
 // Where a quick plan is known to be the best, only the order among equal plans is left, which
 // the search mostly settles in a millisecond or two: a lattice for it only when it is that quick.
 constexpr std::uint64_t LatticeForOrderSteps = 1'500'000;
@@ -122,30 +123,33 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   // sooner; the lattice then settles what GLPK does not prove in a smaller share. Where shared
   // pools span groups, lattices over their reward levels do the same.
   const bool byLattice = !thresholdWorthTrying(best.Score);
-  const std::optional<std::uint64_t> latticeSteps = byLattice ? search.PlanLattice(search.WeightOf(best)) : std::nullopt;
-  const std::optional<std::uint64_t> levelSteps =
-      byLattice && !latticeSteps ? search.PlanPoolLevels(search.WeightOf(best)) : std::nullopt;
+  const std::optional<TLatticeWork> latticeWork = byLattice ? search.PlanLattice(search.WeightOf(best)) : std::nullopt;
+  const std::optional<TLatticeWork> levelWork =
+      byLattice && !latticeWork ? search.PlanPoolLevels(search.WeightOf(best)) : std::nullopt;
   const auto settleByLevels = [&](double share) {
     TPlan start = IsBetterPlan(quick, best) ? quick : best;
     const bool proved = search.SettleByPoolLevels(start, share);
     keep(start);
     return proved;
   };
-  const std::uint64_t firstSteps = quickIsBest ? LatticeForOrderSteps : LatticeFirstSteps;
-  const bool latticeFirst = latticeSteps && (!programs || *latticeSteps <= firstSteps);
-  const bool levelsFirst = levelSteps && (!programs || *levelSteps <= firstSteps);
+  const auto first = [&](const std::optional<TLatticeWork>& work) {
+    return work && (!programs || (work->Steps <= (quickIsBest ? LatticeForOrderSteps : LatticeFirstSteps) &&
+                                  work->Bytes <= LatticeFirstBytes));
+  };
+  const bool latticeFirst = first(latticeWork);
+  const bool levelsFirst = first(levelWork);
   bool settled = latticeFirst && search.SettleByLattice();
   if (levelsFirst) settled = settleByLevels(PoolLevelsFirstShare);
   if (programs && quickIsBest && !settled) search.PrepareProgramProofs();
   if (programs && !quickIsBest && !settled) {
-    const bool latticeAfter = (latticeSteps && !latticeFirst) || (levelSteps && !levelsFirst);
+    const bool latticeAfter = (latticeWork && !latticeFirst) || (levelWork && !levelsFirst);
     programmed = search.Programmed(thresholds, latticeAfter ? ProgrammedBeforeLatticeShare : ProgrammedShare, &best);
   }
   if (!programmed.empty()) keep(programmed.front());
-  if (latticeSteps && !latticeFirst && !quickIsBest && !settled && !search.ProgramPlanSavesMost()) {
+  if (latticeWork && !latticeFirst && !quickIsBest && !settled && !search.ProgramPlanSavesMost()) {
     settled = search.PlanLattice(search.WeightOf(IsBetterPlan(quick, best) ? quick : best)) && search.SettleByLattice();
   }
-  if (levelSteps && !levelsFirst && !quickIsBest && !settled && !search.ProgramPlanSavesMost()) {
+  if (levelWork && !levelsFirst && !quickIsBest && !settled && !search.ProgramPlanSavesMost()) {
     settled = settleByLevels(PoolLevelsShare);
   }
   // Plans with the pools last, unless the program's plan is proved to save the most there is.
