@@ -15,6 +15,27 @@ constexpr std::size_t MostKeptBytes = std::size_t(64) << 20;
 
 }  // namespace
 
+TPlanWeight TPromotionSearch::InCents(TPlanWeight weight) const {
+  if (!FLevelsInCents) return weight;
+  const auto [cents, rank] = SplitWeight(weight);
+  const TPlanWeight hundreds = cents >= 0 ? cents / 100 : -((-cents + 99) / 100);  // rounded down
+  return hundreds * FScoreScale + rank;
+}
+
+TPlanWeight TPromotionSearch::FromCents(TPlanWeight weight) const {
+  if (!FLevelsInCents) return weight;
+  const auto [cents, rank] = SplitWeight(weight);
+  return cents * 100 * FScoreScale + rank;
+}
+
+std::pair<TPlanWeight, TPlanWeight> TPromotionSearch::SplitWeight(TPlanWeight weight) const {
+  // The rank (priority and applications) lies within half a score unit either side.
+  const TPlanWeight shifted = weight + FScoreScale / 2;
+  TPlanWeight score = shifted / FScoreScale;
+  if (shifted % FScoreScale < 0) --score;
+  return {score, weight - score * FScoreScale};
+}
+
 std::vector<TPromotionSearch::TLevelPool> TPromotionSearch::LevelPools() const {
   std::vector<TLevelPool> pools;
   for (std::size_t p = 0; p < S.Pools.size(); ++p) {
@@ -73,19 +94,20 @@ std::optional<TLatticeValues> TPromotionSearch::LevelLattice(const std::vector<i
     const int level = column.Pool >= 0 ? levelOf[std::size_t(column.Pool)] : -1;
     if (level >= 0 && (column.LowLevel > level || column.HighLevel < level)) continue;
     columns.push_back(column);
+    columns.back().Weight = InCents(column.Weight);
     origin.push_back(anySpent ? c : FBoundOrigin[c]);
   }
   // Prices of these columns alone: closer to what they weigh, they leave fewer columns within
   // reach of the plan in hand and shortfalls small enough for four bytes.
   std::vector<long double> capacity(S.Remaining.begin(), S.Remaining.end());
   const TRelaxation relaxation = SolveRelaxation(capacity, columns, [this] { return S.DeadlineReached(); });
-  const std::vector<TPlanWeight> prices =
-      UnitPrices(S.Groups.size(), relaxation.Prices, static_cast<long double>(FScoreScale) * 100, columns);
+  const long double perValue = static_cast<long double>(FScoreScale) * (FLevelsInCents ? 1 : 100);
+  const std::vector<TPlanWeight> prices = UnitPrices(S.Groups.size(), relaxation.Prices, perValue, columns);
   TPlanWeight priced = 0;
   for (std::size_t g = 0; g < prices.size(); ++g) priced += S.Remaining[g] * prices[g];
-  below = Whole(priced) < reached;
+  below = Whole(FromCents(priced)) < reached;
   if (below) return std::nullopt;
-  return TLatticeValues::Plan(S.Remaining, columns, prices, FAppScale, reached, spent);
+  return TLatticeValues::Plan(S.Remaining, columns, prices, FAppScale, InCents(reached), spent);
 }
 
 TPlan TPromotionSearch::PlanOfColumns(const std::vector<int>& applied) {
@@ -179,6 +201,11 @@ std::optional<TPromotionSearch::TLevelBranch> TPromotionSearch::LevelBranch(cons
 std::optional<TLatticeWork> TPromotionSearch::PlanPoolLevels(TPlanWeight reached) {
   FLevelPools = LevelPools();
   if (FLevelPools.empty() || S.DeadlineHit()) return std::nullopt;
+  // Savings in whole cents, as they nearly always are, let the lattices count a cent as one
+  // score unit: shortfalls a hundred times smaller, mostly within four bytes.
+  FLevelsInCents = std::all_of(FColumns.begin(), FColumns.end(), [this](const TBoundColumn& column) {
+    return SplitWeight(column.Weight).first % 100 == 0;
+  });
   std::vector<std::size_t> origin;
   bool below = false;
   const std::optional<TLatticeValues> lattice = LevelLattice(std::vector<int>(FLevelPools.size(), -1), reached, origin, below);
@@ -224,7 +251,7 @@ bool TPromotionSearch::SettleByPoolLevels(TPlan& best, double share) {
         if (S.DeadlineHit()) return false;
         continue;  // lighter than the plan in hand throughout
       }
-      const TPlanWeight bound = lattice->Best();
+      const TPlanWeight bound = FromCents(lattice->Best());
       std::vector<int> applied(FColumns.size(), 0);
       if (bound > reached) {
         const std::vector<int> allocation = lattice->BestAllocation();
@@ -284,7 +311,7 @@ TPlanWeight TPromotionSearch::LevelsBound() const {
     for (std::size_t g = 0; g < S.Groups.size() && passes; ++g) {
       passes = lattice.SpentBy[g] == 0 || S.Remaining[g] == 0 || (lattice.SpentBy[g] & unused) != 0;
     }
-    if (passes) most = std::max(most, lattice.Values.MostWithin(S.Remaining));
+    if (passes) most = std::max(most, FromCents(lattice.Values.MostWithin(S.Remaining)));
   }
   return most;
 }

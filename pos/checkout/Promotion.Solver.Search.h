@@ -212,6 +212,13 @@ private:
   // one recipe over the units its columns take, then the quick allocation.
   TPlan PlanOfColumns(const std::vector<int>& applied);
 
+  // A weight as its score (in Currency's raw units) and rank (priority and applications).
+  std::pair<TPlanWeight, TPlanWeight> SplitWeight(TPlanWeight weight) const;
+  // Weights as the lattices over the pools' levels count them (FLevelsInCents: a cent as one
+  // score unit; a weight below a whole cent rounds down), and back.
+  TPlanWeight InCents(TPlanWeight weight) const;
+  TPlanWeight FromCents(TPlanWeight weight) const;
+
   // Whether SettleByPoolLevels left lattices to bound the states of the pass on the lines.
   bool LevelsServe() const;
 
@@ -515,6 +522,7 @@ private:
   bool FProgramPlanSavesMost = false;  // and the program's first plan saves that much
   TPlanWeight FProgramBound = Unbounded;  // what it proved of the whole cart's best weight
   TPlanWeight FLevelsBound = Unbounded;   // what SettleByPoolLevels proved of it
+  bool FLevelsInCents = false;            // see InCents
   // A lattice SettleByPoolLevels kept, and per group, the pools whose level spends it.
   struct TLevelLattice {
     std::vector<std::uint64_t> SpentBy;
