@@ -15,27 +15,6 @@ constexpr std::size_t MostKeptBytes = std::size_t(64) << 20;
 
 }  // namespace
 
-TPlanWeight TPromotionSearch::InCents(TPlanWeight weight) const {
-  if (!FLevelsInCents) return weight;
-  const auto [cents, rank] = SplitWeight(weight);
-  const TPlanWeight hundreds = cents >= 0 ? cents / 100 : -((-cents + 99) / 100);  // rounded down
-  return hundreds * FScoreScale + rank;
-}
-
-TPlanWeight TPromotionSearch::FromCents(TPlanWeight weight) const {
-  if (!FLevelsInCents) return weight;
-  const auto [cents, rank] = SplitWeight(weight);
-  return cents * 100 * FScoreScale + rank;
-}
-
-std::pair<TPlanWeight, TPlanWeight> TPromotionSearch::SplitWeight(TPlanWeight weight) const {
-  // The rank (priority and applications) lies within half a score unit either side.
-  const TPlanWeight shifted = weight + FScoreScale / 2;
-  TPlanWeight score = shifted / FScoreScale;
-  if (shifted % FScoreScale < 0) --score;
-  return {score, weight - score * FScoreScale};
-}
-
 std::vector<TPromotionSearch::TLevelPool> TPromotionSearch::LevelPools() const {
   std::vector<TLevelPool> pools;
   for (std::size_t p = 0; p < S.Pools.size(); ++p) {
@@ -101,7 +80,7 @@ std::optional<TLatticeValues> TPromotionSearch::LevelLattice(const std::vector<i
   // reach of the plan in hand and shortfalls small enough for four bytes.
   std::vector<long double> capacity(S.Remaining.begin(), S.Remaining.end());
   const TRelaxation relaxation = SolveRelaxation(capacity, columns, [this] { return S.DeadlineReached(); });
-  const long double perValue = static_cast<long double>(FScoreScale) * (FLevelsInCents ? 1 : 100);
+  const long double perValue = static_cast<long double>(FScoreScale) * (FInCents ? 1 : 100);
   const std::vector<TPlanWeight> prices = UnitPrices(S.Groups.size(), relaxation.Prices, perValue, columns);
   TPlanWeight priced = 0;
   for (std::size_t g = 0; g < prices.size(); ++g) priced += S.Remaining[g] * prices[g];
@@ -201,11 +180,6 @@ std::optional<TPromotionSearch::TLevelBranch> TPromotionSearch::LevelBranch(cons
 std::optional<TLatticeWork> TPromotionSearch::PlanPoolLevels(TPlanWeight reached) {
   FLevelPools = LevelPools();
   if (FLevelPools.empty() || S.DeadlineHit()) return std::nullopt;
-  // Savings in whole cents, as they nearly always are, let the lattices count a cent as one
-  // score unit: shortfalls a hundred times smaller, mostly within four bytes.
-  FLevelsInCents = std::all_of(FColumns.begin(), FColumns.end(), [this](const TBoundColumn& column) {
-    return SplitWeight(column.Weight).first % 100 == 0;
-  });
   std::vector<std::size_t> origin;
   bool below = false;
   const std::optional<TLatticeValues> lattice = LevelLattice(std::vector<int>(FLevelPools.size(), -1), reached, origin, below);

@@ -42,6 +42,10 @@ void TPromotionSearch::PreparePrices() {
   const TRelaxation relaxation = SolveRelaxation(capacity, columns, [this] { return S.DeadlineReached(); });
   FPrices = UnitPrices(groups, relaxation.Prices, static_cast<long double>(FScoreScale) * 100, columns);
   FColumns = std::move(columns);
+  // Savings in whole cents, as they nearly always are, let the lattices count a cent as one
+  // score unit: shortfalls a hundred times smaller, mostly within four bytes.
+  FInCents = std::all_of(FColumns.begin(), FColumns.end(),
+                         [this](const TBoundColumn& column) { return SplitWeight(column.Weight).first % 100 == 0; });
   PrepareBoundColumns();
   PrepareCuts();
   SplitAmounts(relaxation.Amounts, FRelaxedRecipes, FRelaxedPools);
@@ -69,10 +73,39 @@ std::optional<TLatticeWork> TPromotionSearch::PlanLattice(TPlanWeight reached) {
   if (std::any_of(S.Pools.begin(), S.Pools.end(), [](const TSharedPool& pool) { return pool.Groups.size() > 1; })) {
     return std::nullopt;
   }
-  FLatticePlanned = TLatticeValues::Plan(S.Remaining, FBoundColumns, FPrices, FAppScale, reached);
+  std::vector<TBoundColumn> columns = FBoundColumns;
+  for (TBoundColumn& column : columns) column.Weight = InCents(column.Weight);
+  std::vector<TPlanWeight> prices = FPrices;
+  if (FInCents) {
+    std::vector<long double> estimate(FPrices.size());
+    for (std::size_t g = 0; g < FPrices.size(); ++g) estimate[g] = ValueOf(FPrices[g]);
+    prices = UnitPrices(FPrices.size(), estimate, static_cast<long double>(FScoreScale), columns);
+  }
+  FLatticePlanned = TLatticeValues::Plan(S.Remaining, columns, prices, FAppScale, InCents(reached));
   FLatticePlannedFor = reached;
   if (!FLatticePlanned) return std::nullopt;
   return FLatticePlanned->Work();
+}
+
+TPlanWeight TPromotionSearch::InCents(TPlanWeight weight) const {
+  if (!FInCents) return weight;
+  const auto [cents, rank] = SplitWeight(weight);
+  const TPlanWeight hundreds = cents >= 0 ? cents / 100 : -((-cents + 99) / 100);  // rounded down
+  return hundreds * FScoreScale + rank;
+}
+
+TPlanWeight TPromotionSearch::FromCents(TPlanWeight weight) const {
+  if (!FInCents) return weight;
+  const auto [cents, rank] = SplitWeight(weight);
+  return cents * 100 * FScoreScale + rank;
+}
+
+std::pair<TPlanWeight, TPlanWeight> TPromotionSearch::SplitWeight(TPlanWeight weight) const {
+  // The rank (priority and applications) lies within half a score unit either side.
+  const TPlanWeight shifted = weight + FScoreScale / 2;
+  TPlanWeight score = shifted / FScoreScale;
+  if (shifted % FScoreScale < 0) --score;
+  return {score, weight - score * FScoreScale};
 }
 
 bool TPromotionSearch::SettleByLattice() {

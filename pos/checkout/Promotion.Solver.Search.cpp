@@ -19,7 +19,7 @@ std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above, con
   FMemo = std::make_unique<TStateMemo<TStateValue>>(&FArena);
   // The lattice knows the best weight on the lines: only the order of equal plans is left.
   if (!billMode && FLattice) {
-    const TPlanWeight best = FLattice->Best();
+    const TPlanWeight best = FromCents(FLattice->Best());
     if (best <= above) return std::nullopt;
     if (inHand && WeightOf(*inHand) > above) RememberPlan(Currency(), *inHand);
     TPlan plan;
@@ -593,7 +593,7 @@ bool TPromotionSearch::LatticeServes() const {
 
 bool TPromotionSearch::LatticeRulesOut(const TRecipe& recipe, TPlanWeight rest) {
   Apply(recipe, +1);
-  const bool out = !FLattice->Reaches(S.Remaining, rest);
+  const bool out = !FLattice->Reaches(S.Remaining, InCents(rest));
   Apply(recipe, -1);
   return out;
 }
@@ -602,7 +602,7 @@ bool TPromotionSearch::Reaches(Currency savings, TPlanWeight target) {
   // The lattice counts a pool's applications as often as they fit: exact until a pool was
   // applied on the way here, a bound from then on.
   if (LatticeServes()) {
-    if (!FLattice->Reaches(S.Remaining, target)) return false;
+    if (!FLattice->Reaches(S.Remaining, InCents(target))) return false;
     if (!AnyPoolUsed()) return true;
   }
   if (LevelsServe() && Whole(LevelsBound()) < target) return false;

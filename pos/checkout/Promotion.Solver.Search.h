@@ -212,13 +212,6 @@ private:
   // one recipe over the units its columns take, then the quick allocation.
   TPlan PlanOfColumns(const std::vector<int>& applied);
 
-  // A weight as its score (in Currency's raw units) and rank (priority and applications).
-  std::pair<TPlanWeight, TPlanWeight> SplitWeight(TPlanWeight weight) const;
-  // Weights as the lattices over the pools' levels count them (FLevelsInCents: a cent as one
-  // score unit; a weight below a whole cent rounds down), and back.
-  TPlanWeight InCents(TPlanWeight weight) const;
-  TPlanWeight FromCents(TPlanWeight weight) const;
-
   // Whether SettleByPoolLevels left lattices to bound the states of the pass on the lines.
   bool LevelsServe() const;
 
@@ -292,6 +285,13 @@ private:
   int PriorityOf(const TRecipe& recipe) const { return S.Rules[recipe.RuleIndex].Priority; }
 
   TPlan Extend(const TPlan& rest, const TRecipe* recipe);
+
+  // A weight as its score (in Currency's raw units) and rank (priority and applications).
+  std::pair<TPlanWeight, TPlanWeight> SplitWeight(TPlanWeight weight) const;
+  // Weights as the lattices count them (FInCents: a cent as one score unit; a weight below a
+  // whole cent rounds down), and back.
+  TPlanWeight InCents(TPlanWeight weight) const;
+  TPlanWeight FromCents(TPlanWeight weight) const;
 
   // Every plan weighs a whole number of applications' worth: a bound can be rounded down to one.
   TPlanWeight Whole(TPlanWeight weight) const { return weight & ~(FAppScale - 1); }
@@ -522,7 +522,7 @@ private:
   bool FProgramPlanSavesMost = false;  // and the program's first plan saves that much
   TPlanWeight FProgramBound = Unbounded;  // what it proved of the whole cart's best weight
   TPlanWeight FLevelsBound = Unbounded;   // what SettleByPoolLevels proved of it
-  bool FLevelsInCents = false;            // see InCents
+  bool FInCents = false;                  // see InCents
   // A lattice SettleByPoolLevels kept, and per group, the pools whose level spends it.
   struct TLevelLattice {
     std::vector<std::uint64_t> SpentBy;
