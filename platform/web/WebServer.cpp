@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -92,7 +94,14 @@ public:
     FPort = FOptions.Port == 0 ? FServer->bind_to_any_port(FOptions.Host)
                                : (FServer->bind_to_port(FOptions.Host, FOptions.Port) ? FOptions.Port : -1);
     if (FPort < 0) throw std::runtime_error("The web server cannot listen on " + FOptions.Host);
-    FThread = std::thread([this] { FServer->listen_after_bind(); });
+    FListenEnded = false;
+    FThread = std::thread([this] {
+      FServer->listen_after_bind();
+      FListenEnded = true;
+    });
+    // The server stops only once it runs: a Stop that came sooner would leave its thread waiting
+    // for a connection for ever.
+    while (!FServer->is_running() && !FListenEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return FPort;
   }
 
@@ -311,6 +320,7 @@ private:
   std::unique_ptr<httplib::Server> FServer;
   bool FTls = false;
   std::thread FThread;
+  std::atomic<bool> FListenEnded = false;
 };
 
 TWebServer::TWebServer(TWebServerOptions options) : FImpl(std::make_unique<TImpl>(std::move(options))) {}

@@ -233,6 +233,18 @@ TEST_F(WebServerTest, ContentHandlersAnswerTheirFolder) {
   EXPECT_EQ(res->status, 404);
 }
 
+// A server stopped as soon as it started stops: its listening thread used to start after the stop
+// now and then and wait for a connection for ever.
+TEST(WebServerLife, StopsRightAfterItStarts) {
+  for (int i = 0; i < 200; ++i) {
+    TWebServerOptions options;
+    options.OnOpenMainForm = [](TIWApplication& app) { app.Show(app.Adopt(std::make_unique<TIWAppForm>())); };
+    TWebServer server(std::move(options));
+    EXPECT_GT(server.Start(), 0);
+    server.Stop();
+  }
+}
+
 TEST(WebServerTls, SessionCookieIsSecureOverTls) {
   TTempFolder folder;
   const std::string key = folder.File("key.pem"), cert = folder.File("cert.pem");
