@@ -51,11 +51,7 @@ std::vector<std::uint64_t> TPromotionSearch::SpentBy(const std::vector<int>& cho
 std::optional<TLatticeValues> TPromotionSearch::LevelLattice(const std::vector<int>& chosen, TPlanWeight reached,
                                                              std::vector<std::size_t>& origin, bool& below) const {
   below = false;
-  std::size_t counts = 1;
-  for (const int size : S.Remaining) {
-    counts *= std::size_t(size) + 1;
-    if (counts > TLatticeValues::MostStates) return std::nullopt;  // before its prices are worked out
-  }
+  if (!LatticeFits()) return std::nullopt;  // before its prices are worked out
   std::vector<char> spent(S.Groups.size(), 0);
   const std::vector<std::uint64_t> spentBy = SpentBy(chosen);
   for (std::size_t g = 0; g < spent.size(); ++g) spent[g] = spentBy[g] != 0;

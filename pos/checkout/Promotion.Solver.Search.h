@@ -286,6 +286,9 @@ private:
 
   TPlan Extend(const TPlan& rest, const TRecipe* recipe);
 
+  // Whether the lattice of the current counts has few enough of them (TLatticeValues::MostStates).
+  bool LatticeFits() const;
+
   // A weight as its score (in Currency's raw units) and rank (priority and applications).
   std::pair<TPlanWeight, TPlanWeight> SplitWeight(TPlanWeight weight) const;
   // Weights as the lattices count them (FInCents: a cent as one score unit; a weight below a
