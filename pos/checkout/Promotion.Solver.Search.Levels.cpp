@@ -266,8 +266,6 @@ bool TPromotionSearch::SettleByPoolLevels(TPlan& best, double share) {
   return true;
 }
 
-bool TPromotionSearch::LevelsServe() const { return !FLevelLattices.empty() && !FBillMode; }
-
 TPlanWeight TPromotionSearch::LevelsBound() const {
   std::uint64_t unused = 0;
   for (std::size_t i = 0; i < FLevelPools.size(); ++i) {

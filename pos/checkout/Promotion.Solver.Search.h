@@ -213,7 +213,7 @@ private:
   TPlan PlanOfColumns(const std::vector<int>& applied);
 
   // Whether SettleByPoolLevels left lattices to bound the states of the pass on the lines.
-  bool LevelsServe() const;
+  bool LevelsServe() const { return !FLevelLattices.empty() && !FBillMode; }
 
   // At most what a plan from the current state weighs, by those lattices.
   TPlanWeight LevelsBound() const;

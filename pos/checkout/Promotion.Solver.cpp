@@ -57,6 +57,9 @@ constexpr std::size_t LatticeFirstBytes = std::size_t(4) << 20;
 // Where a quick plan is known to be the best, only the order among equal plans is left, which
 // the search mostly settles in a millisecond or two: a lattice for it only when it is that quick.
 constexpr std::uint64_t LatticeForOrderSteps = 1'500'000;
+// Where the program proves its plan the best, the search over equal plans on carts with pools over
+// several groups takes a hundred milliseconds or more: lattices for it up to this size.
+constexpr std::uint64_t LatticeForProvedSteps = 32'000'000;
 constexpr double ProgrammedBeforeLatticeShare = 0.1;
 // The lattices over the pools' levels take at most this share of the budget, before the program
 // (where their first lattice is small) or after it.
@@ -149,7 +152,10 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   if (latticeWork && !latticeFirst && !quickIsBest && !settled && !search.ProgramPlanSavesMost()) {
     settled = search.PlanLattice(search.WeightOf(IsBetterPlan(quick, best) ? quick : best)) && search.SettleByLattice();
   }
-  if (levelWork && !levelsFirst && !quickIsBest && !settled && !search.ProgramPlanSavesMost()) {
+  // Where the program's plan is proved to save the most, only the order of equal plans is left:
+  // the lattices over the levels still serve Descend, if they are not too large.
+  if (levelWork && !levelsFirst && !quickIsBest && !settled &&
+      (!search.ProgramPlanSavesMost() || levelWork->Steps <= LatticeForProvedSteps)) {
     settled = settleByLevels(PoolLevelsShare);
   }
   // Plans with the pools last, unless the program's plan is proved to save the most there is.
