@@ -155,7 +155,8 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   // Where the program's plan is proved to save the most, only the order of equal plans is left:
   // the lattices over the levels still serve Descend, if they are not too large.
   if (levelWork && !levelsFirst && !quickIsBest && !settled &&
-      (!search.ProgramPlanSavesMost() || levelWork->Steps <= LatticeForProvedSteps)) {
+      (!search.ProgramPlanSavesMost() ||
+       (levelWork->Steps <= LatticeForProvedSteps && levelWork->Bytes <= LatticeFirstBytes))) {
     settled = settleByLevels(PoolLevelsShare);
   }
   // Plans with the pools last, unless the program's plan is proved to save the most there is.
