@@ -127,8 +127,8 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   // pools span groups, lattices over their reward levels do the same.
   const bool byLattice = !thresholdWorthTrying(best.Score);
   const std::optional<TLatticeWork> latticeWork = byLattice ? search.PlanLattice(search.WeightOf(best)) : std::nullopt;
-  const std::optional<TLatticeWork> levelWork =
-      byLattice && !latticeWork ? search.PlanPoolLevels(search.WeightOf(best)) : std::nullopt;
+  std::optional<TLatticeWork> levelWork;
+  if (byLattice && !latticeWork) levelWork = search.PlanPoolLevels(search.WeightOf(best));
   const auto settleByLevels = [&](double share) {
     TPlan start = IsBetterPlan(quick, best) ? quick : best;
     const bool proved = search.SettleByPoolLevels(start, share);
@@ -154,9 +154,9 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   }
   // Where the program's plan is proved to save the most, only the order of equal plans is left:
   // the lattices over the levels still serve Descend, if they are not too large.
-  if (levelWork && !levelsFirst && !quickIsBest && !settled &&
-      (!search.ProgramPlanSavesMost() ||
-       (levelWork->Steps <= LatticeForProvedSteps && levelWork->Bytes <= LatticeFirstBytes))) {
+  const bool levelsForOrder =
+      levelWork && levelWork->Steps <= LatticeForProvedSteps && levelWork->Bytes <= LatticeFirstBytes;
+  if (levelWork && !levelsFirst && !quickIsBest && !settled && (!search.ProgramPlanSavesMost() || levelsForOrder)) {
     settled = settleByLevels(PoolLevelsShare);
   }
   // Plans with the pools last, unless the program's plan is proved to save the most there is.
