@@ -49,7 +49,6 @@ template <class TShort>
 // is) or by stretches (in ascending index); from one piece to the next as an odometer over the
 // slower groups within the block: per group, its stride and how many counts after the first.
 struct TColumnPass {
-  std::vector<int> Least;  // per group, what the column takes
   std::size_t Offset = 0;
   std::size_t Start = 0;  // its first count past the block's
   std::size_t Piece = 0;
@@ -94,16 +93,23 @@ template <class TShort>
 
 }  // namespace
 
+bool TLatticeValues::Fits(const std::vector<int>& sizes) {
+  std::size_t counts = 1;
+  for (const int size : sizes) {
+    counts *= std::size_t(size) + 1;
+    if (counts > MostStates) return false;
+  }
+  return true;
+}
+
 std::optional<TLatticeValues> TLatticeValues::Plan(const std::vector<int>& sizes, const std::vector<TBoundColumn>& columns,
                                                    const std::vector<TPlanWeight>& prices, TPlanWeight unit,
                                                    TPlanWeight reached, const std::vector<char>& spent) {
   const std::size_t groups = sizes.size();
   if (groups == 0 || unit <= 0) return std::nullopt;
+  if (!Fits(sizes)) return std::nullopt;  // before looking at a single column
   std::size_t counts = 1;
-  for (const int size : sizes) {
-    counts *= std::size_t(size) + 1;
-    if (counts > MostStates) return std::nullopt;  // before looking at a single column
-  }
+  for (const int size : sizes) counts *= std::size_t(size) + 1;
   TLatticeValues values;
   values.FSizes = sizes;
   values.FSpent = spent;
@@ -208,14 +214,14 @@ bool TLatticeValues::FillAs(std::vector<TShort>& values, TPromotionSolverState& 
   std::map<std::vector<std::pair<std::size_t, int>>, std::vector<TShort>> gaps;  // by the faster groups' takes
   for (const TColumn& column : FColumns) {
     TColumnPass pass;
-    pass.Least.assign(groups, 0);
+    std::vector<int> least(groups, 0);  // per group, what the column takes
     std::size_t first = inner;  // the fastest group within the block the column takes, by rank
     std::size_t last = 0;       // and the slowest
     bool within = false;
     for (const auto& [group, units] : column.Takes) {
       const std::size_t g = std::size_t(group);
       const std::size_t r = FRank[g];
-      pass.Least[g] = units;
+      least[g] = units;
       pass.Offset += std::size_t(units) * FStride[g];
       if (r >= inner) continue;
       pass.Start += std::size_t(units) * FStride[g];
@@ -231,12 +237,12 @@ bool TLatticeValues::FillAs(std::vector<TShort>& values, TPromotionSolverState& 
       // Rows of the slowest group's counts within the block, their sources in the rows before;
       // counts of the faster groups the column takes too few of are left out by a gap mask.
       const std::size_t row = FStride[FOrder[last]];
-      pass.Piece = row - (pass.Start - std::size_t(pass.Least[FOrder[last]]) * row);
+      pass.Piece = row - (pass.Start - std::size_t(least[FOrder[last]]) * row);
       pass.ByRows = true;
       slower = last;
       if (first < last) {
         std::vector<std::pair<std::size_t, int>> key;
-        for (std::size_t r = first; r < last; ++r) key.emplace_back(r, pass.Least[FOrder[r]]);
+        for (std::size_t r = first; r < last; ++r) key.emplace_back(r, least[FOrder[r]]);
         std::vector<TShort>& gap = gaps[key];
         if (gap.empty()) {
           gap.assign(row, 0);
@@ -244,7 +250,7 @@ bool TLatticeValues::FillAs(std::vector<TShort>& values, TPromotionSolverState& 
             const std::size_t g = FOrder[r];
             const std::size_t period = FStride[g] * std::size_t(FSizes[g] + 1);
             for (std::size_t start = 0; start < row; start += period) {
-              std::fill_n(gap.begin() + std::ptrdiff_t(start), std::size_t(pass.Least[g]) * FStride[g],
+              std::fill_n(gap.begin() + std::ptrdiff_t(start), std::size_t(least[g]) * FStride[g],
                           std::numeric_limits<TShort>::max());
             }
           }
@@ -254,15 +260,15 @@ bool TLatticeValues::FillAs(std::vector<TShort>& values, TPromotionSolverState& 
     } else {
       // Stretches through the fastest group's counts in ascending index.
       const std::size_t lead = FOrder[first];
-      pass.Piece = FStride[lead] * std::size_t(FSizes[lead] - pass.Least[lead] + 1);
+      pass.Piece = FStride[lead] * std::size_t(FSizes[lead] - least[lead] + 1);
       slower = first + 1;
     }
     pass.Counts = pass.Piece;
     for (std::size_t r = slower; r < inner; ++r) {
       const std::size_t g = FOrder[r];
-      if (FSizes[g] == pass.Least[g]) continue;  // one count only: nothing to step through
-      pass.Odometer.emplace_back(FStride[g], FSizes[g] - pass.Least[g]);
-      pass.Counts *= std::size_t(FSizes[g] - pass.Least[g] + 1);
+      if (FSizes[g] == least[g]) continue;  // one count only: nothing to step through
+      pass.Odometer.emplace_back(FStride[g], FSizes[g] - least[g]);
+      pass.Counts *= std::size_t(FSizes[g] - least[g] + 1);
     }
     passes.push_back(std::move(pass));
   }

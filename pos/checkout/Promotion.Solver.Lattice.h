@@ -31,6 +31,8 @@ class TLatticeValues {
 public:
   // Counts of more than this many states are left to the other bounds (4 or 8 bytes each).
   static constexpr std::size_t MostStates = std::size_t(1) << 23;
+  // Whether the counts of `sizes` (per group) are few enough.
+  static bool Fits(const std::vector<int>& sizes);
   // Nor is a lattice worked out whose columns would take more steps than this in all (a step
   // takes a nanosecond or two).
   static constexpr std::uint64_t MostSteps = 150'000'000;

@@ -51,7 +51,7 @@ std::vector<std::uint64_t> TPromotionSearch::SpentBy(const std::vector<int>& cho
 std::optional<TLatticeValues> TPromotionSearch::LevelLattice(const std::vector<int>& chosen, TPlanWeight reached,
                                                              std::vector<std::size_t>& origin, bool& below) const {
   below = false;
-  if (!LatticeFits()) return std::nullopt;  // before its prices are worked out
+  if (!TLatticeValues::Fits(S.Remaining)) return std::nullopt;  // before its prices are worked out
   std::vector<char> spent(S.Groups.size(), 0);
   const std::vector<std::uint64_t> spentBy = SpentBy(chosen);
   for (std::size_t g = 0; g < spent.size(); ++g) spent[g] = spentBy[g] != 0;
@@ -134,12 +134,7 @@ TPlan TPromotionSearch::PlanOfColumns(const std::vector<int>& applied) {
       chosen.pop_back();
     }
   } while (++orders < MostPoolOrders && std::next_permutation(order.begin(), order.end()));
-  TPlan plan = Greedy(TGreedyRank::PerUnit, true);
-  for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
-    Apply(**it, -1);
-    plan = Extend(plan, *it);
-  }
-  return plan;
+  return Unwind(chosen, Greedy(TGreedyRank::PerUnit, true));
 }
 
 std::optional<TPromotionSearch::TLevelBranch> TPromotionSearch::LevelBranch(const std::vector<int>& chosen,

@@ -73,7 +73,7 @@ std::optional<TLatticeWork> TPromotionSearch::PlanLattice(TPlanWeight reached) {
   if (std::any_of(S.Pools.begin(), S.Pools.end(), [](const TSharedPool& pool) { return pool.Groups.size() > 1; })) {
     return std::nullopt;
   }
-  if (!LatticeFits()) return std::nullopt;  // before its prices are worked out
+  if (!TLatticeValues::Fits(S.Remaining)) return std::nullopt;  // before its prices are worked out
   std::vector<TBoundColumn> columns = FBoundColumns;
   for (TBoundColumn& column : columns) column.Weight = InCents(column.Weight);
   std::vector<TPlanWeight> prices = FPrices;
@@ -86,15 +86,6 @@ std::optional<TLatticeWork> TPromotionSearch::PlanLattice(TPlanWeight reached) {
   FLatticePlannedFor = reached;
   if (!FLatticePlanned) return std::nullopt;
   return FLatticePlanned->Work();
-}
-
-bool TPromotionSearch::LatticeFits() const {
-  std::size_t counts = 1;
-  for (const int size : S.Remaining) {
-    counts *= std::size_t(size) + 1;
-    if (counts > TLatticeValues::MostStates) return false;
-  }
-  return true;
 }
 
 TPlanWeight TPromotionSearch::InCents(TPlanWeight weight) const {

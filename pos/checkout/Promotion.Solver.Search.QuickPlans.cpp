@@ -116,12 +116,15 @@ TPlan TPromotionSearch::RoundedFrom(const std::vector<long double>& recipeAmount
     for (int n = int(recipeAmounts[i] + 1e-6L); n > 0 && Fits(*FSorted[i]); --n) take(FSorted[i]);
   }
   if (poolsLast) takePools();
-  TPlan plan = Greedy(TGreedyRank::PerUnit, poolsLast);
-  for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
+  return Unwind(chosen, Greedy(TGreedyRank::PerUnit, poolsLast));
+}
+
+TPlan TPromotionSearch::Unwind(const std::vector<const TRecipe*>& applied, TPlan rest) {
+  for (auto it = applied.rbegin(); it != applied.rend(); ++it) {
     Apply(**it, -1);
-    plan = Extend(plan, *it);
+    rest = Extend(rest, *it);
   }
-  return plan;
+  return rest;
 }
 
 TPlan TPromotionSearch::PoolLast(double share) {

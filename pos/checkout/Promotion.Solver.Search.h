@@ -231,6 +231,10 @@ private:
 
   TPlan PoolLastAt(std::size_t p, Currency top, int applications);
 
+  // `applied` (in the order applied) taken back off the counts, as the plan they make before
+  // `rest`.
+  TPlan Unwind(const std::vector<const TRecipe*>& applied, TPlan rest);
+
   // The program's allocation as a plan, its recipes first and then its pools; with `complete`,
   // what is left then goes to the quick allocation. The empty plan when it does not fit.
   TPlan PlanOf(const TProgramAllocation& allocation, bool complete);
@@ -285,9 +289,6 @@ private:
   int PriorityOf(const TRecipe& recipe) const { return S.Rules[recipe.RuleIndex].Priority; }
 
   TPlan Extend(const TPlan& rest, const TRecipe* recipe);
-
-  // Whether the lattice of the current counts has few enough of them (TLatticeValues::MostStates).
-  bool LatticeFits() const;
 
   // A weight as its score (in Currency's raw units) and rank (priority and applications).
   std::pair<TPlanWeight, TPlanWeight> SplitWeight(TPlanWeight weight) const;
