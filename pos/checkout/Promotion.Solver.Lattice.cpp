@@ -1,6 +1,7 @@
 #include "Promotion.Solver.Lattice.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <map>
 
@@ -8,6 +9,9 @@ namespace {
 
 // Steps counted towards the budget per this many counts updated: a fraction of a microsecond.
 constexpr std::uint64_t CountsPerStep = 64;
+
+// A repeating gap mask covers at least this many counts.
+constexpr std::size_t PeriodAtLeast = 256;
 
 // Shortfalls are kept below half of what the values hold, so that adding two never overflows.
 template <class TShort>
@@ -17,19 +21,6 @@ constexpr std::int64_t MostShortfall = std::int64_t(std::numeric_limits<TShort>:
 template <class TShort>
 [[gnu::always_inline]] inline void LowerBy(TShort* __restrict to, const TShort* __restrict from, std::size_t count, TShort add) {
   for (std::size_t i = 0; i < count; ++i) to[i] = std::min(to[i], TShort(from[i] + add));
-}
-
-// to[i] = min(to[i], to[i - offset] + add) for i below `stretch`, in ascending order. A piece no
-// longer than the offset takes all of its sources from before it.
-template <class TShort>
-[[gnu::always_inline]] inline void LowerStretchAs(TShort* to, std::size_t stretch, std::size_t offset, TShort add) {
-  if (offset >= 16) {
-    for (std::size_t done = 0; done < stretch; done += offset) {
-      LowerBy(to + done, to + done - offset, std::min(offset, stretch - done), add);
-    }
-  } else {
-    for (std::size_t i = 0; i < stretch; ++i) to[i] = std::min(to[i], TShort(to[i - offset] + add));
-  }
 }
 
 // to[i] = min(to[i], max(to[i - offset] + add, gap[i])) for i below `count`, where the offset is
@@ -44,15 +35,59 @@ template <class TShort>
   for (std::size_t i = 0; i < count; ++i) into[i] = std::min(into[i], std::max(TShort(from[i] + add), gap[i]));
 }
 
+// Eight 32-bit or four 64-bit values at once: what one vector instruction compares.
+template <class TShort>
+struct TLanes;
+template <>
+struct TLanes<std::int32_t> {
+  typedef std::int32_t TVector __attribute__((vector_size(32)));
+};
+template <>
+struct TLanes<std::int64_t> {
+  typedef std::int64_t TVector __attribute__((vector_size(32)));
+};
+
+// to[i] = min(to[i], max(to[i - offset] + add, gap[(phase + i) % period])) for i below `count`,
+// in ascending order: each source is worked out before it is read, so the column applies as often
+// as it fits. `gap` holds `period` + one vector's values, repeating.
+template <class TShort>
+[[gnu::always_inline]] inline void LowerPeriodicAs(TShort* to, std::size_t count, std::size_t offset, TShort add,
+                                                   const TShort* gap, std::size_t period, std::size_t phase) {
+  using TVector = typename TLanes<TShort>::TVector;
+  constexpr std::size_t Lanes = sizeof(TVector) / sizeof(TShort);
+  std::size_t i = 0;
+  std::size_t at = phase;
+  if (offset >= Lanes) {  // a vector's sources all lie before it
+    for (; i + Lanes <= count; i += Lanes) {
+      TVector into, from, skip;
+      std::memcpy(&into, to + i, sizeof into);
+      std::memcpy(&from, to + i - offset, sizeof from);
+      std::memcpy(&skip, gap + at, sizeof skip);
+      from += add;
+      from = from > skip ? from : skip;
+      into = into < from ? into : from;
+      std::memcpy(to + i, &into, sizeof into);
+      at += Lanes;
+      if (at >= period) at -= period;
+    }
+  }
+  for (; i < count; ++i) {
+    to[i] = std::min(to[i], std::max(TShort(to[i - offset] + add), gap[at]));
+    if (++at == period) at = 0;
+  }
+}
+
 // How a column runs through a block of counts: pieces of Piece counts, their sources Offset
 // before them, by rows (sources all before the piece; Gap, when given, marking what to leave as it
-// is) or by stretches (in ascending index); from one piece to the next as an odometer over the
-// slower groups within the block: per group, its stride and how many counts after the first.
+// is), from one piece to the next as an odometer over the slower groups within the block: per
+// group, its stride and how many counts after the first. Or, where the groups it takes within the
+// block all run fast, as one stretch through the block (Period set), whose gap mask repeats.
 struct TColumnPass {
   std::size_t Offset = 0;
   std::size_t Start = 0;  // its first count past the block's
   std::size_t Piece = 0;
-  bool ByRows = false;
+  std::size_t Period = 0;
+  std::size_t Phase = 0;
   const void* Gap = nullptr;
   std::vector<std::pair<std::size_t, int>> Odometer;
   std::size_t Counts = 0;  // in all, per block
@@ -63,9 +98,9 @@ template <class TShort>
   const std::size_t dims = pass.Odometer.size();
   int digit[32] = {};  // a lattice of at most 2^21 counts steps through fewer groups
   const TShort* gap = static_cast<const TShort*>(pass.Gap);
+  if (pass.Period > 0) return LowerPeriodicAs(at, pass.Piece, pass.Offset, add, gap, pass.Period, pass.Phase);
   for (;;) {
-    if (pass.ByRows) LowerRowAs(at, pass.Piece, pass.Offset, add, gap);
-    else LowerStretchAs(at, pass.Piece, pass.Offset, add);
+    LowerRowAs(at, pass.Piece, pass.Offset, add, gap);
     std::size_t d = 0;
     for (; d < dims; ++d) {
       const auto [stride, steps] = pass.Odometer[d];
@@ -212,6 +247,7 @@ bool TLatticeValues::FillAs(std::vector<TShort>& values, TPromotionSolverState& 
   std::vector<TColumnPass> passes;
   passes.reserve(FColumns.size());
   std::map<std::vector<std::pair<std::size_t, int>>, std::vector<TShort>> gaps;  // by the faster groups' takes
+  std::map<std::vector<std::pair<std::size_t, int>>, std::vector<TShort>> periodicGaps;  // by the groups' takes
   for (const TColumn& column : FColumns) {
     TColumnPass pass;
     std::vector<int> least(groups, 0);  // per group, what the column takes
@@ -232,13 +268,11 @@ bool TLatticeValues::FillAs(std::vector<TShort>& values, TPromotionSolverState& 
     std::size_t slower = inner;  // the odometer's groups, by rank, start here
     if (!within) {  // the whole block, its sources all in blocks before
       pass.Piece = block;
-      pass.ByRows = true;
     } else if (FStride[FOrder[last]] >= 16) {
       // Rows of the slowest group's counts within the block, their sources in the rows before;
       // counts of the faster groups the column takes too few of are left out by a gap mask.
       const std::size_t row = FStride[FOrder[last]];
       pass.Piece = row - (pass.Start - std::size_t(least[FOrder[last]]) * row);
-      pass.ByRows = true;
       slower = last;
       if (first < last) {
         std::vector<std::pair<std::size_t, int>> key;
@@ -258,10 +292,27 @@ bool TLatticeValues::FillAs(std::vector<TShort>& values, TPromotionSolverState& 
         pass.Gap = gap.data() + (row - pass.Piece);
       }
     } else {
-      // Stretches through the fastest group's counts in ascending index.
-      const std::size_t lead = FOrder[first];
-      pass.Piece = FStride[lead] * std::size_t(FSizes[lead] - least[lead] + 1);
-      slower = first + 1;
+      // Rows that short would leave the vector units idle: one stretch through the block instead,
+      // the counts of the groups the column takes too few of left out by a mask that repeats
+      // with the slowest one's counts (many times over, so that it seldom starts again).
+      const std::size_t cycle = FStride[FOrder[last]] * std::size_t(FSizes[FOrder[last]] + 1);
+      const std::size_t period = cycle * ((PeriodAtLeast + cycle - 1) / cycle);
+      std::vector<std::pair<std::size_t, int>> key;
+      for (std::size_t r = first; r <= last; ++r) key.emplace_back(r, least[FOrder[r]]);
+      std::vector<TShort>& gap = periodicGaps[key];
+      if (gap.empty()) {
+        gap.assign(period + sizeof(typename TLanes<TShort>::TVector) / sizeof(TShort), 0);
+        for (std::size_t i = 0; i < gap.size(); ++i) {
+          for (std::size_t r = first; r <= last; ++r) {
+            const std::size_t g = FOrder[r];
+            if (int(i / FStride[g] % std::size_t(FSizes[g] + 1)) < least[g]) gap[i] = std::numeric_limits<TShort>::max();
+          }
+        }
+      }
+      pass.Piece = block - pass.Start;
+      pass.Period = period;
+      pass.Phase = pass.Start % period;
+      pass.Gap = gap.data();
     }
     pass.Counts = pass.Piece;
     for (std::size_t r = slower; r < inner; ++r) {
