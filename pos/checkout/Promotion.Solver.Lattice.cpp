@@ -226,10 +226,11 @@ bool TLatticeValues::FillAs(std::vector<TShort>& values, TPromotionSolverState& 
   for (const std::size_t g : FOrder) {
     const std::size_t stride = FStride[g];
     for (int k = 1; k <= FSizes[g]; ++k) {
-      const TPlanWeight add = FPrices[g] * k;
-      for (std::size_t i = 0; i < stride; ++i) {
-        shortfall[std::size_t(k) * stride + i] = FSpent[g] ? cap : TShort(std::min<TPlanWeight>(cap, shortfall[i] + add));
-      }
+      // Both terms at most the cap, which is below half of what the values hold: in their width.
+      const TShort add = FSpent[g] ? cap : TShort(std::min<TPlanWeight>(cap, FPrices[g] * k));
+      TShort* __restrict into = shortfall + std::size_t(k) * stride;
+      const TShort* __restrict from = shortfall;
+      for (std::size_t i = 0; i < stride; ++i) into[i] = std::min(cap, TShort(from[i] + add));
     }
   }
   if (state.DeadlineReached(unsigned(counts / CountsPerStep) + 1)) return false;
