@@ -55,8 +55,11 @@ constexpr double QuickProofShare = 0.01;
 constexpr std::uint64_t LatticeFirstSteps = 16'000'000;
 constexpr std::size_t LatticeFirstBytes = std::size_t(4) << 20;
 // Where a quick plan is known to be the best, only the order among equal plans is left, which
-// the search mostly settles in a millisecond or two: a lattice for it only when it is that quick.
+// the search mostly settles in a millisecond or two: a lattice for it only when it is that quick,
+// or a little larger where it stays within the cache (dense carts' searches can take a hundred).
 constexpr std::uint64_t LatticeForOrderSteps = 1'500'000;
+constexpr std::uint64_t LatticeForOrderInCacheSteps = 4'000'000;
+constexpr std::size_t LatticeForOrderInCacheBytes = std::size_t(1) << 20;
 // Where the program proves its plan the best, the search over equal plans on carts with pools over
 // several groups takes a hundred milliseconds or more: lattices for it up to this size.
 constexpr std::uint64_t LatticeForProvedSteps = 32'000'000;
@@ -136,8 +139,12 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     return proved;
   };
   const auto first = [&](const std::optional<TLatticeWork>& work) {
-    return work && (!programs || (work->Steps <= (quickIsBest ? LatticeForOrderSteps : LatticeFirstSteps) &&
-                                  work->Bytes <= LatticeFirstBytes));
+    if (!work || !programs) return bool(work);
+    if (quickIsBest) {
+      return (work->Steps <= LatticeForOrderSteps && work->Bytes <= LatticeFirstBytes) ||
+             (work->Steps <= LatticeForOrderInCacheSteps && work->Bytes <= LatticeForOrderInCacheBytes);
+    }
+    return work->Steps <= LatticeFirstSteps && work->Bytes <= LatticeFirstBytes;
   };
   const bool latticeFirst = first(latticeWork);
   const bool levelsFirst = first(levelWork);
