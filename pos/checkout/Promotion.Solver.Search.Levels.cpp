@@ -13,6 +13,13 @@ constexpr int MostPoolOrders = 24;
 // The lattices kept for the search take no more memory than this.
 constexpr std::size_t MostKeptBytes = std::size_t(64) << 20;
 
+// Before a lattice is filled, the prices of at most this many choices of level are looked at to
+// see whether choosing first bounds them tighter.
+constexpr int MostLevelsAhead = 64;
+// Choosing first is worth it where it takes at least a quarter off what the lattice could gain
+// over the plan in hand; less, and the lattice itself mostly settles more for its work.
+constexpr TPlanWeight TighterByShare = 4;
+
 }  // namespace
 
 std::vector<TPromotionSearch::TLevelPool> TPromotionSearch::LevelPools() const {
@@ -48,41 +55,82 @@ std::vector<std::uint64_t> TPromotionSearch::SpentBy(const std::vector<int>& cho
   return spentBy;
 }
 
-std::optional<TLatticeValues> TPromotionSearch::LevelLattice(const std::vector<int>& chosen, TPlanWeight reached,
-                                                             std::vector<std::size_t>& origin, bool& below) const {
-  below = false;
+std::optional<TPromotionSearch::TLevelColumns> TPromotionSearch::LevelColumns(const std::vector<int>& chosen) const {
   if (!TLatticeValues::Fits(S.Remaining)) return std::nullopt;  // before its prices are worked out
-  std::vector<char> spent(S.Groups.size(), 0);
+  TLevelColumns level;
+  level.Spent.assign(S.Groups.size(), 0);
   const std::vector<std::uint64_t> spentBy = SpentBy(chosen);
-  for (std::size_t g = 0; g < spent.size(); ++g) spent[g] = spentBy[g] != 0;
+  for (std::size_t g = 0; g < level.Spent.size(); ++g) level.Spent[g] = spentBy[g] != 0;
   std::vector<int> levelOf(S.Pools.size(), -1);  // per pool, its chosen level
   for (std::size_t i = 0; i < FLevelPools.size(); ++i) levelOf[std::size_t(FLevelPools[i].Pool)] = chosen[i];
   // With no group spent, the columns another one takes the place of can go; else they stay, as
   // the one in their place may leave a unit unused that has to be spent.
-  const bool anySpent = std::find(spent.begin(), spent.end(), 1) != spent.end();
+  const bool anySpent = std::find(level.Spent.begin(), level.Spent.end(), 1) != level.Spent.end();
   const std::vector<TBoundColumn>& from = anySpent ? FColumns : FBoundColumns;
-  std::vector<TBoundColumn> columns;
-  columns.reserve(from.size());
-  origin.clear();
+  level.Columns.reserve(from.size());
   for (std::size_t c = 0; c < from.size(); ++c) {
     const TBoundColumn& column = from[c];
-    const int level = column.Pool >= 0 ? levelOf[std::size_t(column.Pool)] : -1;
-    if (level >= 0 && (column.LowLevel > level || column.HighLevel < level)) continue;
-    columns.push_back(column);
-    columns.back().Weight = InCents(column.Weight);
-    origin.push_back(anySpent ? c : FBoundOrigin[c]);
+    const int at = column.Pool >= 0 ? levelOf[std::size_t(column.Pool)] : -1;
+    if (at >= 0 && (column.LowLevel > at || column.HighLevel < at)) continue;
+    level.Columns.push_back(column);
+    level.Columns.back().Weight = InCents(column.Weight);
+    level.Origin.push_back(anySpent ? c : FBoundOrigin[c]);
   }
   // Prices of these columns alone: closer to what they weigh, they leave fewer columns within
   // reach of the plan in hand and shortfalls small enough for four bytes.
   std::vector<long double> capacity(S.Remaining.begin(), S.Remaining.end());
-  const TRelaxation relaxation = SolveRelaxation(capacity, columns, [this] { return S.DeadlineReached(); });
+  const TRelaxation relaxation = SolveRelaxation(capacity, level.Columns, [this] { return S.DeadlineReached(); });
   const long double perValue = static_cast<long double>(FScoreScale) * (FInCents ? 1 : 100);
-  const std::vector<TPlanWeight> prices = UnitPrices(S.Groups.size(), relaxation.Prices, perValue, columns);
+  level.Prices = UnitPrices(S.Groups.size(), relaxation.Prices, perValue, level.Columns);
   TPlanWeight priced = 0;
-  for (std::size_t g = 0; g < prices.size(); ++g) priced += S.Remaining[g] * prices[g];
-  below = Whole(FromCents(priced)) < reached;
+  for (std::size_t g = 0; g < level.Prices.size(); ++g) priced += S.Remaining[g] * level.Prices[g];
+  level.Bound = FromCents(priced);
+  return level;
+}
+
+std::optional<TLatticeValues> TPromotionSearch::LevelLattice(const std::vector<int>& chosen, TPlanWeight reached,
+                                                             std::vector<std::size_t>& origin, bool& below,
+                                                             TPlanWeight& bound) const {
+  below = false;
+  std::optional<TLevelColumns> level = LevelColumns(chosen);
+  if (!level) return std::nullopt;
+  origin = std::move(level->Origin);
+  bound = level->Bound;
+  below = Whole(bound) < reached;
   if (below) return std::nullopt;
-  return TLatticeValues::Plan(S.Remaining, columns, prices, FAppScale, InCents(reached), spent);
+  return TLatticeValues::Plan(S.Remaining, level->Columns, level->Prices, FAppScale, InCents(reached), level->Spent);
+}
+
+std::optional<std::vector<std::vector<int>>> TPromotionSearch::TighterLevels(const std::vector<int>& chosen,
+                                                                             TPlanWeight bound,
+                                                                             TPlanWeight reached) const {
+  int levels = 0;
+  for (std::size_t i = 0; i < FLevelPools.size(); ++i) {
+    if (chosen[i] < 0) levels += FLevelPools[i].Levels;
+  }
+  if (levels == 0 || levels > MostLevelsAhead) return std::nullopt;
+  std::optional<std::vector<std::vector<int>>> tightest;
+  TPlanWeight tightestBound = bound;
+  for (std::size_t i = 0; i < FLevelPools.size(); ++i) {
+    if (chosen[i] >= 0) continue;
+    std::vector<std::pair<TPlanWeight, std::vector<int>>> choices;
+    TPlanWeight most = -Unbounded;
+    for (int level = 0; level < FLevelPools[i].Levels && most < tightestBound; ++level) {
+      if (S.DeadlineReached()) return std::nullopt;
+      std::vector<int> choice = chosen;
+      choice[i] = level;
+      const std::optional<TLevelColumns> columns = LevelColumns(choice);
+      if (!columns) return std::nullopt;
+      most = std::max(most, columns->Bound);
+      if (Whole(columns->Bound) >= reached) choices.emplace_back(columns->Bound, std::move(choice));
+    }
+    if (most >= tightestBound || (bound - most) * TighterByShare < bound - reached) continue;
+    std::stable_sort(choices.begin(), choices.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    tightest.emplace();
+    for (auto& [weight, choice] : choices) tightest->push_back(std::move(choice));
+    tightestBound = most;
+  }
+  return tightest;
 }
 
 TPlan TPromotionSearch::PlanOfColumns(const std::vector<int>& applied) {
@@ -173,7 +221,9 @@ std::optional<TLatticeWork> TPromotionSearch::PlanPoolLevels(TPlanWeight reached
   if (FLevelPools.empty() || S.DeadlineHit()) return std::nullopt;
   std::vector<std::size_t> origin;
   bool below = false;
-  const std::optional<TLatticeValues> lattice = LevelLattice(std::vector<int>(FLevelPools.size(), -1), reached, origin, below);
+  TPlanWeight bound = 0;
+  const std::optional<TLatticeValues> lattice =
+      LevelLattice(std::vector<int>(FLevelPools.size(), -1), reached, origin, below, bound);
   if (below) return TLatticeWork{};
   if (!lattice) return std::nullopt;
   return lattice->Work();
@@ -208,9 +258,17 @@ bool TPromotionSearch::SettleByPoolLevels(TPlan& best, double share) {
       if (Whole(FBound) < reached) continue;  // the prices alone show it
       std::vector<std::size_t> origin;
       bool below = false;
-      std::optional<TLatticeValues> lattice = LevelLattice(chosen, reached, origin, below);
+      TPlanWeight priced = 0;
+      std::optional<TLatticeValues> lattice = LevelLattice(chosen, reached, origin, below, priced);
       if (below) continue;  // so do the prices of its columns
       if (!lattice) return false;
+      // Where a pool's levels bound every choice tighter than this lattice could, its choices
+      // are searched without filling it.
+      if (std::optional<std::vector<std::vector<int>>> tighter = TighterLevels(chosen, priced, reached)) {
+        for (std::vector<int>& choice : *tighter) open.push_back(std::move(choice));
+        continue;
+      }
+      if (S.DeadlineHit()) return false;
       if (!lattice->Fill(S)) {
         S.UncountMemory(lattice->Bytes());
         if (S.DeadlineHit()) return false;

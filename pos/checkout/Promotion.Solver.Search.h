@@ -192,11 +192,30 @@ private:
   // Per group, the pools of FLevelPools (as bits) whose level in `chosen` (-1: any) spends it.
   std::vector<std::uint64_t> SpentBy(const std::vector<int>& chosen) const;
 
+  // The columns with each pool of FLevelPools at its level in `chosen` (weights in cents where
+  // the lattices count them so), per column its column of FColumns, the groups spent, and the
+  // prices of these columns alone with the most they give the units left. Nothing when no lattice
+  // of the units left would fit.
+  struct TLevelColumns {
+    std::vector<TBoundColumn> Columns;
+    std::vector<std::size_t> Origin;
+    std::vector<char> Spent;
+    std::vector<TPlanWeight> Prices;
+    TPlanWeight Bound = 0;
+  };
+  std::optional<TLevelColumns> LevelColumns(const std::vector<int>& chosen) const;
+
   // The lattice with each pool of FLevelPools at its level in `chosen`, and per column it takes,
   // its column of FColumns (`origin`). Nothing, with `below` set, when the prices of its columns
-  // already show that no plan there weighs `reached`.
+  // already show that no plan there weighs `reached`; `bound` is what they show.
   std::optional<TLatticeValues> LevelLattice(const std::vector<int>& chosen, TPlanWeight reached,
-                                             std::vector<std::size_t>& origin, bool& below) const;
+                                             std::vector<std::size_t>& origin, bool& below, TPlanWeight& bound) const;
+
+  // Where choosing the level of one free pool of `chosen` bounds every choice tighter than
+  // `bound`, by the prices alone: those choices that may weigh `reached`, the most promising
+  // last. Nothing where no pool does (or there are too many levels to look at).
+  std::optional<std::vector<std::vector<int>>> TighterLevels(const std::vector<int>& chosen, TPlanWeight bound,
+                                                             TPlanWeight reached) const;
 
   // Which pool of FLevelPools still free in `chosen` to choose the level of, where the allocation
   // `applied` (per column of FColumns) does not hold as a plan: one whose applications share no
