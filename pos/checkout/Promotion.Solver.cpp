@@ -64,7 +64,9 @@ constexpr std::size_t LatticeForOrderInCacheBytes = std::size_t(1) << 20;
 // Where the program proves its plan the best, the search over equal plans on carts with pools over
 // several groups takes a hundred milliseconds or more: lattices for it up to this size.
 constexpr std::uint64_t LatticeForProvedSteps = 32'000'000;
-constexpr double ProgrammedBeforeLatticeShare = 0.1;
+// Before a larger lattice, GLPK has until this share of the budget (counted from the start): where
+// it proves the best allocation on such carts, it mostly does so within a dozen milliseconds.
+constexpr double ProgrammedBeforeLatticeShare = 0.06;
 // The lattices over the pools' levels take at most this share of the budget, before the program
 // (where their first lattice is small) or after it.
 constexpr double PoolLevelsFirstShare = 0.5;
