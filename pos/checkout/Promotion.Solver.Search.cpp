@@ -84,6 +84,7 @@ bool TPromotionSearch::Fits(const TRecipe& recipe) const {
 }
 
 TPlanWeight TPromotionSearch::GroupBoundAfter(const TRecipe& recipe) const {
+  if (FGroupBest.empty()) return Unbounded;
   TPlanWeight after = FGroupBound;
   for (const auto& [g, count] : recipe.Takes) {
     const std::vector<TPlanWeight>& best = FGroupBest[std::size_t(g)];

@@ -45,8 +45,12 @@ public:
   void PreparePrices();
 
   // The whole-unit bound (see GroupBounds), its split aimed at `reached`, the weight of a plan in
-  // hand. After PreparePrices.
+  // hand. After PreparePrices; without it, the search is not bounded by it.
   void PrepareGroupBound(TPlanWeight reached);
+
+  // Whether lattices settled the best weight on the lines: the pass on the lines then needs no
+  // group bound, which would take a good share of its time and rule out little more.
+  bool SettledByLattices() const { return FLattice.has_value() || !FLevelLattices.empty(); }
 
   // The best plan from the current counts when it weighs more than `above`; nothing when no plan
   // does. When the budget runs out, the best plan met so far above `above`, if any. `inHand`, on
@@ -519,7 +523,7 @@ private:
   std::vector<std::size_t> FBoundOrigin;             // per column of FBoundColumns, its column of FColumns
   std::vector<TWholeCut> FCuts;                      // for the whole-application bound
   std::vector<std::vector<TPlanWeight>> FGroupBest;  // per group and count, see GroupBounds
-  TPlanWeight FGroupBound = 0;                       // FGroupBest over the remaining counts
+  TPlanWeight FGroupBound = Unbounded;               // FGroupBest over the remaining counts
   std::vector<std::pair<Currency, Currency>> FBelowThreshold;  // threshold, largest bill discount below it
   struct TPoolMoves {
     TPlanWeight MostSlack;  // the moves of slack up to this are all there

@@ -175,7 +175,7 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   }
   if (IsBetterPlan(quick, best)) best = quick;
   if (!state.DeadlineHit()) {
-    search.PrepareGroupBound(search.WeightOf(best));
+    if (!search.SettledByLattices()) search.PrepareGroupBound(search.WeightOf(best));
     if (std::optional<TPlan> found = search.Run(false, search.WeightOf(best) - 1, &best)) {
       if (IsBetterPlan(*found, best)) best = *found;
     }
@@ -187,6 +187,7 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     incumbent.Score += search.OrderDiscountOf(state.CartTotal - incumbent.Score);
     quick.Score += search.OrderDiscountOf(state.CartTotal - quick.Score);
     if (worthRerun && !state.DeadlineHit()) {
+      if (search.SettledByLattices()) search.PrepareGroupBound(search.WeightOf(best));
       if (std::optional<TPlan> billPlan = search.Run(true, search.WeightOf(best) - 1)) {
         if (IsBetterPlan(*billPlan, best)) best = std::move(*billPlan);
       }
