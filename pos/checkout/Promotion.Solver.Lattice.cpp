@@ -35,17 +35,53 @@ template <class TShort>
   for (std::size_t i = 0; i < count; ++i) into[i] = std::min(into[i], std::max(TShort(from[i] + add), gap[i]));
 }
 
-// Eight 32-bit or four 64-bit values at once: what one vector instruction compares.
+// Eight 32-bit or four 64-bit values at once, what one vector instruction compares; or half as
+// many.
 template <class TShort>
 struct TLanes;
 template <>
 struct TLanes<std::int32_t> {
   typedef std::int32_t TVector __attribute__((vector_size(32)));
+  typedef std::int32_t THalf __attribute__((vector_size(16)));
 };
 template <>
 struct TLanes<std::int64_t> {
   typedef std::int64_t TVector __attribute__((vector_size(32)));
+  typedef std::int64_t THalf __attribute__((vector_size(16)));
 };
+
+// As LowerPeriodicAs below, for counts a whole vector at a time as long as they last: the offset
+// is at least a vector's length, so that its sources all lie before it. Returns where it stopped.
+template <class TVector, class TShort>
+[[gnu::always_inline]] inline std::size_t LowerPeriodicByVectors(TShort* to, std::size_t count, std::size_t offset, TShort add,
+                                                                 const TShort* gap, std::size_t period, std::size_t& at) {
+  constexpr std::size_t Lanes = sizeof(TVector) / sizeof(TShort);
+  std::size_t i = 0;
+  for (; i + Lanes <= count; i += Lanes) {
+    TVector into, from, skip;
+    std::memcpy(&into, to + i, sizeof into);
+    std::memcpy(&from, to + i - offset, sizeof from);
+    std::memcpy(&skip, gap + at, sizeof skip);
+    from += add;
+    from = from > skip ? from : skip;
+    into = into < from ? into : from;
+    std::memcpy(to + i, &into, sizeof into);
+    at += Lanes;
+    if (at >= period) at -= period;
+  }
+  return i;
+}
+
+// One by one, for a fixed offset: each count then depends on one the compiler keeps in a
+// register, not on one it has just stored.
+template <std::size_t Offset, class TShort>
+[[gnu::always_inline]] inline void LowerNearAs(TShort* to, std::size_t count, TShort add, const TShort* gap,
+                                               std::size_t period, std::size_t at) {
+  for (std::size_t i = 0; i < count; ++i) {
+    to[i] = std::min(to[i], std::max(TShort(to[i - Offset] + add), gap[at]));
+    if (++at == period) at = 0;
+  }
+}
 
 // to[i] = min(to[i], max(to[i - offset] + add, gap[(phase + i) % period])) for i below `count`,
 // in ascending order: each source is worked out before it is read, so the column applies as often
@@ -54,21 +90,18 @@ template <class TShort>
 [[gnu::always_inline]] inline void LowerPeriodicAs(TShort* to, std::size_t count, std::size_t offset, TShort add,
                                                    const TShort* gap, std::size_t period, std::size_t phase) {
   using TVector = typename TLanes<TShort>::TVector;
-  constexpr std::size_t Lanes = sizeof(TVector) / sizeof(TShort);
-  std::size_t i = 0;
+  using THalf = typename TLanes<TShort>::THalf;
   std::size_t at = phase;
-  if (offset >= Lanes) {  // a vector's sources all lie before it
-    for (; i + Lanes <= count; i += Lanes) {
-      TVector into, from, skip;
-      std::memcpy(&into, to + i, sizeof into);
-      std::memcpy(&from, to + i - offset, sizeof from);
-      std::memcpy(&skip, gap + at, sizeof skip);
-      from += add;
-      from = from > skip ? from : skip;
-      into = into < from ? into : from;
-      std::memcpy(to + i, &into, sizeof into);
-      at += Lanes;
-      if (at >= period) at -= period;
+  std::size_t i = 0;
+  if (offset >= sizeof(TVector) / sizeof(TShort)) {
+    i = LowerPeriodicByVectors<TVector>(to, count, offset, add, gap, period, at);
+  } else if (offset >= sizeof(THalf) / sizeof(TShort)) {
+    i = LowerPeriodicByVectors<THalf>(to, count, offset, add, gap, period, at);
+  } else {
+    switch (offset) {  // below half a vector: at most three
+      case 1: return LowerNearAs<1>(to, count, add, gap, period, at);
+      case 2: return LowerNearAs<2>(to, count, add, gap, period, at);
+      default: return LowerNearAs<3>(to, count, add, gap, period, at);
     }
   }
   for (; i < count; ++i) {
