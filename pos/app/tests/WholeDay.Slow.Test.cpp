@@ -213,6 +213,8 @@ TEST_F(WholeDay, APairedTillSellsHoldsVoidsClosesAndPostsItsDayAndTheDayIsInTheD
   // 2. The checkout tile's letter opens the counter with its float.
   Key("c");
   ASSERT_NE(Window("Open Counter"), "") << "no main menu after signing in";
+  // A dialog just shown may not take keys yet: on a busy machine the float typed at once can be lost.
+  std::this_thread::sleep_for(1s);
   Type("100.00");
   Key("Return Return");
   std::this_thread::sleep_for(2s);
