@@ -10,6 +10,9 @@ namespace {
 // Steps counted towards the budget per this many counts updated: a fraction of a microsecond.
 constexpr std::uint64_t CountsPerStep = 64;
 
+// Runs of counts at least this long are worth going through one by one rather than under a mask.
+constexpr std::size_t LongRun = 64;
+
 // A repeating gap mask covers at least this many counts.
 constexpr std::size_t PeriodAtLeast = 256;
 
@@ -302,6 +305,12 @@ bool TLatticeValues::FillAs(std::vector<TShort>& values, TPromotionSolverState& 
     std::size_t slower = inner;  // the odometer's groups, by rank, start here
     if (!within) {  // the whole block, its sources all in blocks before
       pass.Piece = block;
+    } else if (const std::size_t run = FStride[FOrder[first]] * std::size_t(FSizes[FOrder[first]] - least[FOrder[first]] + 1);
+               first < last && run >= LongRun) {
+      // Runs through the fastest group the column takes, over the counts it takes enough of: a
+      // slower group it takes puts their sources all before them, and there is no mask to read.
+      pass.Piece = run;
+      slower = first + 1;
     } else if (FStride[FOrder[last]] >= 16) {
       // Rows of the slowest group's counts within the block, their sources in the rows before;
       // counts of the faster groups the column takes too few of are left out by a gap mask.
