@@ -16,8 +16,10 @@ constexpr std::size_t MostKeptBytes = std::size_t(64) << 20;
 // Before a lattice is filled, the prices of at most this many choices of level are looked at to
 // see whether choosing first bounds them tighter.
 constexpr int MostLevelsAhead = 64;
-// Choosing first is worth it where it takes at least a quarter off what the lattice could gain
-// over the plan in hand; less, and the lattice itself mostly settles more for its work.
+// Below the first lattice, choosing first is worth it where it takes at least a quarter off what
+// the lattice could gain over the plan in hand; less, and the lattice itself (its allocation
+// showing where to look next) mostly settles more for its work. The first lattice is the largest
+// and seldom settles where choosing a level bounds tighter at all: there any tightening will do.
 constexpr TPlanWeight TighterByShare = 4;
 
 }  // namespace
@@ -109,6 +111,7 @@ std::optional<std::vector<std::vector<int>>> TPromotionSearch::TighterLevels(con
     if (chosen[i] < 0) levels += FLevelPools[i].Levels;
   }
   if (levels == 0 || levels > MostLevelsAhead) return std::nullopt;
+  const bool atRoot = std::all_of(chosen.begin(), chosen.end(), [](int level) { return level < 0; });
   std::optional<std::vector<std::vector<int>>> tightest;
   TPlanWeight tightestBound = bound;
   for (std::size_t i = 0; i < FLevelPools.size(); ++i) {
@@ -124,7 +127,7 @@ std::optional<std::vector<std::vector<int>>> TPromotionSearch::TighterLevels(con
       most = std::max(most, columns->Bound);
       if (Whole(columns->Bound) >= reached) choices.emplace_back(columns->Bound, std::move(choice));
     }
-    if (most >= tightestBound || (bound - most) * TighterByShare < bound - reached) continue;
+    if (most >= tightestBound || (!atRoot && (bound - most) * TighterByShare < bound - reached)) continue;
     std::stable_sort(choices.begin(), choices.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     tightest.emplace();
     for (auto& [weight, choice] : choices) tightest->push_back(std::move(choice));
