@@ -38,19 +38,16 @@ template <class TShort>
   for (std::size_t i = 0; i < count; ++i) into[i] = std::min(into[i], std::max(TShort(from[i] + add), gap[i]));
 }
 
-// Eight 32-bit or four 64-bit values at once, what one vector instruction compares; or half as
-// many.
+// Eight 32-bit or four 64-bit values at once: what one vector instruction compares.
 template <class TShort>
 struct TLanes;
 template <>
 struct TLanes<std::int32_t> {
   typedef std::int32_t TVector __attribute__((vector_size(32)));
-  typedef std::int32_t THalf __attribute__((vector_size(16)));
 };
 template <>
 struct TLanes<std::int64_t> {
   typedef std::int64_t TVector __attribute__((vector_size(32)));
-  typedef std::int64_t THalf __attribute__((vector_size(16)));
 };
 
 // As LowerPeriodicAs below, for counts a whole vector at a time as long as they last: the offset
@@ -93,18 +90,21 @@ template <class TShort>
 [[gnu::always_inline]] inline void LowerPeriodicAs(TShort* to, std::size_t count, std::size_t offset, TShort add,
                                                    const TShort* gap, std::size_t period, std::size_t phase) {
   using TVector = typename TLanes<TShort>::TVector;
-  using THalf = typename TLanes<TShort>::THalf;
   std::size_t at = phase;
   std::size_t i = 0;
   if (offset >= sizeof(TVector) / sizeof(TShort)) {
     i = LowerPeriodicByVectors<TVector>(to, count, offset, add, gap, period, at);
-  } else if (offset >= sizeof(THalf) / sizeof(TShort)) {
-    i = LowerPeriodicByVectors<THalf>(to, count, offset, add, gap, period, at);
   } else {
-    switch (offset) {  // below half a vector: at most three
+    // Half vectors would each read what the one before has just stored, mostly straddling two
+    // stores, which the processor cannot pass on: slower than one by one.
+    switch (offset) {  // below a vector: at most seven
       case 1: return LowerNearAs<1>(to, count, add, gap, period, at);
       case 2: return LowerNearAs<2>(to, count, add, gap, period, at);
-      default: return LowerNearAs<3>(to, count, add, gap, period, at);
+      case 3: return LowerNearAs<3>(to, count, add, gap, period, at);
+      case 4: return LowerNearAs<4>(to, count, add, gap, period, at);
+      case 5: return LowerNearAs<5>(to, count, add, gap, period, at);
+      case 6: return LowerNearAs<6>(to, count, add, gap, period, at);
+      default: return LowerNearAs<7>(to, count, add, gap, period, at);
     }
   }
   for (; i < count; ++i) {
