@@ -132,7 +132,7 @@ struct TColumnPass {
 template <class TShort>
 [[gnu::always_inline]] inline void RunPassAs(TShort* at, const TColumnPass& pass, TShort add) {
   const std::size_t dims = pass.Odometer.size();
-  int digit[32] = {};  // a lattice of at most 2^21 counts steps through fewer groups
+  int digit[32] = {};  // a lattice of at most MostStates (2^23) counts steps through fewer groups
   const TShort* gap = static_cast<const TShort*>(pass.Gap);
   if (pass.Period > 0) return LowerPeriodicAs(at, pass.Piece, pass.Offset, add, gap, pass.Period, pass.Phase);
   for (;;) {

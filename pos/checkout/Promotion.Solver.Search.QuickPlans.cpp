@@ -342,12 +342,9 @@ TPlan TPromotionSearch::PlanOf(const TProgramAllocation& allocation, bool comple
       Keep(std::move(recipe));
     }
   }
-  TPlan plan = fits && complete ? Greedy(TGreedyRank::PerUnit) : TPlan{};
-  for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
-    Apply(**it, -1);
-    if (fits) plan = Extend(plan, *it);
-  }
-  return plan;
+  if (fits) return Unwind(chosen, complete ? Greedy(TGreedyRank::PerUnit) : TPlan{});
+  for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) Apply(**it, -1);
+  return {};
 }
 
 TPlan TPromotionSearch::Incumbent() {

@@ -388,17 +388,16 @@ TPlanWeight TPromotionSearch::Search(Currency savings, TPlanWeight alpha, TPlanW
       skipped = std::max(skipped, byGroups);
       continue;
     }
+    Apply(*move.Recipe, +1);
     if (LevelsServe()) {
-      Apply(*move.Recipe, +1);
       const TPlanWeight byLevels = move.Weight + LevelsBound();
-      Apply(*move.Recipe, -1);
       if (byLevels < limit) {
+        Apply(*move.Recipe, -1);
         skipped = std::max(skipped, byLevels);
         continue;
       }
     }
     const TPlanWeight now = std::max(alpha, best);
-    Apply(*move.Recipe, +1);
     const TPlanWeight value = move.Weight + Search(savings + move.Recipe->Discount, now - move.Weight, beta - move.Weight);
     Apply(*move.Recipe, -1);
     if (value > now) {
