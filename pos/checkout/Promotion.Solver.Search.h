@@ -103,6 +103,8 @@ public:
   void PrepareProgramProofs();
   // Whether the program's first plan is proved to save the most there is: no quick plan saves more.
   bool ProgramPlanSavesMost() const { return FProgramPlanSavesMost; }
+  // Whether it proved anything of the best savings there are.
+  bool ProgramProves() const { return FProgramProves; }
 
   // Where no shared pool spans groups and the lattice of counts is small: the best weight from
   // every count at once (TLatticeValues), over the applications through which a plan from the

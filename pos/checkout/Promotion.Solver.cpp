@@ -48,6 +48,11 @@ void Release(TSolverWork work) {
 // allocation than the quick plans in a part of the budget. Smaller carts are always settled.
 constexpr int ProgrammedFromUnits = 20;
 constexpr double ProgrammedShare = 0.3;
+// Up to this many units, where GLPK proves nothing within its brief share (below), the search
+// mostly settles the cart sooner than GLPK would: the program has its full share only once the
+// search has run until SearchBeforeProgramShare without settling it.
+constexpr int ProgramLaterUpToUnits = 60;
+constexpr double SearchBeforeProgramShare = 0.35;
 constexpr double PoolLastShare = 0.125;
 constexpr double QuickProofShare = 0.01;
 // Lattices this small, within the cache, are worked out before the integer program (at most a few
@@ -64,9 +69,10 @@ constexpr std::size_t LatticeForOrderInCacheBytes = std::size_t(1) << 20;
 // Where the program proves its plan the best, the search over equal plans on carts with pools over
 // several groups takes a hundred milliseconds or more: lattices for it up to this size.
 constexpr std::uint64_t LatticeForProvedSteps = 32'000'000;
-// Before a larger lattice, GLPK has until this share of the budget (counted from the start): where
-// it proves the best allocation on such carts, it mostly does so within a dozen milliseconds.
-constexpr double ProgrammedBeforeLatticeShare = 0.06;
+// Before a larger lattice, and first on smaller carts, GLPK has until this share of the budget
+// (counted from the start): where it proves the best allocation on such carts, it mostly does so
+// within a dozen milliseconds.
+constexpr double ProgrammedBriefShare = 0.06;
 // The lattices over the pools' levels take at most this share of the budget, before the program
 // (where their first lattice is small) or after it.
 constexpr double PoolLevelsFirstShare = 0.5;
@@ -154,9 +160,13 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   bool settled = latticeFirst && search.SettleByLattice();
   if (levelsFirst) settled = settleByLevels(PoolLevelsFirstShare);
   if (programs && quickIsBest && !settled) search.PrepareProgramProofs();
+  const bool programLater = int(units.size()) <= ProgramLaterUpToUnits;
+  bool programAgain = false;
   if (programs && !quickIsBest && !settled) {
     const bool latticeAfter = (latticeWork && !latticeFirst) || (levelWork && !levelsFirst);
-    programmed = search.Programmed(thresholds, latticeAfter ? ProgrammedBeforeLatticeShare : ProgrammedShare, &best);
+    const bool brief = latticeAfter || programLater;
+    programmed = search.Programmed(thresholds, brief ? ProgrammedBriefShare : ProgrammedShare, &best);
+    programAgain = programLater && !search.ProgramProves();
   }
   if (!programmed.empty()) keep(programmed.front());
   if (latticeWork && !latticeFirst && !quickIsBest && !settled && !search.ProgramPlanSavesMost()) {
@@ -171,13 +181,26 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   }
   // Plans with the pools last, unless the program's plan is proved to save the most there is.
   if (!quickIsBest && !settled && !search.ProgramPlanSavesMost()) {
-    keep(search.PoolLast((programs ? ProgrammedShare : 0.0) + PoolLastShare));
+    const double programmedShare = programLater ? ProgrammedBriefShare : ProgrammedShare;
+    keep(search.PoolLast((programs ? programmedShare : 0.0) + PoolLastShare));
   }
   if (IsBetterPlan(quick, best)) best = quick;
-  if (!state.DeadlineHit()) {
-    if (!search.SettledByLattices()) search.PrepareGroupBound(search.WeightOf(best));
+  const auto runOnLines = [&] {
     if (std::optional<TPlan> found = search.Run(false, search.WeightOf(best) - 1, &best)) {
       if (IsBetterPlan(*found, best)) best = *found;
+    }
+  };
+  if (!state.DeadlineHit()) {
+    if (!search.SettledByLattices()) search.PrepareGroupBound(search.WeightOf(best));
+    programAgain = programAgain && !search.SettledByLattices();
+    if (programAgain) state.CapShare(SearchBeforeProgramShare);
+    runOnLines();
+    if (programAgain && state.LiftWorkCap() && !state.DeadlineHit()) {
+      std::vector<TPlan> more = search.Programmed(thresholds, SearchBeforeProgramShare + ProgrammedShare, &best);
+      if (!more.empty()) keep(more.front());
+      if (IsBetterPlan(quick, best)) best = quick;
+      programmed.insert(programmed.end(), more.begin(), more.end());
+      if (!state.DeadlineHit()) runOnLines();
     }
   }
 
