@@ -53,6 +53,9 @@ constexpr double ProgrammedShare = 0.3;
 // search has run until SearchBeforeProgramShare without settling it.
 constexpr int ProgramLaterUpToUnits = 60;
 constexpr double SearchBeforeProgramShare = 0.35;
+// Where the program proves its plan the best, the search over equal plans mostly settles the order
+// in a few milliseconds; where it has not until this share, the lattice (when planned) takes over.
+constexpr double SearchBeforeLatticeShare = 0.1;
 constexpr double PoolLastShare = 0.125;
 constexpr double QuickProofShare = 0.01;
 // Lattices this small, within the cache, are worked out before the integer program (at most a few
@@ -169,9 +172,12 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     programAgain = programLater && !search.ProgramProves();
   }
   if (!programmed.empty()) keep(programmed.front());
-  if (latticeWork && !latticeFirst && !quickIsBest && !settled && !search.ProgramPlanSavesMost()) {
-    settled = search.PlanLattice(search.WeightOf(IsBetterPlan(quick, best) ? quick : best)) && search.SettleByLattice();
-  }
+  const bool latticeLeft = latticeWork && !latticeFirst && !quickIsBest && !settled;
+  const auto settleByLattice = [&] {
+    return search.PlanLattice(search.WeightOf(IsBetterPlan(quick, best) ? quick : best)) && search.SettleByLattice();
+  };
+  if (latticeLeft && !search.ProgramPlanSavesMost()) settled = settleByLattice();
+  const bool latticeLater = latticeLeft && search.ProgramPlanSavesMost();
   // Where the program's plan is proved to save the most, only the order of equal plans is left:
   // the lattices over the levels still serve Descend, if they are not too large.
   const bool levelsForOrder =
@@ -179,11 +185,11 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   if (levelWork && !levelsFirst && !quickIsBest && !settled && (!search.ProgramPlanSavesMost() || levelsForOrder)) {
     settled = settleByLevels(PoolLevelsShare);
   }
-  // Plans with the pools last, unless the program's plan is proved to save the most there is.
-  if (!quickIsBest && !settled && !search.ProgramPlanSavesMost()) {
-    const double programmedShare = programLater ? ProgrammedBriefShare : ProgrammedShare;
-    keep(search.PoolLast((programs ? programmedShare : 0.0) + PoolLastShare));
-  }
+  // Plans with the pools last, unless the program's plan is proved to save the most there is;
+  // where the program has its full share later, they wait for it too.
+  const bool poolsLast = !quickIsBest && !settled && !search.ProgramPlanSavesMost();
+  programAgain = programAgain && !search.SettledByLattices();
+  if (poolsLast && !programAgain) keep(search.PoolLast((programs ? ProgrammedShare : 0.0) + PoolLastShare));
   if (IsBetterPlan(quick, best)) best = quick;
   const auto runOnLines = [&] {
     if (std::optional<TPlan> found = search.Run(false, search.WeightOf(best) - 1, &best)) {
@@ -192,11 +198,16 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   };
   if (!state.DeadlineHit()) {
     if (!search.SettledByLattices()) search.PrepareGroupBound(search.WeightOf(best));
-    programAgain = programAgain && !search.SettledByLattices();
     if (programAgain) state.CapShare(SearchBeforeProgramShare);
+    else if (latticeLater) state.CapShare(SearchBeforeLatticeShare);
     runOnLines();
-    if (programAgain && state.LiftWorkCap() && !state.DeadlineHit()) {
-      std::vector<TPlan> more = search.Programmed(thresholds, SearchBeforeProgramShare + ProgrammedShare, &best);
+    const bool capped = state.LiftWorkCap() && !state.DeadlineHit();
+    if (capped && latticeLater && settleByLattice()) runOnLines();
+    if (capped && programAgain) {
+      const double poolsLastUntil = SearchBeforeProgramShare + (poolsLast ? PoolLastShare : 0.0);
+      if (poolsLast) keep(search.PoolLast(poolsLastUntil));
+      if (IsBetterPlan(quick, best)) best = quick;
+      std::vector<TPlan> more = search.Programmed(thresholds, poolsLastUntil + ProgrammedShare, &best);
       if (!more.empty()) keep(more.front());
       if (IsBetterPlan(quick, best)) best = quick;
       programmed.insert(programmed.end(), more.begin(), more.end());
