@@ -262,10 +262,8 @@ struct TShareItem {
 };
 
 // The best combination of shares per count up to `size`, each item at most its limit (a bounded
-// knapsack, items split into powers of two), and how often each item is taken at `size`.
-template <typename TValue>
-std::vector<TValue> BestByCount(int size, const std::vector<TShareItem>& items, const std::vector<TValue>& share,
-                                std::vector<int>* takenAtSize) {
+// knapsack, items split into powers of two).
+std::vector<TPlanWeight> BestByCount(int size, const std::vector<TShareItem>& items, const std::vector<TPlanWeight>& share) {
   const std::size_t top = std::size_t(std::max(0, size));
   struct TPiece {
     std::size_t Item;
@@ -273,7 +271,7 @@ std::vector<TValue> BestByCount(int size, const std::vector<TShareItem>& items, 
   };
   std::vector<TPiece> pieces;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (!(share[i] > TValue(0))) continue;
+    if (share[i] <= 0) continue;
     int left = std::min(items[i].Limit, size / items[i].Units);
     for (int copies = 1; left > 0; copies *= 2) {
       const int now = std::min(copies, left);
@@ -281,26 +279,11 @@ std::vector<TValue> BestByCount(int size, const std::vector<TShareItem>& items, 
       left -= now;
     }
   }
-  std::vector<TValue> best(top + 1, TValue(0));
-  std::vector<char> took(takenAtSize ? pieces.size() * (top + 1) : 0, 0);
-  for (std::size_t p = 0; p < pieces.size(); ++p) {
-    const std::size_t units = std::size_t(pieces[p].Copies * items[pieces[p].Item].Units);
-    const TValue value = TValue(pieces[p].Copies) * share[pieces[p].Item];
-    for (std::size_t n = top; n >= units && n > 0; --n) {
-      if (best[n - units] + value > best[n]) {
-        best[n] = best[n - units] + value;
-        if (takenAtSize) took[p * (top + 1) + n] = 1;
-      }
-    }
-  }
-  if (takenAtSize) {
-    takenAtSize->assign(items.size(), 0);
-    std::size_t n = top;
-    for (std::size_t p = pieces.size(); p-- > 0;) {
-      if (!took[p * (top + 1) + n]) continue;
-      (*takenAtSize)[pieces[p].Item] += pieces[p].Copies;
-      n -= std::size_t(pieces[p].Copies * items[pieces[p].Item].Units);
-    }
+  std::vector<TPlanWeight> best(top + 1, 0);
+  for (const TPiece& piece : pieces) {
+    const std::size_t units = std::size_t(piece.Copies * items[piece.Item].Units);
+    const TPlanWeight value = TPlanWeight(piece.Copies) * share[piece.Item];
+    for (std::size_t n = top; n >= units && n > 0; --n) best[n] = std::max(best[n], best[n - units] + value);
   }
   return best;
 }
@@ -308,12 +291,10 @@ std::vector<TValue> BestByCount(int size, const std::vector<TShareItem>& items, 
 }  // namespace
 
 std::vector<std::vector<TPlanWeight>> GroupBounds(const std::vector<int>& sizes, const std::vector<TPlanWeight>& prices,
-                                                  const std::vector<TBoundColumn>& columns, long double weightPerValue,
-                                                  long double reached, const std::function<bool()>& stop) {
+                                                  const std::vector<TBoundColumn>& columns, long double weightPerValue) {
   const std::size_t groups = sizes.size();
   std::vector<std::vector<TShareItem>> items(groups);
   std::vector<std::vector<TReal>> share(groups);  // per group, per item, in Value units
-  std::size_t work = 0;
   for (std::size_t c = 0; c < columns.size(); ++c) {
     const TBoundColumn& column = columns[c];
     TPlanWeight priced = 0;
@@ -325,54 +306,6 @@ std::vector<std::vector<TPlanWeight>> GroupBounds(const std::vector<int>& sizes,
       const TReal part = priced > 0 ? TReal(units * prices[std::size_t(group)]) / TReal(priced)
                                     : TReal(1) / TReal(column.Takes.size());
       share[std::size_t(group)].push_back(column.Value * part);
-      work += std::size_t(sizes[std::size_t(group)]) + 1;
-    }
-  }
-
-  // Lagrangian decomposition: move each column's weight between its groups towards the split
-  // that gives the lowest total, by subgradient steps aimed at the plan in hand (`reached`). Any
-  // split that keeps every column's total gives a valid bound; the best one seen is kept.
-  std::vector<std::vector<TReal>> bestShare = share;
-  TReal bestTotal = std::numeric_limits<TReal>::infinity();
-  std::vector<std::vector<int>> taken(groups);
-  const int rounds = int(std::min<std::size_t>(100, 4000000 / std::max<std::size_t>(work, 1)));
-  TReal factor = 1;
-  int sinceBetter = 0;
-  for (int round = 0; round < rounds && !(stop && stop()); ++round) {
-    TReal total = 0;
-    for (std::size_t g = 0; g < groups; ++g) total += BestByCount(sizes[g], items[g], share[g], &taken[g]).back();
-    if (round == 0 || total < bestTotal - TReal(1e-9) * std::abs(bestTotal)) {
-      bestTotal = total;
-      bestShare = share;
-      sinceBetter = 0;
-    } else if (++sinceBetter >= 5) {
-      factor /= 2;
-      sinceBetter = 0;
-    }
-    if (total <= reached) break;  // cannot get any lower
-    // Per column, the groups' average use; a group using it more than average gives some up.
-    std::vector<TReal> sum(columns.size(), 0), count(columns.size(), 0);
-    for (std::size_t g = 0; g < groups; ++g) {
-      for (std::size_t i = 0; i < items[g].size(); ++i) {
-        sum[items[g][i].Column] += taken[g][i];
-        count[items[g][i].Column] += 1;
-      }
-    }
-    TReal norm = 0;
-    for (std::size_t g = 0; g < groups; ++g) {
-      for (std::size_t i = 0; i < items[g].size(); ++i) {
-        const std::size_t c = items[g][i].Column;
-        const TReal d = taken[g][i] - sum[c] / count[c];
-        norm += d * d;
-      }
-    }
-    if (norm == 0) break;
-    const TReal step = factor * (total - reached) / norm;
-    for (std::size_t g = 0; g < groups; ++g) {
-      for (std::size_t i = 0; i < items[g].size(); ++i) {
-        const std::size_t c = items[g][i].Column;
-        share[g][i] -= step * (taken[g][i] - sum[c] / count[c]);
-      }
     }
   }
 
@@ -391,13 +324,13 @@ std::vector<std::vector<TPlanWeight>> GroupBounds(const std::vector<int>& sizes,
       if (--remaining[c] == 0) {
         part = columns[c].Weight - given[c];
       } else {
-        part = static_cast<TPlanWeight>(std::ceil(bestShare[g][i] * weightPerValue));
+        part = static_cast<TPlanWeight>(std::ceil(share[g][i] * weightPerValue));
       }
       given[c] += part;
       exact[g].push_back(part);
     }
   }
   std::vector<std::vector<TPlanWeight>> best(groups);
-  for (std::size_t g = 0; g < groups; ++g) best[g] = BestByCount(sizes[g], items[g], exact[g], nullptr);
+  for (std::size_t g = 0; g < groups; ++g) best[g] = BestByCount(sizes[g], items[g], exact[g]);
   return best;
 }

@@ -46,12 +46,9 @@ std::vector<TPlanWeight> UnitPrices(std::size_t groups, const std::vector<long d
                                     const std::vector<TBoundColumn>& columns);
 
 // A second bound that knows units come whole: every column's Weight is split over the groups it
-// takes, and each group's units are worth at most the best combination of their shares that fits
-// in their count (per group, for every count up to `sizes`; a column no more often than the
-// groups it takes allow). The remaining units of a state are then worth at most the sum over the
-// groups. The split starts in proportion to the prices and is then improved for the full counts,
-// aiming at `reached` (the value of a plan in hand) until `stop` says so; `weightPerValue` converts
-// Value to Weight.
+// takes, in proportion to the prices of its units, and each group's units are worth at most the
+// best combination of their shares that fits in their count (per group, for every count up to
+// `sizes`; a column no more often than the groups it takes allow). The remaining units of a state
+// are then worth at most the sum over the groups. `weightPerValue` converts Value to Weight.
 std::vector<std::vector<TPlanWeight>> GroupBounds(const std::vector<int>& sizes, const std::vector<TPlanWeight>& prices,
-                                                  const std::vector<TBoundColumn>& columns, long double weightPerValue,
-                                                  long double reached, const std::function<bool()>& stop);
+                                                  const std::vector<TBoundColumn>& columns, long double weightPerValue);

@@ -57,10 +57,9 @@ void TPromotionSearch::PreparePrices() {
   PrepareStateHash();
 }
 
-void TPromotionSearch::PrepareGroupBound(TPlanWeight reached) {
+void TPromotionSearch::PrepareGroupBound() {
   if (S.DeadlineHit()) return;
-  FGroupBest = GroupBounds(S.Remaining, FPrices, FColumns, static_cast<long double>(FScoreScale) * 100,
-                           ValueOf(reached), [this] { return S.DeadlineReached(); });
+  FGroupBest = GroupBounds(S.Remaining, FPrices, FColumns, static_cast<long double>(FScoreScale) * 100);
   FGroupBound = 0;
   for (std::size_t g = 0; g < S.Groups.size(); ++g) FGroupBound += FGroupBest[g][std::size_t(S.Remaining[g])];
 }

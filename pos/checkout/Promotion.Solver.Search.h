@@ -44,12 +44,12 @@ public:
   // Prices the groups' units once every rule is prepared (see Promotion.Solver.Bound.h).
   void PreparePrices();
 
-  // The whole-unit bound (see GroupBounds), its split aimed at `reached`, the weight of a plan in
-  // hand. After PreparePrices; without it, the search is not bounded by it.
-  void PrepareGroupBound(TPlanWeight reached);
+  // The whole-unit bound (see GroupBounds). After PreparePrices; without it, the search is not
+  // bounded by it.
+  void PrepareGroupBound();
 
   // Whether lattices settled the best weight on the lines: the pass on the lines then needs no
-  // group bound, which would take a good share of its time and rule out little more.
+  // group bound, which would rule out little more.
   bool SettledByLattices() const { return FLattice.has_value() || !FLevelLattices.empty(); }
 
   // The best plan from the current counts when it weighs more than `above`; nothing when no plan

@@ -197,7 +197,7 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     }
   };
   if (!state.DeadlineHit()) {
-    if (!search.SettledByLattices()) search.PrepareGroupBound(search.WeightOf(best));
+    if (!search.SettledByLattices()) search.PrepareGroupBound();
     if (programAgain) state.CapShare(SearchBeforeProgramShare);
     else if (latticeLater) state.CapShare(SearchBeforeLatticeShare);
     runOnLines();
@@ -221,7 +221,7 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     incumbent.Score += search.OrderDiscountOf(state.CartTotal - incumbent.Score);
     quick.Score += search.OrderDiscountOf(state.CartTotal - quick.Score);
     if (worthRerun && !state.DeadlineHit()) {
-      if (search.SettledByLattices()) search.PrepareGroupBound(search.WeightOf(best));
+      if (search.SettledByLattices()) search.PrepareGroupBound();
       if (std::optional<TPlan> billPlan = search.Run(true, search.WeightOf(best) - 1)) {
         if (IsBetterPlan(*billPlan, best)) best = std::move(*billPlan);
       }

@@ -101,7 +101,7 @@ TEST(PromotionBound, GroupBoundsNeverFallBelowTheBestAllocation) {
     const std::vector<TBoundColumn> columns = RandomColumns(random, groups, 5, 2, 2, 1000);
     const std::vector<long double> capacities(capacity.begin(), capacity.end());
     const auto prices = UnitPrices(std::size_t(groups), SolveRelaxation(capacities, columns, nullptr).Prices, 1, columns);
-    const auto best = GroupBounds(capacity, prices, columns, 1, 0, nullptr);
+    const auto best = GroupBounds(capacity, prices, columns, 1);
     TPlanWeight bound = 0;
     for (int g = 0; g < groups; ++g) bound += best[std::size_t(g)][std::size_t(capacity[std::size_t(g)])];
     ASSERT_GE(bound, IntegerOptimum(columns, capacity)) << "round " << round;
@@ -113,11 +113,11 @@ TEST(PromotionBound, GroupBoundsNeverFallBelowTheBestAllocation) {
 TEST(PromotionBound, GroupBoundsCountWholeApplications) {
   const std::vector<TBoundColumn> columns{Column({{0, 2}}, 10), Column({{0, 1}, {1, 1}}, 4)};
   const std::vector<TPlanWeight> prices{5, 0};
-  const auto best = GroupBounds({3, 1}, prices, columns, 1, 0, nullptr);
+  const auto best = GroupBounds({3, 1}, prices, columns, 1);
   ASSERT_EQ(best.size(), 2u);
   EXPECT_EQ(best[0], (std::vector<TPlanWeight>{0, 4, 10, 14}));  // a lone unit gets the mixed one's share
   EXPECT_EQ(best[1], (std::vector<TPlanWeight>{0, 0}));          // priced nothing, given nothing
-  const auto pairsOnly = GroupBounds({3}, {5}, {Column({{0, 2}}, 10)}, 1, 0, nullptr);
+  const auto pairsOnly = GroupBounds({3}, {5}, {Column({{0, 2}}, 10)}, 1);
   EXPECT_EQ(pairsOnly[0], (std::vector<TPlanWeight>{0, 0, 10, 10}));
 }
 

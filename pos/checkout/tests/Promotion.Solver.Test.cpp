@@ -471,7 +471,7 @@ struct TPreparedCart {
       if (!programmed.empty()) above = std::max(above, Search->WeightOf(programmed.front()) - 1);
       Search->SetStepsBeforeProgram(*stepsBeforeProgram);
     }
-    Search->PrepareGroupBound(above + 1);
+    Search->PrepareGroupBound();
     const std::optional<TPlan> plan = Search->Run(false, above);
     EXPECT_FALSE(State.DeadlineHit());
     EXPECT_TRUE(plan.has_value());
@@ -483,7 +483,7 @@ struct TPreparedCart {
     Search->PreparePrices();
     const TPlan quick = Search->Greedy(TPromotionSearch::TGreedyRank::PerUnit);
     if (!Search->PlanLattice(Search->WeightOf(quick)) || !Search->SettleByLattice()) return std::nullopt;
-    Search->PrepareGroupBound(Search->WeightOf(quick));
+    Search->PrepareGroupBound();
     const std::optional<TPlan> plan = Search->Run(false, Search->WeightOf(quick) - 1, &quick);
     EXPECT_FALSE(State.DeadlineHit());
     EXPECT_TRUE(plan.has_value());
@@ -496,7 +496,7 @@ struct TPreparedCart {
     Search->PreparePrices();
     TPlan start = Search->Greedy(TPromotionSearch::TGreedyRank::PerUnit);
     if (!Search->PlanPoolLevels(Search->WeightOf(start)) || !Search->SettleByPoolLevels(start, 1.0)) return std::nullopt;
-    Search->PrepareGroupBound(Search->WeightOf(start));
+    Search->PrepareGroupBound();
     const std::optional<TPlan> plan = Search->Run(false, Search->WeightOf(start) - 1, &start);
     EXPECT_FALSE(State.DeadlineHit());
     EXPECT_TRUE(plan.has_value());
