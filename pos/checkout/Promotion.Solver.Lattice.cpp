@@ -38,9 +38,13 @@ template <class TShort>
   for (std::size_t i = 0; i < count; ++i) into[i] = std::min(into[i], std::max(TShort(from[i] + add), gap[i]));
 }
 
-// Eight 32-bit or four 64-bit values at once: what one vector instruction compares.
+// Sixteen 16-bit, eight 32-bit or four 64-bit values at once: what one vector instruction compares.
 template <class TShort>
 struct TLanes;
+template <>
+struct TLanes<std::int16_t> {
+  typedef std::int16_t TVector __attribute__((vector_size(32)));
+};
 template <>
 struct TLanes<std::int32_t> {
   typedef std::int32_t TVector __attribute__((vector_size(32)));
@@ -97,14 +101,26 @@ template <class TShort>
   } else {
     // Half vectors would each read what the one before has just stored, mostly straddling two
     // stores, which the processor cannot pass on: slower than one by one.
-    switch (offset) {  // below a vector: at most seven
+    switch (offset) {  // below a vector: at most seven, or fifteen for 16-bit values
       case 1: return LowerNearAs<1>(to, count, add, gap, period, at);
       case 2: return LowerNearAs<2>(to, count, add, gap, period, at);
       case 3: return LowerNearAs<3>(to, count, add, gap, period, at);
       case 4: return LowerNearAs<4>(to, count, add, gap, period, at);
       case 5: return LowerNearAs<5>(to, count, add, gap, period, at);
       case 6: return LowerNearAs<6>(to, count, add, gap, period, at);
-      default: return LowerNearAs<7>(to, count, add, gap, period, at);
+      case 7: return LowerNearAs<7>(to, count, add, gap, period, at);
+    }
+    if constexpr (sizeof(TVector) / sizeof(TShort) > 8) {
+      switch (offset) {
+        case 8: return LowerNearAs<8>(to, count, add, gap, period, at);
+        case 9: return LowerNearAs<9>(to, count, add, gap, period, at);
+        case 10: return LowerNearAs<10>(to, count, add, gap, period, at);
+        case 11: return LowerNearAs<11>(to, count, add, gap, period, at);
+        case 12: return LowerNearAs<12>(to, count, add, gap, period, at);
+        case 13: return LowerNearAs<13>(to, count, add, gap, period, at);
+        case 14: return LowerNearAs<14>(to, count, add, gap, period, at);
+        default: return LowerNearAs<15>(to, count, add, gap, period, at);
+      }
     }
   }
   for (; i < count; ++i) {
@@ -154,6 +170,10 @@ template <class TShort>
 
 // Most of the lattice's time goes here: vector units that compare eight values at once, where
 // the processor has them, more than halve it.
+[[gnu::target_clones("avx2", "default")]] void RunPass(std::int16_t* at, const TColumnPass& pass, std::int16_t add) {
+  RunPassAs(at, pass, add);
+}
+
 [[gnu::target_clones("avx2", "default")]] void RunPass(std::int32_t* at, const TColumnPass& pass, std::int32_t add) {
   RunPassAs(at, pass, add);
 }
@@ -198,6 +218,7 @@ std::optional<TLatticeValues> TLatticeValues::Plan(const std::vector<int>& sizes
   values.FMostShort = std::int64_t(mostShort);
   values.FPricedTop = top;
   if (mostShort > MostShortfall<std::int32_t>) values.FShort = std::vector<std::int64_t>();
+  else if (mostShort <= MostShortfall<std::int16_t>) values.FShort = std::vector<std::int16_t>();
 
   // The columns a plan of `reached` may apply: none falls shorter than the plan.
   std::vector<std::size_t> takers(groups, 0);

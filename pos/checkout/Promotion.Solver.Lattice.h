@@ -8,8 +8,8 @@
 //
 // It keeps, per count, how far the best allocation falls short of the unit prices of the count
 // (every column is worth at most the prices of its units), and only up to a plan in hand: what
-// falls shorter cannot beat that plan. So four bytes a count mostly suffice, eight where the
-// prices leave the plan far short. Internal to the solver.
+// falls shorter cannot beat that plan. So four bytes a count mostly suffice, two where the plan
+// falls short of the prices by little, eight where by far. Internal to the solver.
 
 #include "Promotion.Solver.Bound.h"
 #include "Promotion.Solver.State.h"
@@ -29,7 +29,7 @@ struct TLatticeWork {
 
 class TLatticeValues {
 public:
-  // Counts of more than this many states are left to the other bounds (4 or 8 bytes each).
+  // Counts of more than this many states are left to the other bounds (2 to 8 bytes each).
   static constexpr std::size_t MostStates = std::size_t(1) << 23;
   // Whether the counts of `sizes` (per group) are few enough.
   static bool Fits(const std::vector<int>& sizes);
@@ -110,7 +110,7 @@ private:
   std::vector<std::size_t> FStride;   // per group
   std::vector<TPlanWeight> FPrices;   // per group, in units, each rounded up to a whole unit
   // Per count, in units, at most FMostShort + 1.
-  std::variant<std::vector<std::int32_t>, std::vector<std::int64_t>> FShort;
+  std::variant<std::vector<std::int32_t>, std::vector<std::int64_t>, std::vector<std::int16_t>> FShort;
   std::int64_t FMostShort = 0;        // what a plan of `reached` falls short at most
   TPlanWeight FPricedTop = 0;       // the prices of the full counts, in units
   TPlanWeight FBest = 0;

@@ -48,8 +48,9 @@ struct TCase {
 };
 
 // Four or five groups of up to six units (so that some columns step through the lattice by more
-// than sixteen counts at a time, others by one), columns over one to three of them.
-TCase RandomCase(std::mt19937& random) {
+// than sixteen counts at a time, others by one), columns over one to three of them, weighing up
+// to 400 units times `scale`.
+TCase RandomCase(std::mt19937& random, int scale = 1) {
   const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
   TCase c;
   const int groups = pick(4, 5);
@@ -66,7 +67,7 @@ TCase RandomCase(std::mt19937& random) {
       column.Takes.emplace_back(g, taken[std::size_t(g)]);
       units += taken[std::size_t(g)];
     }
-    column.Weight = TPlanWeight(pick(1, 400)) * Unit;
+    column.Weight = TPlanWeight(pick(1, 400)) * scale * Unit;
     // Prices that cover every column: at least each column's weight per unit, in every group,
     // in whole units.
     for (TPlanWeight& price : c.Prices) price = std::max(price, ((column.Weight + units - 1) / units / Unit + pick(1, 3)) * Unit);
@@ -91,16 +92,17 @@ std::vector<std::vector<int>> EveryCount(const std::vector<int>& sizes) {
 }
 
 // Kept for every allocation (a plan in hand weighing nothing), the lattice tells at every count
-// whether each weight is reached, exactly, whether worked out whole or in blocks. Kept only for allocations as heavy as the best one, it
-// still gives the best weight of the full counts, is exact wherever a weight lies within what such
-// an allocation may fall short of the prices, and is never wrong when it says a weight is not
-// reached.
+// whether each weight is reached, exactly, whether worked out whole or in blocks, in two bytes a
+// count or four. Kept only for allocations as heavy as the best one, it still gives the best
+// weight of the full counts, is exact wherever a weight lies within what such an allocation may
+// fall short of the prices, and is never wrong when it says a weight is not reached.
 TEST(PromotionLattice, ReachesWhatThePlainRecursionReaches) {
   std::mt19937 random(20261219);
   TPromotionSolverState state({}, 60'000, SteadyClockMicroseconds);
+  std::map<std::size_t, int> byWidth;  // lattices kept for every allocation, by bytes a count
   for (int i = 0; i < 300; ++i) {
     SCOPED_TRACE(i);
-    const TCase c = RandomCase(random);
+    const TCase c = RandomCase(random, i % 3 == 0 ? 16 : 1);
     TPlainBest plain(c.Columns);
     const TPlanWeight best = plain.At(c.Sizes);
 
@@ -109,6 +111,7 @@ TEST(PromotionLattice, ReachesWhatThePlainRecursionReaches) {
     // Every other lattice in blocks of a few counts.
     ASSERT_TRUE(every->Fill(state, i % 2 == 0 ? TLatticeValues::BlockBytes : std::size_t(4 << (i % 9))));
     EXPECT_EQ(every->Best(), best);
+    ++byWidth[every->Bytes() / EveryCount(c.Sizes).size()];
     for (const std::vector<int>& counts : EveryCount(c.Sizes)) {
       const TPlanWeight most = plain.At(counts);
       EXPECT_TRUE(every->Reaches(counts, most));
@@ -137,6 +140,8 @@ TEST(PromotionLattice, ReachesWhatThePlainRecursionReaches) {
     EXPECT_GT(exact, 0);
   }
   EXPECT_FALSE(state.DeadlineHit());
+  EXPECT_GT(byWidth[2], 50);
+  EXPECT_GT(byWidth[4], 50);
 }
 
 // With groups that must be spent, and with prices so far above the weights that shortfalls need
