@@ -61,7 +61,7 @@ constexpr double QuickProofShare = 0.01;
 // Lattices this small, within the cache, are worked out before the integer program (at most a few
 // tens of milliseconds, where GLPK mostly takes its whole share on such carts without a proof);
 // larger ones only where GLPK does not prove the best allocation within a smaller share than usual.
-constexpr std::uint64_t LatticeFirstSteps = 64'000'000;
+constexpr std::uint64_t LatticeFirstSteps = 80'000'000;
 constexpr std::size_t LatticeFirstBytes = std::size_t(4) << 20;
 // Where a quick plan is known to be the best, only the order among equal plans is left, which
 // the search mostly settles in a millisecond or two: a lattice for it only when it is that quick,
