@@ -70,9 +70,8 @@ std::vector<TPromotionCandidate> TPromotionEngine::ChooseBest(const std::vector<
   TOrderDiscountFunction orderDiscount;
   if (!thresholds.empty()) {
     orderDiscount = [this, &kept, &priceTagCode](Currency orderTotal) {
-      TPromotion chosen;
       Currency discount;
-      TryGetOrderDiscount(kept, orderTotal, priceTagCode, chosen, discount);
+      ChooseBillRule(kept, orderTotal, priceTagCode, discount);
       return discount;
     };
   }
@@ -96,7 +95,13 @@ std::vector<TPromotionCandidate> TPromotionEngine::ChooseBest(const std::vector<
 bool TPromotionEngine::TryGetOrderDiscount(const std::vector<TPromotion>& promotions, Currency orderTotal,
                                            const std::string& priceTagCode, TPromotion& promotion,
                                            Currency& discount) const {
-  promotion = TPromotion();
+  const TPromotion* chosen = ChooseBillRule(promotions, orderTotal, priceTagCode, discount);
+  promotion = chosen ? *chosen : TPromotion();
+  return chosen != nullptr;
+}
+
+const TPromotion* TPromotionEngine::ChooseBillRule(const std::vector<TPromotion>& promotions, Currency orderTotal,
+                                                   const std::string& priceTagCode, Currency& discount) const {
   discount = Currency();
   const TPromotion* chosen = nullptr;
   Currency chosenDiscount;
@@ -118,12 +123,11 @@ bool TPromotionEngine::TryGetOrderDiscount(const std::vector<TPromotion>& promot
     chosen = &rule;
     chosenDiscount = amount;
   }
-  if (!chosen) return false;
-  promotion = *chosen;
+  if (!chosen) return nullptr;
   discount = chosenDiscount;
   if (PromotionDebugEnabled()) {
     PromotionDebug("Selected bill rule=" + chosen->GroupCode + " threshold=" + chosen->MinOrderAmount.ToString(2) +
                    " discount=" + chosenDiscount.ToString(2) + ".");
   }
-  return true;
+  return chosen;
 }

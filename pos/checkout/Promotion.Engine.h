@@ -51,6 +51,10 @@ public:
                            const std::string& priceTagCode, TPromotion& promotion, Currency& discount) const;
 
 private:
+  // TryGetOrderDiscount's choice without the copy of the rule: the search asks at nearly every step.
+  const TPromotion* ChooseBillRule(const std::vector<TPromotion>& promotions, Currency orderTotal,
+                                   const std::string& priceTagCode, Currency& discount) const;
+
   int FSearchBudgetMilliseconds = 350;
   bool FLastSearchOptimal = true;
   TLocalClock FLocalClock;
