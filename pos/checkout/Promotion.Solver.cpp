@@ -62,7 +62,7 @@ constexpr double QuickProofShare = 0.01;
 // tens of milliseconds, where GLPK mostly takes its whole share on such carts without a proof);
 // larger ones only where GLPK does not prove the best allocation within a smaller share than usual.
 constexpr std::uint64_t LatticeFirstSteps = 80'000'000;
-constexpr std::size_t LatticeFirstBytes = std::size_t(4) << 20;
+constexpr std::size_t LatticeFirstBytes = std::size_t(6) << 20;
 // Where a quick plan is known to be the best, only the order among equal plans is left, which
 // the search mostly settles in a millisecond or two: a lattice for it only when it is that quick,
 // or a little larger where it stays within the cache (dense carts' searches can take a hundred).
