@@ -1,9 +1,11 @@
 #include "Promotion.Solver.Lattice.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -76,6 +78,61 @@ template <class TVector, class TShort>
   return i;
 }
 
+// The lanes of two vectors, one after the other, from `Offset` back to a vector's length back.
+template <class TShort, std::size_t Lanes, std::size_t Offset>
+constexpr std::array<TShort, Lanes> ShiftBack() {
+  std::array<TShort, Lanes> lanes{};
+  for (std::size_t lane = 0; lane < Lanes; ++lane) lanes[lane] = TShort(2 * Lanes - Offset + lane);
+  return lanes;
+}
+
+// As LowerPeriodicByVectors, where the sources lie one to two vectors back (a fixed `Offset`):
+// read from memory they would straddle the two vectors just stored, which the processor cannot
+// pass on, so the two are kept in registers and shifted into place instead. The first two
+// vectors' worth go one by one. Returns where it stopped.
+template <std::size_t Offset, class TVector, class TShort>
+[[gnu::always_inline]] inline std::size_t LowerCarriedAs(TShort* to, std::size_t count, TShort add, const TShort* gap,
+                                                         std::size_t period, std::size_t& at) {
+  constexpr std::size_t Lanes = sizeof(TVector) / sizeof(TShort);
+  static_assert(Offset >= Lanes && Offset < 2 * Lanes);
+  if (count < 3 * Lanes) return 0;
+  std::size_t i = 0;
+  for (; i < 2 * Lanes; ++i) {
+    to[i] = std::min(to[i], std::max(TShort(to[i - Offset] + add), gap[at]));
+    if (++at == period) at = 0;
+  }
+  constexpr std::array<TShort, Lanes> lanes = ShiftBack<TShort, Lanes, Offset>();
+  TVector shift, older, newer;
+  std::memcpy(&shift, lanes.data(), sizeof shift);
+  std::memcpy(&older, to + i - 2 * Lanes, sizeof older);
+  std::memcpy(&newer, to + i - Lanes, sizeof newer);
+  for (; i + Lanes <= count; i += Lanes) {
+    TVector into, skip;
+    std::memcpy(&into, to + i, sizeof into);
+    std::memcpy(&skip, gap + at, sizeof skip);
+    TVector from = __builtin_shuffle(older, newer, shift) + add;
+    from = from > skip ? from : skip;
+    into = into < from ? into : from;
+    std::memcpy(to + i, &into, sizeof into);
+    older = newer;
+    newer = into;
+    at += Lanes;
+    if (at >= period) at -= period;
+  }
+  return i;
+}
+
+// LowerCarriedAs for an offset one to two vectors back, known only when running.
+template <class TVector, class TShort, std::size_t... Beyond>
+[[gnu::always_inline]] inline std::size_t LowerCarried(TShort* to, std::size_t count, std::size_t offset, TShort add,
+                                                       const TShort* gap, std::size_t period, std::size_t& at,
+                                                       std::index_sequence<Beyond...>) {
+  constexpr std::size_t Lanes = sizeof...(Beyond);
+  std::size_t done = 0;
+  (void)((offset == Lanes + Beyond && (done = LowerCarriedAs<Lanes + Beyond, TVector>(to, count, add, gap, period, at), true)) || ...);
+  return done;
+}
+
 // One by one, for a fixed offset: each count then depends on one the compiler keeps in a
 // register, not on one it has just stored.
 template <std::size_t Offset, class TShort>
@@ -96,8 +153,11 @@ template <class TShort>
   using TVector = typename TLanes<TShort>::TVector;
   std::size_t at = phase;
   std::size_t i = 0;
-  if (offset >= sizeof(TVector) / sizeof(TShort)) {
+  constexpr std::size_t Lanes = sizeof(TVector) / sizeof(TShort);
+  if (offset >= 2 * Lanes) {
     i = LowerPeriodicByVectors<TVector>(to, count, offset, add, gap, period, at);
+  } else if (offset >= Lanes) {
+    i = LowerCarried<TVector>(to, count, offset, add, gap, period, at, std::make_index_sequence<Lanes>());
   } else {
     // Half vectors would each read what the one before has just stored, mostly straddling two
     // stores, which the processor cannot pass on: slower than one by one.
