@@ -103,6 +103,8 @@ public:
     return FDeadlineHit || double(FTicks() - FStart) >= share * double(FBudgetMicroseconds);
   }
   int BudgetMilliseconds() const { return int(FBudgetMicroseconds / 1000); }
+  // The share (0 to 1 and on) of the budget spent so far.
+  double ShareSpent() const { return double(FTicks() - FStart) / double(std::max<std::int64_t>(FBudgetMicroseconds, 1)); }
   // Milliseconds until `share` of the budget is spent, at least 0.
   int MillisecondsUntilShare(double share) const {
     return int(std::max<double>(0, share * double(FBudgetMicroseconds) - double(FTicks() - FStart)) / 1000);

@@ -72,10 +72,10 @@ constexpr std::size_t LatticeForOrderInCacheBytes = std::size_t(1) << 20;
 // Where the program proves its plan the best, the search over equal plans on carts with pools over
 // several groups takes a hundred milliseconds or more: lattices for it up to this size.
 constexpr std::uint64_t LatticeForProvedSteps = 32'000'000;
-// Before a larger lattice, and first on smaller carts, GLPK has until this share of the budget
-// (counted from the start): where it proves the best allocation on such carts, it mostly does so
-// within a dozen milliseconds.
-constexpr double ProgrammedBriefShare = 0.06;
+// Before a larger lattice, and first on smaller carts, GLPK has this share of the budget from
+// when it starts: where it proves the best allocation on such carts, it mostly does so within
+// twenty milliseconds, and a share that ends near there makes the time a cart takes a toss-up.
+constexpr double ProgrammedBriefShare = 0.08;
 // The lattices over the pools' levels take at most this share of the budget, before the program
 // (where their first lattice is small) or after it.
 constexpr double PoolLevelsFirstShare = 0.5;
@@ -168,7 +168,7 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   if (programs && !quickIsBest && !settled) {
     const bool latticeAfter = (latticeWork && !latticeFirst) || (levelWork && !levelsFirst);
     const bool brief = latticeAfter || programLater;
-    programmed = search.Programmed(thresholds, brief ? ProgrammedBriefShare : ProgrammedShare, &best);
+    programmed = search.Programmed(thresholds, brief ? state.ShareSpent() + ProgrammedBriefShare : ProgrammedShare, &best);
     programAgain = programLater && !search.ProgramProves();
   }
   if (!programmed.empty()) keep(programmed.front());
