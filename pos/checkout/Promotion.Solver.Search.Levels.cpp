@@ -238,7 +238,7 @@ bool TPromotionSearch::SettleByPoolLevels(TPlan& best, double share) {
   S.CapShare(share);
   struct TLiftCap {
     TPromotionSolverState& State;
-    ~TLiftCap() { State.LiftWorkCap(); }
+    ~TLiftCap() { State.LiftShareCap(); }
   } lift{S};
   // Depth first over the choices of each pool's dearest reward level, every pool free at first.
   // A lattice bounds every choice below it; where it weighs no more than the best plan met, the

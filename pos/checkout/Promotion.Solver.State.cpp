@@ -118,8 +118,8 @@ bool TPromotionSolverState::DeadlineReached(unsigned steps) {
   if (FSteps >= 16) {
     FSteps = 0;
     const std::int64_t spent = FTicks() - FStart;
-    if (FTimeCap != 0 && spent >= FTimeCap) FWorkCapHit = true;
-    FDeadlineHit = FWorkCapHit || spent >= FBudgetMicroseconds;
+    if (FTimeCap != 0 && spent >= FTimeCap) FTimeCapHit = true;
+    FDeadlineHit = FWorkCapHit || FTimeCapHit || spent >= FBudgetMicroseconds;
   }
   return FDeadlineHit;
 }
@@ -131,15 +131,22 @@ void TPromotionSolverState::CapWork(std::uint64_t steps) {
 
 void TPromotionSolverState::CapShare(double share) {
   FTimeCap = std::max<std::int64_t>(1, std::int64_t(share * double(FBudgetMicroseconds)));
-  FWorkCapHit = false;
+  FTimeCapHit = false;
 }
 
 bool TPromotionSolverState::LiftWorkCap() {
   FWorkCap = 0;
-  FTimeCap = 0;
   if (!FWorkCapHit) return false;
   FWorkCapHit = false;
-  FDeadlineHit = FMemory > MostMemory || FTicks() - FStart >= FBudgetMicroseconds;
+  FDeadlineHit = FTimeCapHit || FMemory > MostMemory || FTicks() - FStart >= FBudgetMicroseconds;
+  return true;
+}
+
+bool TPromotionSolverState::LiftShareCap() {
+  FTimeCap = 0;
+  if (!FTimeCapHit) return false;
+  FTimeCapHit = false;
+  FDeadlineHit = FWorkCapHit || FMemory > MostMemory || FTicks() - FStart >= FBudgetMicroseconds;
   return true;
 }
 

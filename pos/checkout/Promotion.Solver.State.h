@@ -92,11 +92,13 @@ public:
   // A cap on the work of one step of the search: once `steps` more are counted, the deadline
   // reads as reached, so that everything under way stops as it would at the end of the budget.
   void CapWork(std::uint64_t steps);
-  // Likewise once `share` (0 to 1) of the budget is spent.
-  void CapShare(double share);
   // Lifts the cap; true when it was reached (the deadline then reads true only if the budget is
-  // spent as well).
+  // spent, or a share cap reached, as well).
   bool LiftWorkCap();
+  // Likewise once `share` (0 to 1) of the budget is spent: a cap of its own, so that a work cap
+  // set and lifted within it leaves it in place.
+  void CapShare(double share);
+  bool LiftShareCap();
   // Whether `share` (0 to 1) of the budget is spent. Reads the clock at every call: for loops
   // whose every step is long.
   bool BudgetShareSpent(double share) const {
@@ -170,6 +172,7 @@ private:
   std::uint64_t FWorkCap = 0;  // FWork at which the cap is reached; 0 for none
   std::int64_t FTimeCap = 0;   // microseconds since the start at which it is; 0 for none
   bool FWorkCapHit = false;
+  bool FTimeCapHit = false;
   static constexpr std::size_t MostMemory = std::size_t(256) << 20;
   std::size_t FMemory = 0;
 };

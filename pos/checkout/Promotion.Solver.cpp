@@ -54,7 +54,8 @@ constexpr double ProgrammedShare = 0.3;
 constexpr int ProgramLaterUpToUnits = 60;
 constexpr double SearchBeforeProgramShare = 0.35;
 // Where the program proves its plan the best, the search over equal plans mostly settles the order
-// in a few milliseconds; where it has not until this share, the lattice (when planned) takes over.
+// in a few milliseconds; where it has not until this share, the lattice (when planned, and no
+// larger than those worked out first) takes over.
 constexpr double SearchBeforeLatticeShare = 0.1;
 constexpr double PoolLastShare = 0.125;
 constexpr double QuickProofShare = 0.01;
@@ -177,7 +178,7 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     return search.PlanLattice(search.WeightOf(IsBetterPlan(quick, best) ? quick : best)) && search.SettleByLattice();
   };
   if (latticeLeft && !search.ProgramPlanSavesMost()) settled = settleByLattice();
-  const bool latticeLater = latticeLeft && search.ProgramPlanSavesMost();
+  const bool latticeLater = latticeLeft && search.ProgramPlanSavesMost() && latticeWork->Steps <= LatticeFirstSteps;
   // Where the program's plan is proved to save the most, only the order of equal plans is left:
   // the lattices over the levels still serve Descend, if they are not too large.
   const bool levelsForOrder =
@@ -201,7 +202,7 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     if (programAgain) state.CapShare(SearchBeforeProgramShare);
     else if (latticeLater) state.CapShare(SearchBeforeLatticeShare);
     runOnLines();
-    const bool capped = state.LiftWorkCap() && !state.DeadlineHit();
+    const bool capped = state.LiftShareCap() && !state.DeadlineHit();
     if (capped && latticeLater && settleByLattice()) runOnLines();
     if (capped && programAgain) {
       const double poolsLastUntil = SearchBeforeProgramShare + (poolsLast ? PoolLastShare : 0.0);

@@ -55,6 +55,31 @@ TEST(PromotionSolverState, AWorkCapStopsLikeTheDeadlineUntilLifted) {
   EXPECT_TRUE(state.DeadlineHit());
 }
 
+// A share of the budget caps a whole pass of the search, within which its steps cap their work:
+// lifting a work cap, reached or not, leaves the share's cap in place.
+TEST(PromotionSolverState, AShareCapOutlastsTheWorkCapsWithinIt) {
+  std::int64_t now = 0;
+  TPromotionSolverState state({ItemRule(1, {Cat("ONE")}, "10")}, 100, [&now] { return now; });
+  state.CapShare(0.5);
+  state.CapWork(20);
+  EXPECT_FALSE(state.DeadlineReached(16));
+  EXPECT_TRUE(state.DeadlineReached(4));  // the work cap
+  EXPECT_TRUE(state.LiftWorkCap());
+  EXPECT_FALSE(state.DeadlineHit());
+
+  state.CapWork(1000);
+  now = 60'000;  // past half the budget
+  EXPECT_TRUE(state.DeadlineReached(16));
+  EXPECT_FALSE(state.LiftWorkCap());  // the share stopped it
+  EXPECT_TRUE(state.DeadlineHit());
+  EXPECT_TRUE(state.LiftShareCap());
+  EXPECT_FALSE(state.DeadlineHit());
+  EXPECT_FALSE(state.DeadlineReached(16));
+  now = 100'000;
+  EXPECT_TRUE(state.DeadlineReached(16));
+  EXPECT_FALSE(state.LiftShareCap());  // the budget, with no cap set
+}
+
 TEST(PromotionSolverRecipes, TextForms) {
   EXPECT_EQ(CountsText({3, 0, 1}), "3,0,1,");
   EXPECT_EQ(CountsText({}), "");
