@@ -144,6 +144,14 @@ template <std::size_t Offset, class TShort>
   }
 }
 
+// LowerNearAs for an offset below a vector's length, known only when running.
+template <class TShort, std::size_t... Before>
+[[gnu::always_inline]] inline void LowerNear(TShort* to, std::size_t count, std::size_t offset, TShort add,
+                                             const TShort* gap, std::size_t period, std::size_t at,
+                                             std::index_sequence<Before...>) {
+  (void)((offset == Before + 1 && (LowerNearAs<Before + 1>(to, count, add, gap, period, at), true)) || ...);
+}
+
 // to[i] = min(to[i], max(to[i - offset] + add, gap[(phase + i) % period])) for i below `count`,
 // in ascending order: each source is worked out before it is read, so the column applies as often
 // as it fits. `gap` holds `period` + one vector's values, repeating.
@@ -161,27 +169,7 @@ template <class TShort>
   } else {
     // Half vectors would each read what the one before has just stored, mostly straddling two
     // stores, which the processor cannot pass on: slower than one by one.
-    switch (offset) {  // below a vector: at most seven, or fifteen for 16-bit values
-      case 1: return LowerNearAs<1>(to, count, add, gap, period, at);
-      case 2: return LowerNearAs<2>(to, count, add, gap, period, at);
-      case 3: return LowerNearAs<3>(to, count, add, gap, period, at);
-      case 4: return LowerNearAs<4>(to, count, add, gap, period, at);
-      case 5: return LowerNearAs<5>(to, count, add, gap, period, at);
-      case 6: return LowerNearAs<6>(to, count, add, gap, period, at);
-      case 7: return LowerNearAs<7>(to, count, add, gap, period, at);
-    }
-    if constexpr (sizeof(TVector) / sizeof(TShort) > 8) {
-      switch (offset) {
-        case 8: return LowerNearAs<8>(to, count, add, gap, period, at);
-        case 9: return LowerNearAs<9>(to, count, add, gap, period, at);
-        case 10: return LowerNearAs<10>(to, count, add, gap, period, at);
-        case 11: return LowerNearAs<11>(to, count, add, gap, period, at);
-        case 12: return LowerNearAs<12>(to, count, add, gap, period, at);
-        case 13: return LowerNearAs<13>(to, count, add, gap, period, at);
-        case 14: return LowerNearAs<14>(to, count, add, gap, period, at);
-        default: return LowerNearAs<15>(to, count, add, gap, period, at);
-      }
-    }
+    return LowerNear(to, count, offset, add, gap, period, at, std::make_index_sequence<Lanes - 1>());
   }
   for (; i < count; ++i) {
     to[i] = std::min(to[i], std::max(TShort(to[i - offset] + add), gap[at]));
