@@ -56,8 +56,17 @@ struct TLanes<std::int64_t> {
   typedef std::int64_t TVector __attribute__((vector_size(32)));
 };
 
+// LowerPeriodicAs below for one count, `at` its place in the gap mask.
+template <class TShort>
+[[gnu::always_inline]] inline void LowerOne(TShort* to, std::size_t i, std::size_t offset, TShort add, const TShort* gap,
+                                            std::size_t period, std::size_t& at) {
+  to[i] = std::min(to[i], std::max(TShort(to[i - offset] + add), gap[at]));
+  if (++at == period) at = 0;
+}
+
 // As LowerPeriodicAs below, for counts a whole vector at a time as long as they last: the offset
-// is at least a vector's length, so that its sources all lie before it. Returns where it stopped.
+// is at least two vectors' length, so that its sources all lie before the vectors just stored.
+// Returns where it stopped.
 template <class TVector, class TShort>
 [[gnu::always_inline]] inline std::size_t LowerPeriodicByVectors(TShort* to, std::size_t count, std::size_t offset, TShort add,
                                                                  const TShort* gap, std::size_t period, std::size_t& at) {
@@ -97,10 +106,7 @@ template <std::size_t Offset, class TVector, class TShort>
   static_assert(Offset >= Lanes && Offset < 2 * Lanes);
   if (count < 3 * Lanes) return 0;
   std::size_t i = 0;
-  for (; i < 2 * Lanes; ++i) {
-    to[i] = std::min(to[i], std::max(TShort(to[i - Offset] + add), gap[at]));
-    if (++at == period) at = 0;
-  }
+  for (; i < 2 * Lanes; ++i) LowerOne(to, i, Offset, add, gap, period, at);
   constexpr std::array<TShort, Lanes> lanes = ShiftBack<TShort, Lanes, Offset>();
   TVector shift, older, newer;
   std::memcpy(&shift, lanes.data(), sizeof shift);
@@ -138,10 +144,7 @@ template <class TVector, class TShort, std::size_t... Beyond>
 template <std::size_t Offset, class TShort>
 [[gnu::always_inline]] inline void LowerNearAs(TShort* to, std::size_t count, TShort add, const TShort* gap,
                                                std::size_t period, std::size_t at) {
-  for (std::size_t i = 0; i < count; ++i) {
-    to[i] = std::min(to[i], std::max(TShort(to[i - Offset] + add), gap[at]));
-    if (++at == period) at = 0;
-  }
+  for (std::size_t i = 0; i < count; ++i) LowerOne(to, i, Offset, add, gap, period, at);
 }
 
 // LowerNearAs for an offset below a vector's length, known only when running.
@@ -171,10 +174,7 @@ template <class TShort>
     // stores, which the processor cannot pass on: slower than one by one.
     return LowerNear(to, count, offset, add, gap, period, at, std::make_index_sequence<Lanes - 1>());
   }
-  for (; i < count; ++i) {
-    to[i] = std::min(to[i], std::max(TShort(to[i - offset] + add), gap[at]));
-    if (++at == period) at = 0;
-  }
+  for (; i < count; ++i) LowerOne(to, i, offset, add, gap, period, at);
 }
 
 // How a column runs through a block of counts: pieces of Piece counts, their sources Offset

@@ -58,7 +58,7 @@ void TPromotionSearch::PreparePrices() {
 }
 
 void TPromotionSearch::PrepareGroupBound() {
-  if (S.DeadlineHit()) return;
+  if (S.DeadlineHit() || !FGroupBest.empty()) return;
   FGroupBest = GroupBounds(S.Remaining, FPrices, FColumns, static_cast<long double>(FScoreScale) * 100);
   FGroupBound = 0;
   for (std::size_t g = 0; g < S.Groups.size(); ++g) FGroupBound += FGroupBest[g][std::size_t(S.Remaining[g])];

@@ -44,8 +44,8 @@ public:
   // Prices the groups' units once every rule is prepared (see Promotion.Solver.Bound.h).
   void PreparePrices();
 
-  // The whole-unit bound (see GroupBounds). After PreparePrices; without it, the search is not
-  // bounded by it.
+  // The whole-unit bound (see GroupBounds), of the full counts: worked out once, by whichever
+  // pass needs it first. After PreparePrices; without it, the search is not bounded by it.
   void PrepareGroupBound();
 
   // Whether lattices settled the best weight on the lines: the pass on the lines then needs no

@@ -165,12 +165,12 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   if (levelsFirst) settled = settleByLevels(PoolLevelsFirstShare);
   if (programs && quickIsBest && !settled) search.PrepareProgramProofs();
   const bool programLater = int(units.size()) <= ProgramLaterUpToUnits;
-  bool programAgain = false;
+  bool programUnproved = false;
   if (programs && !quickIsBest && !settled) {
     const bool latticeAfter = (latticeWork && !latticeFirst) || (levelWork && !levelsFirst);
     const bool brief = latticeAfter || programLater;
     programmed = search.Programmed(thresholds, brief ? state.ShareSpent() + ProgrammedBriefShare : ProgrammedShare, &best);
-    programAgain = programLater && !search.ProgramProves();
+    programUnproved = !search.ProgramProves();
   }
   if (!programmed.empty()) keep(programmed.front());
   const bool latticeLeft = latticeWork && !latticeFirst && !quickIsBest && !settled;
@@ -189,7 +189,7 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   // Plans with the pools last, unless the program's plan is proved to save the most there is;
   // where the program has its full share later, they wait for it too.
   const bool poolsLast = !quickIsBest && !settled && !search.ProgramPlanSavesMost();
-  programAgain = programAgain && !search.SettledByLattices();
+  const bool programAgain = programLater && programUnproved && !search.SettledByLattices();
   if (poolsLast && !programAgain) keep(search.PoolLast((programs ? ProgrammedShare : 0.0) + PoolLastShare));
   if (IsBetterPlan(quick, best)) best = quick;
   const auto runOnLines = [&] {
@@ -222,7 +222,7 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     incumbent.Score += search.OrderDiscountOf(state.CartTotal - incumbent.Score);
     quick.Score += search.OrderDiscountOf(state.CartTotal - quick.Score);
     if (worthRerun && !state.DeadlineHit()) {
-      if (search.SettledByLattices()) search.PrepareGroupBound();
+      search.PrepareGroupBound();
       if (std::optional<TPlan> billPlan = search.Run(true, search.WeightOf(best) - 1)) {
         if (IsBetterPlan(*billPlan, best)) best = std::move(*billPlan);
       }
