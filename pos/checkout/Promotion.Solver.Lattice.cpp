@@ -139,12 +139,26 @@ template <class TVector, class TShort, std::size_t... Beyond>
   return done;
 }
 
-// One by one, for a fixed offset: each count then depends on one the compiler keeps in a
-// register, not on one it has just stored.
+// One by one, for a fixed offset, `Offset` counts at a time: each count depends on the one
+// `Offset` back, carried in a register rather than read back from where it was just stored
+// (which waits for the store: two to three times slower).
 template <std::size_t Offset, class TShort>
 [[gnu::always_inline]] inline void LowerNearAs(TShort* to, std::size_t count, TShort add, const TShort* gap,
                                                std::size_t period, std::size_t at) {
-  for (std::size_t i = 0; i < count; ++i) LowerOne(to, i, Offset, add, gap, period, at);
+  std::array<TShort, Offset> carried;
+  for (std::size_t k = 0; k < Offset; ++k) carried[k] = to[k - Offset];
+  std::size_t i = 0;
+  for (; i + Offset <= count; i += Offset) {
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < Offset; ++k) {
+      // The mask runs a vector's length past its period: no wrapping within these few.
+      carried[k] = std::min(to[i + k], std::max(TShort(carried[k] + add), gap[at + k]));
+      to[i + k] = carried[k];
+    }
+    at += Offset;
+    if (at >= period) at -= period;
+  }
+  for (; i < count; ++i) LowerOne(to, i, Offset, add, gap, period, at);
 }
 
 // LowerNearAs for an offset below a vector's length, known only when running.
