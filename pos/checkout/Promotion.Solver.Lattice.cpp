@@ -298,6 +298,9 @@ std::optional<TLatticeValues> TLatticeValues::Plan(const std::vector<int>& sizes
     if (shortfall < 0) return std::nullopt;  // the prices do not cover it: no bound to keep
     if (!fits || shortfall > mostShort) continue;
     values.FColumns.push_back({column.Takes, c, std::int64_t(shortfall)});
+  }
+  DropSameTakes(values.FColumns);
+  for (const TColumn& column : values.FColumns) {
     for (const auto& take : column.Takes) ++takers[std::size_t(take.first)];
   }
 
@@ -325,6 +328,31 @@ std::optional<TLatticeValues> TLatticeValues::Plan(const std::vector<int>& sizes
   }
   if (values.FSteps > MostSteps) return std::nullopt;
   return values;
+}
+
+void TLatticeValues::DropSameTakes(std::vector<TColumn>& columns) {
+  // The shared pools' single applications at their levels often take the same unit as others.
+  std::vector<std::vector<std::pair<int, int>>> takes;
+  takes.reserve(columns.size());
+  for (const TColumn& column : columns) {
+    takes.push_back(column.Takes);
+    std::sort(takes.back().begin(), takes.back().end());
+  }
+  std::vector<std::size_t> order(columns.size());
+  for (std::size_t c = 0; c < order.size(); ++c) order[c] = c;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (takes[a] != takes[b]) return takes[a] < takes[b];
+    return columns[a].Short < columns[b].Short;
+  });
+  std::vector<char> dropped(columns.size(), 0);
+  for (std::size_t i = 1; i < order.size(); ++i) dropped[order[i]] = takes[order[i]] == takes[order[i - 1]];
+  std::size_t kept = 0;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (dropped[c]) continue;
+    if (kept != c) columns[kept] = std::move(columns[c]);
+    ++kept;
+  }
+  columns.resize(kept);
 }
 
 bool TLatticeValues::Fill(TPromotionSolverState& state, std::size_t blockBytes) {

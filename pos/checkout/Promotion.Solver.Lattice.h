@@ -91,6 +91,10 @@ private:
     std::int64_t Short;  // how far it falls short of the prices of its units, in units
   };
 
+  // Of columns that take the same units, only the first of those that fall least short: the
+  // others change no value and no best allocation, and would only add to the work.
+  static void DropSameTakes(std::vector<TColumn>& columns);
+
   template <class TShort>
   bool FillAs(std::vector<TShort>& shortfall, TPromotionSolverState& state, std::size_t blockBytes);
 

@@ -195,6 +195,24 @@ TEST(PromotionLattice, SpentGroupsAndTheBestAllocation) {
   EXPECT_GT(wide, 50);
 }
 
+// Of columns that take the same units (listed in any order), the lattice works only with the
+// heaviest: no more steps than for that one alone, and the best allocation applies it.
+TEST(PromotionLattice, ColumnsThatTakeTheSameUnitsCountOnce) {
+  TPromotionSolverState state({}, 60'000, SteadyClockMicroseconds);
+  const std::vector<TPlanWeight> prices{5 * Unit, 5 * Unit, 5 * Unit};
+  const std::vector<TBoundColumn> heaviest{{{{0, 1}, {2, 2}}, 0, 12 * Unit}};
+  const std::vector<TBoundColumn> columns{{{{2, 2}, {0, 1}}, 0, 9 * Unit}, heaviest[0], {{{0, 1}, {2, 2}}, 0, 12 * Unit},
+                                          {{{1, 1}}, 0, 4 * Unit}};
+  std::optional<TLatticeValues> one = TLatticeValues::Plan({4, 3, 6}, heaviest, prices, Unit, 0);
+  std::optional<TLatticeValues> values = TLatticeValues::Plan({4, 3, 6}, columns, prices, Unit, 0);
+  std::optional<TLatticeValues> single = TLatticeValues::Plan({4, 3, 6}, {columns[3]}, prices, Unit, 0);
+  ASSERT_TRUE(one && values && single);
+  EXPECT_EQ(values->Steps(), one->Steps() + single->Steps() - 5 * 4 * 7);  // the counts once
+  ASSERT_TRUE(values->Fill(state));
+  EXPECT_EQ(values->Best(), 3 * 12 * Unit + 3 * 4 * Unit);
+  EXPECT_EQ(values->BestAllocation(), (std::vector<int>{0, 3, 0, 3}));
+}
+
 // Columns the prices do not cover, or too large a lattice, give no values; a budget already spent
 // leaves them unfinished.
 TEST(PromotionLattice, RefusesWhatItCannotBound) {
