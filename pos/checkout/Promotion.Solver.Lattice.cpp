@@ -141,7 +141,7 @@ template <class TVector, class TShort, std::size_t... Beyond>
 
 // One by one, for a fixed offset, `Offset` counts at a time: each count depends on the one
 // `Offset` back, carried in a register rather than read back from where it was just stored
-// (which waits for the store: two to three times slower).
+// (which waits for the store to be passed on).
 template <std::size_t Offset, class TShort>
 [[gnu::always_inline]] inline void LowerNearAs(TShort* to, std::size_t count, TShort add, const TShort* gap,
                                                std::size_t period, std::size_t at) {
@@ -346,13 +346,12 @@ void TLatticeValues::DropSameTakes(std::vector<TColumn>& columns) {
   });
   std::vector<char> dropped(columns.size(), 0);
   for (std::size_t i = 1; i < order.size(); ++i) dropped[order[i]] = takes[order[i]] == takes[order[i - 1]];
-  std::size_t kept = 0;
+  std::vector<TColumn> kept;
+  kept.reserve(columns.size());
   for (std::size_t c = 0; c < columns.size(); ++c) {
-    if (dropped[c]) continue;
-    if (kept != c) columns[kept] = std::move(columns[c]);
-    ++kept;
+    if (!dropped[c]) kept.push_back(std::move(columns[c]));
   }
-  columns.resize(kept);
+  columns = std::move(kept);
 }
 
 bool TLatticeValues::Fill(TPromotionSolverState& state, std::size_t blockBytes) {
