@@ -132,7 +132,8 @@ TPlan TPromotionSearch::PoolLast(double share) {
   struct TLevel {
     std::size_t Pool;
     Currency Top;
-    int Most;      // applications the pool's units allow
+    int Most;      // applications the pool's units allow at this level
+    int Within;    // applications on the units at the level and dearer alone
     int Step;      // between the numbers of applications tried so far
     int Best = 0;  // the number of applications of the best plan so far
     TPlan Plan;
@@ -144,17 +145,29 @@ TPlan TPromotionSearch::PoolLast(double share) {
     for (int g : pool.Groups) available += S.Remaining[std::size_t(g)];
     const int most = available / (pool.BuyQty + pool.RewardQty);
     if (most <= 0) continue;
-    for (std::size_t level = 0; level < pool.Groups.size(); ++level) {
+    // Dearest level first: the other quick plans put the pools' rewards on the cheapest units.
+    for (std::size_t level = pool.Groups.size(); level-- > 0;) {
       const Currency top = S.Groups[std::size_t(pool.Groups[level])].Price();
-      if (level > 0 && S.Groups[std::size_t(pool.Groups[level - 1])].Price() == top) continue;
-      levels.push_back({p, top, most, std::max(1, (most + 7) / 8), 0, {}});
+      if (level + 1 < pool.Groups.size() && S.Groups[std::size_t(pool.Groups[level + 1])].Price() == top) continue;
+      // Buys cost at least the dearest reward, and rewards at most it.
+      int notCheaper = 0, notDearer = 0;
+      for (int g : pool.Groups) {
+        const Currency price = S.Groups[std::size_t(g)].Price();
+        if (price >= top) notCheaper += S.Remaining[std::size_t(g)];
+        if (price <= top) notDearer += S.Remaining[std::size_t(g)];
+      }
+      const int mostAt = std::min({most, notCheaper / pool.BuyQty, notDearer / pool.RewardQty});
+      if (mostAt <= 0) continue;
+      levels.push_back({p, top, mostAt, notCheaper / (pool.BuyQty + pool.RewardQty), std::max(1, (mostAt + 7) / 8), 0, {}});
     }
   }
   // A large cart allows each pool a hundred numbers of applications and more, too many to try
-  // them all at every level: first every eighth of the range at every level, then halving steps
-  // around the best number of each level, best levels first. Each try is a small branch and
-  // bound, and a cart with several pools and many price levels can spend most of the budget on
-  // them: they stop at their share, leaving the rest to the search.
+  // them all at every level. First, at every level, the applications its units and the dearer
+  // ones make on their own, every cheaper unit going to other rules (where a pool that gives its
+  // dearest units away pays most, that is mostly the best plan); then every eighth of the range at
+  // every level; then halving steps around the best number of each level, best levels first. Each
+  // try is a small branch and bound, and a cart with several pools and many price levels can
+  // spend most of the budget on them: they stop at their share, leaving the rest to the search.
   const auto enough = [&] { return S.DeadlineReached() || S.BudgetShareSpent(share); };
   TPlan best;
   const auto tryAt = [&](TLevel& level, int applications) {
@@ -166,7 +179,13 @@ TPlan TPromotionSearch::PoolLast(double share) {
     if (IsBetterPlan(plan, best)) best = plan;
   };
   for (TLevel& level : levels) {
+    if (level.Within < 1) continue;
+    if (enough()) return best;
+    tryAt(level, level.Within);
+  }
+  for (TLevel& level : levels) {
     for (int applications = level.Most; applications > 0; applications -= level.Step) {
+      if (applications == level.Within) continue;
       if (enough()) return best;
       tryAt(level, applications);
     }

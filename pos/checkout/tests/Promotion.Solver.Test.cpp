@@ -214,6 +214,30 @@ TEST(PromotionSolver, FallbackCoversSharedPoolsWhenTheBudgetRunsOut) {
   EXPECT_EQ(TotalSaving(result), Money("240"));  // the twenty units from 10.00 to 14.00 free
 }
 
+// A pool that pays most on its dearest units once every cheaper unit goes to another rule: the
+// plans with the pools last try that first, so a search cut short after one of them still has it.
+TEST(PromotionSolver, PoolsLastTryTheDearestUnitsOnTheirOwnFirst) {
+  const std::vector<TPromotion> rules = {BuyGetRule(1, {Cat("C", 1)}, {Cat("C", 1)}, "100"), ItemRule(2, {Cat("C")}, "10")};
+  std::vector<TPromotionCartUnit> units;
+  AddUnits(units, 10, "DEAR", "350", {"C"});
+  for (const char* price : {"20", "25", "30", "40", "50"}) AddUnits(units, 2, std::string("CHEAP") + price, price, {"C"});
+  const Currency best = Money("1783");  // five dear units free, 10 % off the cheap ones
+  bool finished = false;
+  EXPECT_EQ(TotalSaving(SolvePromotions(rules, units, {}, {}, 60'000, finished)), best);
+  EXPECT_TRUE(finished);
+
+  // A microsecond per step of work: the share below lasts five steps, fewer than any try takes.
+  const std::uint64_t start = PromotionSolverWorkSteps();
+  TPromotionSolverState state(rules, 1'000, [start] { return std::int64_t(PromotionSolverWorkSteps() - start); });
+  state.BuildGroups(units);
+  for (std::size_t r = 0; r < state.Rules.size(); ++r) state.PrepareRule(int(r));
+  state.PoolUsed.assign(state.Pools.size(), 0);
+  TPromotionSearch search(state, {}, {});
+  search.PreparePrices();
+  const TPlan plan = search.PoolLast(state.ShareSpent() + 5e-6);
+  EXPECT_EQ(plan.Score, best);
+}
+
 TEST(PromotionSolver, SearchUnderAnyDeadlineReturnsAValidAllocation) {
   const auto units = Chairs(4, 3, 2, 2);
   for (int readings = 1; readings < 400; readings += 7) {
