@@ -6,10 +6,12 @@
 // the exact optimum (the integer program; at 10 units the brute force where it runs, which also
 // checks the program).
 //
-// For work on the solver, two settings in the environment: KASSORA_BENCH_PER_CART=1 prints a line
-// per cart to the standard error (units, index, milliseconds, finished, saving, optimum, as raw
-// amounts); KASSORA_BENCH_CART=<index> solves that cart of each size alone, without working out
-// its optimum (the exactness figures then mean nothing).
+// For work on the solver, three settings in the environment: KASSORA_BENCH_PER_CART=1 prints a
+// line per cart to the standard error (units, index, milliseconds, finished, saving, optimum, as
+// raw amounts); KASSORA_BENCH_CART=<index> solves that cart of each size alone, without working
+// out its optimum (the exactness figures then mean nothing); KASSORA_BENCH_SEED=<n> draws other
+// carts of both families (n is added to every seed), to check a change on carts it was not tuned
+// on.
 
 #include "Promotion.BenchCarts.h"
 #include "Promotion.BruteForce.h"
@@ -35,6 +37,12 @@ std::optional<int> OnlyCart() {
   return std::atoi(only);
 }
 
+// KASSORA_BENCH_SEED, 0 when not set.
+unsigned SeedOffset() {
+  const char* offset = std::getenv("KASSORA_BENCH_SEED");
+  return offset ? unsigned(std::strtoul(offset, nullptr, 10)) : 0u;
+}
+
 struct TCase {
   TBenchCart Cart;
   Currency Optimum;
@@ -57,7 +65,7 @@ const std::vector<TCase>& CasesOf(int units, bool dense) {
   static std::map<std::pair<int, bool>, std::vector<TCase>> cache;
   auto& cases = cache[{units, dense}];
   if (!cases.empty()) return cases;
-  std::mt19937 random((dense ? 5000 : 1000) + units);
+  std::mt19937 random((dense ? 5000 : 1000) + units + SeedOffset());
   // Fewer large dense carts: their integer programs take seconds each.
   const int count = units <= 40 ? (dense ? 100 : 50) : units <= 100 ? 30 : 20;
   const TPromotionEngine engine;
