@@ -214,30 +214,6 @@ TEST(PromotionSolver, FallbackCoversSharedPoolsWhenTheBudgetRunsOut) {
   EXPECT_EQ(TotalSaving(result), Money("240"));  // the twenty units from 10.00 to 14.00 free
 }
 
-// A pool that pays most on its dearest units once every cheaper unit goes to another rule: the
-// plans with the pools last try that first, so a search cut short after one of them still has it.
-TEST(PromotionSolver, PoolsLastTryTheDearestUnitsOnTheirOwnFirst) {
-  const std::vector<TPromotion> rules = {BuyGetRule(1, {Cat("C", 1)}, {Cat("C", 1)}, "100"), ItemRule(2, {Cat("C")}, "10")};
-  std::vector<TPromotionCartUnit> units;
-  AddUnits(units, 10, "DEAR", "350", {"C"});
-  for (const char* price : {"20", "25", "30", "40", "50"}) AddUnits(units, 2, std::string("CHEAP") + price, price, {"C"});
-  const Currency best = Money("1783");  // five dear units free, 10 % off the cheap ones
-  bool finished = false;
-  EXPECT_EQ(TotalSaving(SolvePromotions(rules, units, {}, {}, 60'000, finished)), best);
-  EXPECT_TRUE(finished);
-
-  // A microsecond per step of work: the share below lasts five steps, fewer than any try takes.
-  const std::uint64_t start = PromotionSolverWorkSteps();
-  TPromotionSolverState state(rules, 1'000, [start] { return std::int64_t(PromotionSolverWorkSteps() - start); });
-  state.BuildGroups(units);
-  for (std::size_t r = 0; r < state.Rules.size(); ++r) state.PrepareRule(int(r));
-  state.PoolUsed.assign(state.Pools.size(), 0);
-  TPromotionSearch search(state, {}, {});
-  search.PreparePrices();
-  const TPlan plan = search.PoolLast(state.ShareSpent() + 5e-6);
-  EXPECT_EQ(plan.Score, best);
-}
-
 TEST(PromotionSolver, SearchUnderAnyDeadlineReturnsAValidAllocation) {
   const auto units = Chairs(4, 3, 2, 2);
   for (int readings = 1; readings < 400; readings += 7) {
@@ -474,8 +450,9 @@ TEST(PromotionSolver, RandomDenseCartsMatchTheBruteForceOptimum) {
 // A dense cart's state with every rule prepared and a search over it, set up as SolvePromotions
 // sets them up.
 struct TPreparedCart {
-  TPreparedCart(const TDenseCart& cart, TOrderDiscountFunction billDiscount = {}, const std::vector<Currency>& thresholds = {})
-      : BillDiscount(std::move(billDiscount)), State(cart.Rules, 60'000, SteadyClockMicroseconds) {
+  TPreparedCart(const TDenseCart& cart, TOrderDiscountFunction billDiscount = {}, const std::vector<Currency>& thresholds = {},
+                int budgetMilliseconds = 60'000, TPromotionTicks ticks = SteadyClockMicroseconds)
+      : BillDiscount(std::move(billDiscount)), State(cart.Rules, budgetMilliseconds, std::move(ticks)) {
     State.BuildGroups(cart.Units);
     for (std::size_t r = 0; r < State.Rules.size(); ++r) State.PrepareRule(int(r));
     State.PoolUsed.assign(State.Pools.size(), 0);
@@ -796,6 +773,25 @@ TEST(PromotionSolver, ProgramProofsLeaveTheSearchsPlanAsItIs) {
     TPreparedCart withProgram(cart);
     ExpectSamePlan(withProgram.Best(1), alone.Best());
   }
+}
+
+// A pool that pays most on its dearest units once every cheaper unit goes to another rule: the
+// plans with the pools last try that first, so a search cut short after one of them still has it.
+TEST(PromotionSolver, PoolsLastTryTheDearestUnitsOnTheirOwnFirst) {
+  TDenseCart cart;
+  cart.Rules = {BuyGetRule(1, {Cat("C", 1)}, {Cat("C", 1)}, "100"), ItemRule(2, {Cat("C")}, "10")};
+  AddUnits(cart.Units, 10, "DEAR", "350", {"C"});
+  for (const char* price : {"20", "25", "30", "40", "50"}) AddUnits(cart.Units, 2, std::string("CHEAP") + price, price, {"C"});
+  const Currency best = Money("1783");  // five dear units free, 10 % off the cheap ones
+  bool finished = false;
+  EXPECT_EQ(TotalSaving(SolvePromotions(cart.Rules, cart.Units, {}, {}, 60'000, finished)), best);
+  EXPECT_TRUE(finished);
+
+  // A microsecond per step of work: the share below lasts five steps, fewer than any try takes.
+  const std::uint64_t start = PromotionSolverWorkSteps();
+  TPreparedCart prepared(cart, {}, {}, 1'000, [start] { return std::int64_t(PromotionSolverWorkSteps() - start); });
+  prepared.Search->PreparePrices();
+  EXPECT_EQ(prepared.Search->PoolLast(prepared.State.ShareSpent() + 5e-6).Score, best);
 }
 
 }  // namespace
