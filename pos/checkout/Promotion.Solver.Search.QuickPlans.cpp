@@ -88,14 +88,17 @@ TPlan TPromotionSearch::Allocated(const std::vector<int>& counts) {
 }
 
 TPlan TPromotionSearch::RoundedFrom(const std::vector<long double>& recipeAmounts,
-                                    const std::vector<long double>& poolAmounts, bool poolsLast) {
+                                    const std::vector<long double>& poolAmounts, bool poolsLast, int lastPool) {
   std::vector<const TRecipe*> chosen;
   const auto take = [&](const TRecipe* recipe) {
     Apply(*recipe, +1);
     chosen.push_back(recipe);
   };
+  std::vector<std::size_t> poolOrder(S.Pools.size());
+  for (std::size_t p = 0; p < poolOrder.size(); ++p) poolOrder[p] = p;
+  if (lastPool >= 0) std::rotate(poolOrder.begin() + lastPool, poolOrder.begin() + lastPool + 1, poolOrder.end());
   const auto takePools = [&] {
-    for (std::size_t p = 0; p < S.Pools.size(); ++p) {
+    for (const std::size_t p : poolOrder) {
       std::vector<int> buyOrder = S.Pools[p].Groups;
       std::stable_sort(buyOrder.begin(), buyOrder.end(),
                        [&](int a, int b) { return FPrices[std::size_t(a)] < FPrices[std::size_t(b)]; });
@@ -214,6 +217,15 @@ TPlan TPromotionSearch::PoolLastAt(std::size_t p, Currency top, int applications
   std::vector<char> cheap(S.Groups.size(), 0);
   for (int g : pool.Groups) cheap[std::size_t(g)] = S.Groups[std::size_t(g)].Price() < top;
   std::vector<TBoundColumn> columns(FColumns.begin(), FColumns.begin() + std::ptrdiff_t(FSorted.size()));
+  // The other pools over a single group (as a rule on the same item code makes them) reward the
+  // same units whatever they apply after: their columns are exact, and they go before this pool.
+  std::vector<std::size_t> singleGroupColumns;  // their columns of FColumns, after the recipes'
+  for (std::size_t c = FSorted.size(); c < FColumns.size(); ++c) {
+    const std::size_t other = std::size_t(FColumnPool[c]);
+    if (other == p || S.Pools[other].Groups.size() != 1) continue;
+    singleGroupColumns.push_back(c);
+    columns.push_back(FColumns[c]);
+  }
   for (TBoundColumn& column : columns) {
     for (const auto& [g, units] : column.Takes) {
       if (cheap[std::size_t(g)]) column.Weight += units * bonus;
@@ -234,10 +246,13 @@ TPlan TPromotionSearch::PoolLastAt(std::size_t p, Currency top, int applications
   const TBranchedBound allocation = BranchedBound(capacity, columns, FCuts, FAppScale, static_cast<long double>(FScoreScale) * 100,
                                                   0, Unbounded, 40, [this] { return S.DeadlineReached(); });
   if (allocation.Best.empty()) return {};
-  std::vector<long double> recipes(allocation.Best.begin(), allocation.Best.begin() + std::ptrdiff_t(FSorted.size()));
-  std::vector<long double> pools(S.Pools.size(), 0);
+  std::vector<long double> amounts(FColumns.size(), 0);
+  std::copy_n(allocation.Best.begin(), FSorted.size(), amounts.begin());
+  for (std::size_t i = 0; i < singleGroupColumns.size(); ++i) amounts[singleGroupColumns[i]] = allocation.Best[FSorted.size() + i];
+  std::vector<long double> recipes, pools;
+  SplitAmounts(amounts, recipes, pools);
   pools[p] = applications;
-  return RoundedFrom(recipes, pools, true);
+  return RoundedFrom(recipes, pools, true, int(p));
 }
 
 std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thresholds, double share, const TPlan* inHand) {

@@ -82,10 +82,10 @@ public:
   // Quick plans for carts with shared pools. A pool's rewards fall on the cheapest of its units
   // still free when it applies, so good plans often leave the pool's cheap units to other rules.
   // For every pool, price its rewards may reach and number of its applications (all of them, or on
-  // large carts a spread of them refined around the best): the other rules allocated by the
-  // whole-application bound with the pool's rewards and buys held back and every pool unit cheaper
-  // than that price taken, then replayed as a plan with the pool last. Until `share` of the budget
-  // is spent.
+  // large carts a spread of them refined around the best): the other rules, and the other pools
+  // over a single group, allocated by the whole-application bound with the pool's rewards and buys
+  // held back and every pool unit cheaper than that price taken, then replayed as a plan with the
+  // pool last. Until `share` of the budget is spent.
   TPlan PoolLast(double share);
 
   // Plans from the whole allocation as an integer program (Promotion.Solver.Program.h), found
@@ -246,9 +246,9 @@ private:
   // Quick plans (Promotion.Solver.Search.QuickPlans.cpp).
 
   // Applications per recipe of FSorted and per shared pool rounded down, then completed by the
-  // quick allocation; shared pools before or after the recipes.
+  // quick allocation; shared pools before or after the recipes, `lastPool` (if any) after the others.
   TPlan RoundedFrom(const std::vector<long double>& recipeAmounts, const std::vector<long double>& poolAmounts,
-                    bool poolsLast);
+                    bool poolsLast, int lastPool = -1);
 
   // The whole allocation the whole-application bound met, as a plan: its recipes, then each shared
   // pool's applications as one recipe on the units left, then the quick allocation.

@@ -794,4 +794,24 @@ TEST(PromotionSolver, PoolsLastTryTheDearestUnitsOnTheirOwnFirst) {
   EXPECT_EQ(prepared.Search->PoolLast(prepared.State.ShareSpent() + 5e-6).Score, best);
 }
 
+// A pool that pays most on the middle units, once a rule on the same item code has the dear ones
+// and every cheaper unit goes to another rule: the plans with the pools last give the rule on the
+// same item code its units before the pool rewards the cheapest units still free.
+TEST(PromotionSolver, PoolsLastLeaveTheDearUnitsToRulesOnTheSameItem) {
+  TDenseCart cart;
+  cart.Rules = {BuyGetRule(1, {Cat("C", 1)}, {Cat("C", 2)}, "100"), BuyGetRule(2, {Cat("C", 1)}, {Cat("C", 2)}, "100", true),
+                ItemRule(3, {Cat("C")}, "10")};
+  AddUnits(cart.Units, 3, "DEAR", "400", {"C"});
+  for (const char* item : {"MID1", "MID2", "MID3"}) AddUnits(cart.Units, 1, item, "200", {"C"});
+  AddUnits(cart.Units, 2, "CHEAP", "20", {"C"});
+  const Currency best = Money("1204");  // two dear units free, two middle ones free, 10 % off the cheap ones
+  bool finished = false;
+  EXPECT_EQ(TotalSaving(SolvePromotions(cart.Rules, cart.Units, {}, {}, 60'000, finished)), best);
+  EXPECT_TRUE(finished);
+
+  TPreparedCart prepared(cart);
+  prepared.Search->PreparePrices();
+  EXPECT_EQ(prepared.Search->PoolLast(1.0).Score, best);
+}
+
 }  // namespace
