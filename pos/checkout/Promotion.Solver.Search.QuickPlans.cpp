@@ -298,9 +298,11 @@ std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thr
 void TPromotionSearch::PrepareProgramProofs() {
   SortRecipes();
   if (FSorted.size() > MostProgramRecipes) return;
-  TAllocationProgram program(S, FSorted);
-  UseCutsBySize(program);
-  NoteRelaxation(program);
+  if (!FProgramRelaxed) {
+    TAllocationProgram program(S, FSorted);
+    UseCutsBySize(program);
+    NoteRelaxation(program);
+  }
   FProgramProves = true;
 }
 

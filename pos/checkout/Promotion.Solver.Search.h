@@ -98,8 +98,9 @@ public:
   // Reaches, and what it proved bounds Run's first pass. Its relaxation, solved once, tells
   // Descend the moves through which no plan saves enough.
   std::vector<TPlan> Programmed(const std::vector<Currency>& thresholds, double share, const TPlan* inHand = nullptr);
-  // Where no plan beats one in hand (NothingBeats), the program's part without its plans: its
-  // relaxation for Descend, and its proofs for Reaches.
+  // The program's part without its plans, where no plan beats one in hand (NothingBeats) or the
+  // program's plans are done: its relaxation for Descend (unless Programmed solved it already), and
+  // its proofs for Reaches.
   void PrepareProgramProofs();
   // Whether the program's first plan is proved to save the most there is: no quick plan saves more.
   bool ProgramPlanSavesMost() const { return FProgramPlanSavesMost; }

@@ -198,6 +198,11 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     }
   };
   if (!state.DeadlineHit()) {
+    // On carts this small, the null-window searches Descend asks of its moves mostly end at once,
+    // but a few run for a hundred milliseconds and more, which GLPK mostly settles in a few: its
+    // proofs serve them also where lattices settled the best weight before the program ran, or
+    // where the program proved nothing of the whole cart in its share.
+    if (programs && programLater && !search.ProgramProves()) search.PrepareProgramProofs();
     if (!search.SettledByLattices()) search.PrepareGroupBound();
     if (programAgain) state.CapShare(SearchBeforeProgramShare);
     else if (latticeLater) state.CapShare(SearchBeforeLatticeShare);
