@@ -147,7 +147,9 @@ TPlan TPromotionSearch::PoolLast(double share) {
     int available = 0;
     for (int g : pool.Groups) available += S.Remaining[std::size_t(g)];
     const int most = available / (pool.BuyQty + pool.RewardQty);
-    if (most <= 0) continue;
+    // A pool over a single group rewards the same units whatever applies before it; the others'
+    // tries allocate it with the other rules.
+    if (most <= 0 || pool.Groups.size() == 1) continue;
     // Dearest level first: the other quick plans put the pools' rewards on the cheapest units.
     for (std::size_t level = pool.Groups.size(); level-- > 0;) {
       const Currency top = S.Groups[std::size_t(pool.Groups[level])].Price();
@@ -167,10 +169,11 @@ TPlan TPromotionSearch::PoolLast(double share) {
   // A large cart allows each pool a hundred numbers of applications and more, too many to try
   // them all at every level. First, at every level, the applications its units and the dearer
   // ones make on their own, every cheaper unit going to other rules (where a pool that gives its
-  // dearest units away pays most, that is mostly the best plan); then every eighth of the range at
-  // every level; then halving steps around the best number of each level, best levels first. Each
+  // dearest units away pays most, that is mostly the best plan). Then level by level, the best
+  // of those first: every eighth of the range, then halving steps around the best number. Each
   // try is a small branch and bound, and a cart with several pools and many price levels can
-  // spend most of the budget on them: they stop at their share, leaving the rest to the search.
+  // spend most of the budget on them: they stop at their share, leaving the rest to the search,
+  // and the levels most likely to pay have had theirs by then.
   const auto enough = [&] { return S.DeadlineReached() || S.BudgetShareSpent(share); };
   TPlan best;
   const auto tryAt = [&](TLevel& level, int applications) {
@@ -186,15 +189,13 @@ TPlan TPromotionSearch::PoolLast(double share) {
     if (enough()) return best;
     tryAt(level, level.Within);
   }
+  std::stable_sort(levels.begin(), levels.end(), [](const TLevel& a, const TLevel& b) { return IsBetterPlan(a.Plan, b.Plan); });
   for (TLevel& level : levels) {
     for (int applications = level.Most; applications > 0; applications -= level.Step) {
       if (applications == level.Within) continue;
       if (enough()) return best;
       tryAt(level, applications);
     }
-  }
-  std::stable_sort(levels.begin(), levels.end(), [](const TLevel& a, const TLevel& b) { return IsBetterPlan(a.Plan, b.Plan); });
-  for (TLevel& level : levels) {
     for (int step = level.Step / 2; step > 0; step /= 2) {
       const int around = level.Best;
       for (const int applications : {around + step, around - step}) {
