@@ -26,12 +26,14 @@ constexpr int CutsUpToUnits = 120;
 
 }  // namespace
 
-TPlan TPromotionSearch::Greedy(TGreedyRank rank, bool poolsLast) {
+TPlan TPromotionSearch::Greedy(TGreedyRank rank, bool poolsLast, std::optional<Currency> most) {
   SortRecipes();
   std::vector<const TRecipe*> chosen;
+  Currency lines;
   while (!S.DeadlineReached()) {
     const TRecipe* pick = nullptr;
     const auto consider = [&](const TRecipe* recipe) {
+      if (most && lines + recipe->Discount > *most) return;
       if (!pick) pick = recipe;
       else if (rank == TGreedyRank::PerUnit ? SavesMorePerUnit(*recipe, *pick)
                : rank == TGreedyRank::PerPrice ? SavesMorePerPrice(*recipe, *pick)
@@ -65,6 +67,7 @@ TPlan TPromotionSearch::Greedy(TGreedyRank rank, bool poolsLast) {
       if (recipe.get() == pick) Keep(std::move(recipe));
     }
     Apply(*pick, +1);
+    lines += pick->Discount;
     chosen.push_back(pick);
   }
   TPlan plan;

@@ -27,11 +27,17 @@ std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above, con
     if (S.DeadlineHit()) return std::nullopt;
   }
   const TPlanWeight bill = BillBound(Currency());
-  // What the program proved of the whole cart bounds the pass on the lines, not the bill pass. When
-  // it is the weight of a plan in hand, the whole-application bound has nothing left to settle
-  // (on dense carts it took the rest of the budget trying).
-  const TPlanWeight proved = billMode ? Unbounded : std::min(FProgramBound, FLevelsBound);
-  const TBranchedBound whole = proved == above + 1 ? TBranchedBound{proved, true, {}} : WholeBound(above + 1 - bill, Unbounded);
+  // What the program (or the lattices over the levels) proved of the whole cart bounds the pass on
+  // the lines. When it is the weight of a plan in hand, the whole-application bound has nothing
+  // left to settle (on dense carts it took the rest of the budget trying). It bounds the line
+  // savings of the bill pass's plans too, the bill discount on top, which is all the bill pass
+  // takes of the whole-application bound.
+  const TPlanWeight linesProved = std::min(FProgramBound, FLevelsBound);
+  const TPlanWeight proved = billMode ? Unbounded : linesProved;
+  TBranchedBound whole;
+  if (proved == above + 1) whole = {proved, true, {}};
+  else if (billMode && linesProved < Unbounded) whole = {linesProved, false, {}};
+  else whole = WholeBound(above + 1 - bill, Unbounded);
   const TPlanWeight reachable = std::min(Whole(whole.Bound + bill), proved);
   if (reachable <= above) return std::nullopt;
   if (!billMode && FProgramPlan && WeightOf(*FProgramPlan) > above) RememberPlan(Currency(), *FProgramPlan);

@@ -69,9 +69,10 @@ public:
   // A quick allocation over every kind: again and again the fitting application that saves the
   // most per unit it takes, per amount of the price it takes, or in all. With `poolsLast`, shared
   // pools only once nothing else fits: other rules then take the cheap units first, and the pools'
-  // rewards fall on dearer ones. A fallback for a search cut short by the budget; a finished
-  // search never ranks below it.
-  TPlan Greedy(TGreedyRank rank, bool poolsLast = false);
+  // rewards fall on dearer ones. With `most`, only applications that keep the line savings at
+  // most that (a plan that leaves a minimum spend to pay). A fallback for a search cut short by
+  // the budget; a finished search never ranks below it.
+  TPlan Greedy(TGreedyRank rank, bool poolsLast = false, std::optional<Currency> most = std::nullopt);
 
   // The relaxation's solution rounded down and completed by the quick allocation. Shared pools
   // go first (their rewards on the cheapest units still free, their buys on the units the

@@ -98,7 +98,7 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   }
   work.Search = std::make_unique<TPromotionSearch>(state, orderDiscount, thresholds);
   TPromotionSearch& search = *work.Search;
-  TPlan incumbent = search.Incumbent();
+  const TPlan incumbent = search.Incumbent();
   for (std::size_t i = 0; i < state.Rules.size(); ++i) {
     if (state.Rules[i].Kind == TPromotionKind::pkItemDiscount) continue;
     state.PrepareRule(int(i));
@@ -135,6 +135,18 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   const bool quickIsBest = !thresholdWorthTrying(best.Score) && search.NothingBeats(best, QuickProofShare);
   keep(best);
   std::vector<TPlan> programmed;
+  // For each minimum spend worth keeping to, the quick allocations that leave it to pay: the bill
+  // pass then starts from a plan that keeps to it, which the search rarely meets in its budget.
+  // Their scores are line savings, like the program's plans.
+  std::vector<TPlan> underThresholds;
+  if (orderDiscount) {
+    for (const Currency threshold : thresholds) {
+      if (!search.ThresholdWorthTrying(threshold, best.Score)) continue;
+      for (const TRank rank : {TRank::PerUnit, TRank::PerPrice, TRank::Whole}) {
+        underThresholds.push_back(search.Greedy(rank, false, state.CartTotal - threshold));
+      }
+    }
+  }
   const bool programs = int(units.size()) >= ProgrammedFromUnits;
   // Where the lattice of counts is small, it gives the best weight exactly, and the search then
   // needs neither the program nor the pool-last plans; where a quick plan is the best, it still
@@ -223,20 +235,20 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
 
   if (orderDiscount) {
     const bool worthRerun = thresholdWorthTrying(best.Score);
+    // Every plan in hand with its bill discount; the bill pass then looks only above the best.
+    programmed.insert(programmed.end(), underThresholds.begin(), underThresholds.end());
+    programmed.push_back(incumbent);
+    programmed.push_back(quick);
     best.Score += search.OrderDiscountOf(state.CartTotal - best.Score);
-    incumbent.Score += search.OrderDiscountOf(state.CartTotal - incumbent.Score);
-    quick.Score += search.OrderDiscountOf(state.CartTotal - quick.Score);
+    for (TPlan& plan : programmed) {
+      plan.Score += search.OrderDiscountOf(state.CartTotal - plan.Score);
+      if (IsBetterPlan(plan, best)) best = plan;
+    }
     if (worthRerun && !state.DeadlineHit()) {
       search.PrepareGroupBound();
       if (std::optional<TPlan> billPlan = search.Run(true, search.WeightOf(best) - 1)) {
         if (IsBetterPlan(*billPlan, best)) best = std::move(*billPlan);
       }
-    }
-    if (IsBetterPlan(incumbent, best)) best = incumbent;
-    if (IsBetterPlan(quick, best)) best = quick;
-    for (TPlan& plan : programmed) {
-      plan.Score += search.OrderDiscountOf(state.CartTotal - plan.Score);
-      if (IsBetterPlan(plan, best)) best = plan;
     }
   }
 

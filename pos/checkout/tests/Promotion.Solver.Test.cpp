@@ -288,6 +288,45 @@ TEST(PromotionSolver, BillPassFindsTheLowestFinalBill) {
   }
 }
 
+// 30 % off the bill from 500.00: on the carts below, worth more than the line discounts it costs
+// to keep to.
+Currency ThirtyPercentFrom500(Currency total) {
+  return total >= Money("500") ? RoundToCents(total * Currency(30) / Currency(100)) : Currency();
+}
+
+// 24 units that take 3.00 or 17.00 off each, or nothing, and the lowest final bill among those.
+std::vector<TPromotionCartUnit> TwentyFourUnits(int price) {
+  std::vector<TPromotionCartUnit> units;
+  for (int i = 0; i < 24; ++i) units.push_back({std::to_string(i), "A", {}, "UNIT", Currency(price)});
+  return units;
+}
+const std::vector<TPromotion> ThreeOrSeventeenOff{ItemAmountRule(1, {Item("A")}, "3"), ItemAmountRule(2, {Item("A")}, "17")};
+Currency LowestBillOfTwentyFour(int price) {
+  const Currency gross(24 * price);
+  Currency lowest = gross;
+  for (int seventeens = 0; seventeens <= 24; ++seventeens) {
+    for (int threes = 0; seventeens + threes <= 24; ++threes) {
+      const Currency lines(17 * seventeens + 3 * threes);
+      lowest = std::min(lowest, gross - lines - ThirtyPercentFrom500(gross - lines));
+    }
+  }
+  return lowest;
+}
+
+// The same on carts large enough for the integer program, whose proof of the best line savings
+// then bounds the bill pass.
+TEST(PromotionSolver, BillPassFindsTheLowestFinalBillOnLargeCarts) {
+  for (int price = 34; price <= 40; ++price) {
+    SCOPED_TRACE(price);
+    bool finished = false;
+    const auto result = Solve(ThreeOrSeventeenOff, TwentyFourUnits(price), &finished, ThirtyPercentFrom500, {Money("500")});
+    EXPECT_TRUE(finished);
+    const Currency lines = TotalSaving(result);
+    const Currency gross(24 * price);
+    EXPECT_EQ(gross - lines - ThirtyPercentFrom500(gross - lines), LowestBillOfTwentyFour(price));
+  }
+}
+
 TEST(PromotionSolver, ChairCartsMatchTheBruteForceOptimum) {
   for (int black = 0; black <= 4; ++black) {
     for (int grey = 0; grey <= 3; ++grey) {
@@ -812,6 +851,23 @@ TEST(PromotionSolver, PoolsLastLeaveTheDearUnitsToRulesOnTheSameItem) {
   TPreparedCart prepared(cart);
   prepared.Search->PreparePrices();
   EXPECT_EQ(prepared.Search->PoolLast(1.0).Score, best);
+}
+
+// Where the program proved the best line savings, the bill pass takes that as its bound and still
+// finds the plan that keeps to the tier.
+TEST(PromotionSolver, BillPassBoundedByTheProgramsProofFindsTheTierPlan) {
+  TDenseCart cart;
+  cart.Rules = ThreeOrSeventeenOff;
+  cart.Units = TwentyFourUnits(37);
+  TPreparedCart prepared(cart, ThirtyPercentFrom500, {Money("500")});
+  prepared.Search->PreparePrices();
+  const TPlan quick = prepared.Search->Greedy(TPromotionSearch::TGreedyRank::PerUnit);
+  ASSERT_FALSE(prepared.Search->Programmed({}, 1.0, &quick).empty());
+  ASSERT_TRUE(prepared.Search->ProgramPlanSavesMost());
+  prepared.Search->PrepareGroupBound();
+  const std::optional<TPlan> plan = prepared.Search->Run(true, -1);
+  ASSERT_TRUE(plan.has_value());
+  EXPECT_EQ(plan->Score, Money("888") - LowestBillOfTwentyFour(37));  // 380.00 off the lines, 152.40 off the bill
 }
 
 }  // namespace
