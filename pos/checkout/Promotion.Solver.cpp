@@ -236,11 +236,12 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   if (orderDiscount) {
     const bool worthRerun = thresholdWorthTrying(best.Score);
     // Every plan in hand with its bill discount; the bill pass then looks only above the best.
-    programmed.insert(programmed.end(), underThresholds.begin(), underThresholds.end());
-    programmed.push_back(incumbent);
-    programmed.push_back(quick);
+    std::vector<TPlan> inHand = std::move(programmed);
+    inHand.insert(inHand.end(), underThresholds.begin(), underThresholds.end());
+    inHand.push_back(incumbent);
+    inHand.push_back(quick);
     best.Score += search.OrderDiscountOf(state.CartTotal - best.Score);
-    for (TPlan& plan : programmed) {
+    for (TPlan& plan : inHand) {
       plan.Score += search.OrderDiscountOf(state.CartTotal - plan.Score);
       if (IsBetterPlan(plan, best)) best = plan;
     }
