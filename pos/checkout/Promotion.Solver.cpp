@@ -137,7 +137,8 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   std::vector<TPlan> programmed;
   // For each minimum spend worth keeping to, the quick allocations that leave it to pay: the bill
   // pass then starts from a plan that keeps to it, which the search rarely meets in its budget.
-  // Their scores are line savings, like the program's plans.
+  // Made now, as the search on the lines may leave no time for them. Their scores are line
+  // savings, like the program's plans.
   std::vector<TPlan> underThresholds;
   if (orderDiscount) {
     for (const Currency threshold : thresholds) {
