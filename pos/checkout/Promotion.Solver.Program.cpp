@@ -7,6 +7,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -36,9 +37,11 @@ std::int64_t RankOfApplication(int priority, std::int64_t priorityWeight) { retu
 
 }  // namespace
 
-std::int64_t RelaxedRawBound(double cents) {
+std::int64_t RelaxedRawBound(double cents, std::int64_t step) {
   const double raw = cents * 100.0;
-  return std::int64_t(std::floor(raw + 1.0 + 1e-7 * std::abs(raw)));
+  const std::int64_t most = std::int64_t(std::floor(raw + 1.0 + 1e-7 * std::abs(raw)));
+  const std::int64_t below = most % step;
+  return most - (below < 0 ? below + step : below);
 }
 
 TAllocationProgram::TAllocationProgram(const TPromotionSolverState& state, const std::vector<const TRecipe*>& recipes)
@@ -61,14 +64,12 @@ TAllocationProgram::TAllocationProgram(const TPromotionSolverState& state, const
   for (const TRecipe* recipe : recipes) {
     int most = std::numeric_limits<int>::max();
     for (const auto& [g, count] : recipe->Takes) most = std::min(most, S.Remaining[std::size_t(g)] / count);
-    const int column = AddColumn(GLP_IV, 0, most, Cents(recipe->Discount));
-    FLineCents.emplace_back(column, Cents(recipe->Discount));
+    const int column = AddSaving(most, recipe->Discount);
     FPriorities.emplace_back(column, S.Rules[std::size_t(recipe->RuleIndex)].Priority);
     for (const auto& [g, count] : recipe->Takes) {
       Set(capacity[std::size_t(g)], column, count);
       Set(FUseRow[std::size_t(g)], column, count);
     }
-    Set(FLinesRow, column, Cents(recipe->Discount));
   }
   FPoolColumns.resize(S.Pools.size());
   for (std::size_t p = 0; p < S.Pools.size(); ++p) {
@@ -116,14 +117,26 @@ void TAllocationProgram::AddPool(std::size_t p) {
   Set(buyRow, columns.Applications, -pool.BuyQty);
   for (int g : pool.Groups) {
     const int size = S.Remaining[std::size_t(g)];
-    const double cents = Cents(TPromotionSolverState::RewardDiscountFor(rule, S.Groups[std::size_t(g)].Price()));
-    columns.Rewards.push_back(AddColumn(GLP_IV, 0, size, cents));
-    FLineCents.emplace_back(columns.Rewards.back(), cents);
+    columns.Rewards.push_back(AddSaving(size, TPromotionSolverState::RewardDiscountFor(rule, S.Groups[std::size_t(g)].Price())));
     columns.Buys.push_back(AddColumn(GLP_IV, 0, size, 0));
     Set(rewardRow, columns.Rewards.back(), 1);
     Set(buyRow, columns.Buys.back(), 1);
-    Set(FLinesRow, columns.Rewards.back(), cents);
   }
+}
+
+int TAllocationProgram::AddSaving(int most, Currency discount) {
+  const double cents = Cents(discount);
+  const int column = AddColumn(GLP_IV, 0, most, cents);
+  FLineCents.emplace_back(column, cents);
+  Set(FLinesRow, column, cents);
+  if (most > 0) FSavingsStep = std::gcd(FSavingsStep, discount.Raw());
+  return column;
+}
+
+std::int64_t TAllocationProgram::OnStepFrom(std::int64_t raw) const {
+  const std::int64_t step = SavingsStep();
+  const std::int64_t below = raw % step;
+  return below == 0 ? raw : below > 0 ? raw - below + step : raw - below;
 }
 
 void TAllocationProgram::OrderPools() {
@@ -268,9 +281,11 @@ std::optional<TProgramBest> TAllocationProgram::RankFirst(std::int64_t priorityW
                                                           const std::function<bool()>& stop, const TProgramBest* inHand) {
   // GLPK's tolerance on a row is larger than a hundredth of a cent on a large cart, so what it
   // finds at the bar may save no more than the plan in hand: each allocation is judged by what it
-  // saves.
+  // saves. The bar is the next whole savings step above the plan in hand: on a 40-unit cart whose
+  // plan in hand was the best, GLPK's presolver showed in a millisecond that nothing reaches it,
+  // where a bar a hundredth of a cent above the plan kept GLPK busy for more than two seconds.
   const auto started = std::chrono::steady_clock::now();
-  if (inHand) glp_set_row_bnds(FProblem, FLinesRow, GLP_LO, CentsFrom(inHand->LinesRaw + 1), 0);
+  if (inHand) glp_set_row_bnds(FProblem, FLinesRow, GLP_LO, CentsFrom(OnStepFrom(inHand->LinesRaw + 1)), 0);
   else glp_set_row_bnds(FProblem, FLinesRow, GLP_FR, 0, 0);
   TOutcome bySavings = Optimize(milliseconds, stop);
   const bool aboveInHand = bySavings == TOutcome::Found || bySavings == TOutcome::Optimal;
@@ -338,7 +353,7 @@ TProgramReach TAllocationProgram::Reach(std::int64_t priorityWeight, std::int64_
   TProgramReach reach;
   if (!FProblem) return reach;
   const auto started = std::chrono::steady_clock::now();
-  const double linesFrom = CentsFrom(linesFromRaw);
+  const double linesFrom = CentsFrom(OnStepFrom(linesFromRaw));
   glp_set_row_bnds(FProblem, FLinesRow, GLP_LO, linesFrom, 0);
   // First any allocation that saves that much, found soonest with the savings as the objective;
   // most of the time it ranks high enough. Otherwise the one that ranks highest among them.
@@ -388,7 +403,7 @@ bool TAllocationProgram::SolveRelaxed(int milliseconds) {
 
 std::optional<std::int64_t> TAllocationProgram::MostLinesRelaxed(int milliseconds) {
   if (!SolveRelaxed(milliseconds)) return std::nullopt;
-  return RelaxedRawBound(glp_get_obj_val(FProblem));
+  return RelaxedRawBound(glp_get_obj_val(FProblem), SavingsStep());
 }
 
 std::optional<TProgramRelaxed> TAllocationProgram::Relaxed(int milliseconds) {
@@ -406,6 +421,7 @@ std::optional<TProgramRelaxed> TAllocationProgram::Relaxed(int milliseconds) {
   };
   TProgramRelaxed relaxed;
   relaxed.Lines = glp_get_obj_val(FProblem);
+  relaxed.SavingsStep = SavingsStep();
   for (std::size_t i = 0; i < FRecipes; ++i) relaxed.Recipes.push_back(loss(FFirstRecipe + int(i)));
   relaxed.Pools.resize(FPoolColumns.size());
   for (std::size_t p = 0; p < FPoolColumns.size(); ++p) {

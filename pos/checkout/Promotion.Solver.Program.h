@@ -65,6 +65,11 @@ struct TColumnLoss {
   double At(int value) const { return Rate * double(Up ? value - Bound : Bound - value); }
 };
 
+// The most hundredths of a cent (as Currency::Raw) a relaxation's optimum of `cents` allows: rounded
+// up, with room for the simplex's rounding, so never below the true optimum; then down to a whole
+// number of `step`, where every allocation's savings are one.
+std::int64_t RelaxedRawBound(double cents, std::int64_t step = 1);
+
 // The relaxation at its optimum (its savings in cents), as a bound for the allocations that give
 // some columns set values: none saves more than Lines less the losses of those columns.
 struct TProgramRelaxed {
@@ -73,13 +78,13 @@ struct TProgramRelaxed {
     std::vector<TColumnLoss> Rewards, Buys;  // per entry of the pool's Groups; empty when it cannot apply
   };
   double Lines = 0;
+  std::int64_t SavingsStep = 1;  // see TAllocationProgram::SavingsStep
   std::vector<TColumnLoss> Recipes;  // per recipe the program was given
   std::vector<TPool> Pools;
-};
 
-// The most hundredths of a cent (as Currency::Raw) a relaxation's optimum of `cents` allows: rounded
-// up, with room for the simplex's rounding, so never below the true optimum.
-std::int64_t RelaxedRawBound(double cents);
+  // The most an allocation with these losses saves, as Currency::Raw.
+  std::int64_t MostRaw(double loss) const { return RelaxedRawBound(Lines - loss, SavingsStep); }
+};
 
 class TAllocationProgram {
 public:
@@ -113,6 +118,10 @@ public:
   // The relaxation of the savings solved to its optimum, with each column's loss; nothing when
   // that takes longer than `milliseconds`.
   std::optional<TProgramRelaxed> Relaxed(int milliseconds);
+
+  // What every allocation's savings are a whole number of, as Currency::Raw: the greatest common
+  // divisor of what the recipes and the pools' rewards save (1 when nothing saves).
+  std::int64_t SavingsStep() const { return FSavingsStep > 0 ? FSavingsStep : 1; }
 
   // Gomory cuts in GLPK's branch and bound, and rows that keep each shared pool's buys at or above
   // its rewards (KeepBuysAboveRewards): on carts of up to about a hundred units they prove the best
@@ -149,6 +158,10 @@ private:
     std::vector<int> Rewards, Buys;  // per entry of the pool's Groups
   };
 
+  // A column of at most `most` that saves `discount` each, counted in the line savings.
+  int AddSaving(int most, Currency discount);
+  // The least whole number of SavingsStep at or above `raw`.
+  std::int64_t OnStepFrom(std::int64_t raw) const;
   void AddPool(std::size_t p);
   void OrderPools();
   void KeepRewardsCheapest(std::size_t p);
@@ -169,6 +182,7 @@ private:
   int FLinesRow = 0;
   int FRankRow = 0;  // added when first bounded
   std::vector<std::pair<int, double>> FLineCents;  // (column, cents) of what saves
+  std::int64_t FSavingsStep = 0;  // 0 until something saves
   std::vector<std::pair<int, int>> FPriorities;    // (column, rule priority) of what counts as applications
   std::vector<int> FUseRow;            // per group: the row that counts what recipes take of it
   std::vector<int> FUseColumn;         // per group: that count as a column

@@ -586,7 +586,7 @@ double TPromotionSearch::LossOf(const TRecipe& recipe) const {
 
 bool TPromotionSearch::RelaxationRulesOut(double loss) const {
   if (FBillMode || !FProgramRelaxed) return false;
-  return BelowSavings(RelaxedRawBound(FProgramRelaxed->Lines - loss)) < FDescendTarget;
+  return BelowSavings(FProgramRelaxed->MostRaw(loss)) < FDescendTarget;
 }
 
 bool TPromotionSearch::AnyPoolUsed() const {

@@ -694,10 +694,30 @@ TEST(PromotionSolver, ProgramRelaxationBoundsTheBestAllocation) {
     ASSERT_TRUE(after.has_value() && before.has_value());
     EXPECT_NEAR(after->Lines, before->Lines, 1e-6);
     const double saved = double(best->LinesRaw) / 100.0;
-    EXPECT_GE(MostSavedByRelaxation(prepared.State, *before, *best->Allocation), saved - 1e-6);
+    const double most = MostSavedByRelaxation(prepared.State, *before, *best->Allocation);
+    EXPECT_GE(most, saved - 1e-6);
+    // Savings come in whole steps, and the bound rounded down to one still holds.
+    EXPECT_EQ(best->LinesRaw % ranked.SavingsStep(), 0);
+    EXPECT_GE(before->MostRaw(before->Lines - most), best->LinesRaw);
     losing += std::any_of(before->Recipes.begin(), before->Recipes.end(), [](const TColumnLoss& loss) { return loss.Rate > 0; });
   }
   EXPECT_GT(losing, 75);
+}
+
+// A relaxation's optimum in cents as the most an allocation saves, in hundredths of a cent: rounded
+// up with room for the simplex's rounding, then down to a whole number of the savings' step.
+TEST(PromotionSolver, RelaxedBoundRoundsToTheSavingsStep) {
+  struct TCase {
+    double Cents;
+    std::int64_t Step;
+    std::int64_t Raw;
+  };
+  for (const TCase& c : {TCase{527.664, 1, 52767}, TCase{527.664, 100, 52700}, TCase{527.99999999, 100, 52800},
+                         TCase{528.0, 100, 52800}, TCase{528.0, 300, 52800}, TCase{527.0, 300, 52500},
+                         TCase{-0.5, 100, -100}, TCase{0.0, 100, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.Cents << " " << c.Step);
+    EXPECT_EQ(RelaxedRawBound(c.Cents, c.Step), c.Raw);
+  }
 }
 
 // The best plan by IsBetterPlan over every sequence of moves, worked out from each state's own
