@@ -62,8 +62,13 @@ constexpr double QuickProofShare = 0.01;
 // Lattices this small, within the cache, are worked out before the integer program (at most a few
 // tens of milliseconds, where GLPK mostly takes its whole share on such carts without a proof);
 // larger ones only where GLPK does not prove the best allocation within a smaller share than usual.
+// From LatticeGlanceSteps a lattice takes some thirty milliseconds or more, where GLPK proves the
+// best allocation of some carts in five: GLPK has a glance first (ProgrammedGlanceShare), and the
+// lattice follows where it proves nothing.
 constexpr std::uint64_t LatticeFirstSteps = 80'000'000;
 constexpr std::size_t LatticeFirstBytes = std::size_t(6) << 20;
+constexpr std::uint64_t LatticeGlanceSteps = 40'000'000;
+constexpr double ProgrammedGlanceShare = 0.02;
 // Where a quick plan is known to be the best, only the order among equal plans is left, which
 // the search mostly settles in a millisecond or two: a lattice for it only when it is that quick,
 // or a little larger where it stays within the cache (dense carts' searches can take a hundred).
@@ -170,10 +175,15 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
       return (work->Steps <= LatticeForOrderSteps && work->Bytes <= LatticeFirstBytes) ||
              (work->Steps <= LatticeForOrderInCacheSteps && work->Bytes <= LatticeForOrderInCacheBytes);
     }
-    return work->Steps <= LatticeFirstSteps && work->Bytes <= LatticeFirstBytes;
+    return work->Steps <= LatticeGlanceSteps && work->Bytes <= LatticeFirstBytes;
+  };
+  const auto glanceFirst = [&](const std::optional<TLatticeWork>& work) {
+    return work && programs && !quickIsBest && work->Steps > LatticeGlanceSteps && work->Steps <= LatticeFirstSteps &&
+           work->Bytes <= LatticeFirstBytes;
   };
   const bool latticeFirst = first(latticeWork);
   const bool levelsFirst = first(levelWork);
+  const bool glance = glanceFirst(latticeWork) || glanceFirst(levelWork);
   bool settled = latticeFirst && search.SettleByLattice();
   if (levelsFirst) settled = settleByLevels(PoolLevelsFirstShare);
   if (programs && quickIsBest && !settled) search.PrepareProgramProofs();
@@ -182,7 +192,8 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   if (programs && !quickIsBest && !settled) {
     const bool latticeAfter = (latticeWork && !latticeFirst) || (levelWork && !levelsFirst);
     const bool brief = latticeAfter || programLater;
-    programmed = search.Programmed(thresholds, brief ? state.ShareSpent() + ProgrammedBriefShare : ProgrammedShare, &best);
+    const double briefShare = glance ? ProgrammedGlanceShare : ProgrammedBriefShare;
+    programmed = search.Programmed(thresholds, brief ? state.ShareSpent() + briefShare : ProgrammedShare, &best);
     programUnproved = !search.ProgramProves();
   }
   if (!programmed.empty()) keep(programmed.front());
