@@ -204,9 +204,11 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   if (latticeLeft && !search.ProgramPlanSavesMost()) settled = settleByLattice();
   const bool latticeLater = latticeLeft && search.ProgramPlanSavesMost() && latticeWork->Steps <= LatticeFirstSteps;
   // Where the program's plan is proved to save the most, only the order of equal plans is left:
-  // the lattices over the levels still serve Descend, if they are not too large.
-  const bool levelsForOrder =
-      levelWork && levelWork->Steps <= LatticeForProvedSteps && levelWork->Bytes <= LatticeFirstBytes;
+  // the lattices over the levels still serve Descend, if they are not too large, or if they were to
+  // go first but for GLPK's glance (the search over equal plans took the rest of the budget on a
+  // cart whose levels took fifteen milliseconds).
+  const bool levelsForOrder = levelWork && (levelWork->Steps <= LatticeForProvedSteps || glance) &&
+                              levelWork->Bytes <= LatticeFirstBytes;
   if (levelWork && !levelsFirst && !quickIsBest && !settled && (!search.ProgramPlanSavesMost() || levelsForOrder)) {
     settled = settleByLevels(PoolLevelsShare);
   }
