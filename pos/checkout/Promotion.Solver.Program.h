@@ -125,8 +125,9 @@ public:
 
   // Gomory cuts in GLPK's branch and bound, and rows that keep each shared pool's buys at or above
   // its rewards (KeepBuysAboveRewards): on carts of up to about a hundred units they prove the best
-  // allocation much sooner; on larger ones they slow the search for good allocations.
-  void UseCuts(bool cuts);
+  // allocation much sooner; on larger ones they slow the search for good allocations. Without
+  // `gomory`, the rows alone.
+  void UseCuts(bool cuts, bool gomory = true);
 
 private:
   enum class TOutcome { None, Found, Optimal, Infeasible };
@@ -189,4 +190,5 @@ private:
   std::vector<TPoolColumns> FPoolColumns;  // per pool; no columns for a pool that cannot apply
   std::vector<std::vector<int>> FFirst;    // [a][b], a < b: 1 when pool a applies before pool b
   bool FCuts = false;
+  bool FGomory = false;
 };

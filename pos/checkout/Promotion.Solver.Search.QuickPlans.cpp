@@ -259,12 +259,13 @@ TPlan TPromotionSearch::PoolLastAt(std::size_t p, Currency top, int applications
   return RoundedFrom(recipes, pools, true, int(p));
 }
 
-std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thresholds, double share, const TPlan* inHand) {
+std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thresholds, double share, const TPlan* inHand,
+                                                bool gomory) {
   SortRecipes();
   std::vector<TPlan> plans;
   if (S.BudgetShareSpent(share) || FSorted.size() > MostProgramRecipes) return plans;
   TAllocationProgram program(S, FSorted);
-  UseCutsBySize(program);
+  UseCutsBySize(program, gomory);
   // GLPK asks between its steps (nodes of its branch and bound): each counts as work.
   const auto stop = [&] { return S.DeadlineReached(ProgramStepWork) || S.BudgetShareSpent(share); };
   // Its rank as well: where GLPK proves it, the search is left only the order among equal plans.
@@ -310,10 +311,10 @@ void TPromotionSearch::PrepareProgramProofs() {
   FProgramProves = true;
 }
 
-void TPromotionSearch::UseCutsBySize(TAllocationProgram& program) const {
+void TPromotionSearch::UseCutsBySize(TAllocationProgram& program, bool gomory) const {
   int units = 0;
   for (const int count : S.Remaining) units += count;
-  program.UseCuts(units <= CutsUpToUnits);
+  program.UseCuts(units <= CutsUpToUnits, gomory);
 }
 
 void TPromotionSearch::NoteRelaxation(TAllocationProgram& program) {

@@ -97,8 +97,10 @@ public:
   // saves the most while leaving at least the threshold to pay. Their scores are line savings.
   // When GLPK proves the first one's savings the most there are, the program also serves
   // Reaches, and what it proved bounds Run's first pass. Its relaxation, solved once, tells
-  // Descend the moves through which no plan saves enough.
-  std::vector<TPlan> Programmed(const std::vector<Currency>& thresholds, double share, const TPlan* inHand = nullptr);
+  // Descend the moves through which no plan saves enough. Without `gomory`, GLPK goes without
+  // Gomory cuts (see TAllocationProgram::UseCuts).
+  std::vector<TPlan> Programmed(const std::vector<Currency>& thresholds, double share, const TPlan* inHand = nullptr,
+                                bool gomory = true);
   // The program's part without its plans, where no plan beats one in hand (NothingBeats) or the
   // program's plans are done: its relaxation for Descend (unless Programmed solved it already), and
   // its proofs for Reaches.
@@ -270,7 +272,7 @@ private:
   TPlanWeight BelowSavings(std::int64_t linesRaw) const { return TPlanWeight(linesRaw) * FScoreScale + FRankHigh; }
 
   // Gomory cuts and the pools' level rows where they pay (see TAllocationProgram::UseCuts).
-  void UseCutsBySize(TAllocationProgram& program) const;
+  void UseCutsBySize(TAllocationProgram& program, bool gomory = true) const;
 
   // Solves the program's relaxation once, for Descend (FProgramRelaxed, FProgramRecipe).
   void NoteRelaxation(TAllocationProgram& program);

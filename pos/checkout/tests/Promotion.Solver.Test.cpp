@@ -551,7 +551,7 @@ struct TPreparedCart {
 // The integer program large carts start from: on small dense carts, where it is solved to the
 // end, one of its plans reaches the optimum (shared pools of several rules over the same units,
 // each rewarding the cheapest units it finds free), and each is a valid allocation saving what
-// its score says.
+// its score says. Every other cart goes without GLPK's Gomory cuts.
 TEST(PromotionSolver, IntegerProgramPlansReachTheBruteForceOptimum) {
   std::mt19937 random(20261219);
   int withPools = 0;
@@ -560,7 +560,7 @@ TEST(PromotionSolver, IntegerProgramPlansReachTheBruteForceOptimum) {
     const TDenseCart cart = RandomDenseCart(random);
     TPreparedCart prepared(cart, cart.Tiers, cart.Thresholds);
     withPools += prepared.State.Pools.size() > 1;
-    const std::vector<TPlan> plans = prepared.Search->Programmed(cart.Thresholds, 1.0);
+    const std::vector<TPlan> plans = prepared.Search->Programmed(cart.Thresholds, 1.0, nullptr, i % 2 == 0);
     ASSERT_FALSE(plans.empty());
     Currency best;
     for (const TPlan& plan : plans) {
