@@ -109,6 +109,8 @@ public:
   bool ProgramPlanSavesMost() const { return FProgramPlanSavesMost; }
   // Whether it proved anything of the best savings there are.
   bool ProgramProves() const { return FProgramProves; }
+  // Whether it proved the best weight too (savings, priority, fewer applications), with a plan.
+  bool ProgramProvesWeight() const { return FProgramPlan.has_value(); }
 
   // Where no shared pool spans groups and the lattice of counts is small: the best weight from
   // every count at once (TLatticeValues), over the applications through which a plan from the

@@ -205,9 +205,10 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   const bool latticeLater = latticeLeft && search.ProgramPlanSavesMost() && latticeWork->Steps <= LatticeFirstSteps;
   // Where the program's plan is proved to save the most, only the order of equal plans is left:
   // the lattices over the levels still serve Descend, if they are not too large, or if they were to
-  // go first but for GLPK's glance (the search over equal plans took the rest of the budget on a
-  // cart whose levels took fifteen milliseconds).
-  const bool levelsForOrder = levelWork && (levelWork->Steps <= LatticeForProvedSteps || glance) &&
+  // go first but for GLPK's glance and it proved only the savings (the search over equal plans then
+  // took the rest of the budget on a cart whose levels took fifteen milliseconds).
+  const bool glanceLeftWeight = glance && !search.ProgramProvesWeight();
+  const bool levelsForOrder = levelWork && (levelWork->Steps <= LatticeForProvedSteps || glanceLeftWeight) &&
                               levelWork->Bytes <= LatticeFirstBytes;
   if (levelWork && !levelsFirst && !quickIsBest && !settled && (!search.ProgramPlanSavesMost() || levelsForOrder)) {
     settled = settleByLevels(PoolLevelsShare);
