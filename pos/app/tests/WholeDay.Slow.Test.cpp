@@ -212,12 +212,22 @@ TEST_F(WholeDay, APairedTillSellsHoldsVoidsClosesAndPostsItsDayAndTheDayIsInTheD
 
   // 2. The checkout tile's letter opens the counter with its float.
   Key("c");
-  ASSERT_NE(Window("Open Counter"), "") << "no main menu after signing in";
+  const std::string floatDialog = Window("Open Counter");
+  ASSERT_NE(floatDialog, "") << "no main menu after signing in";
   // A dialog just shown may not take keys yet: on a busy machine the float typed at once can be lost.
   std::this_thread::sleep_for(1s);
   Type("100.00");
   Key("Return Return");
-  std::this_thread::sleep_for(2s);
+  // The confirmation, a window of the same title, shows once the counter is open: on a busy
+  // machine that took more than the two seconds this step once waited, and its OK went nowhere.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const std::string shown = Window("Open Counter", 1);
+        return !shown.empty() && shown != floatDialog;
+      },
+      60s))
+      << DeveloperLog();
+  std::this_thread::sleep_for(1s);
   Shot("03-counter-opened");
   Key("Return");
   ASSERT_TRUE(LogShows("[Serial] VFD")) << DeveloperLog();
