@@ -32,6 +32,12 @@ int MillisecondsLeft(std::chrono::steady_clock::time_point started, int millisec
   return milliseconds - int(spent.count());
 }
 
+// The greatest whole number of `step` at or below `raw`.
+std::int64_t DownToStep(std::int64_t raw, std::int64_t step) {
+  const std::int64_t over = raw % step;
+  return raw - (over < 0 ? over + step : over);
+}
+
 // What an application of a rule of this priority adds to an allocation's rank (see TProgramBest).
 std::int64_t RankOfApplication(int priority, std::int64_t priorityWeight) { return priority * priorityWeight - 1; }
 
@@ -39,9 +45,7 @@ std::int64_t RankOfApplication(int priority, std::int64_t priorityWeight) { retu
 
 std::int64_t RelaxedRawBound(double cents, std::int64_t step) {
   const double raw = cents * 100.0;
-  const std::int64_t most = std::int64_t(std::floor(raw + 1.0 + 1e-7 * std::abs(raw)));
-  const std::int64_t below = most % step;
-  return most - (below < 0 ? below + step : below);
+  return DownToStep(std::int64_t(std::floor(raw + 1.0 + 1e-7 * std::abs(raw))), step);
 }
 
 TAllocationProgram::TAllocationProgram(const TPromotionSolverState& state, const std::vector<const TRecipe*>& recipes)
@@ -133,11 +137,7 @@ int TAllocationProgram::AddSaving(int most, Currency discount) {
   return column;
 }
 
-std::int64_t TAllocationProgram::OnStepFrom(std::int64_t raw) const {
-  const std::int64_t step = SavingsStep();
-  const std::int64_t below = raw % step;
-  return below == 0 ? raw : below > 0 ? raw - below + step : raw - below;
-}
+std::int64_t TAllocationProgram::OnStepFrom(std::int64_t raw) const { return -DownToStep(-raw, SavingsStep()); }
 
 void TAllocationProgram::OrderPools() {
   const std::size_t pools = S.Pools.size();
