@@ -72,6 +72,12 @@ std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above, con
   return Witness(Currency());
 }
 
+bool TPromotionSearch::SameMoveBefore(const TRecipe* a, const TRecipe* b) {
+  if (a->RuleIndex != b->RuleIndex) return a->RuleIndex < b->RuleIndex;
+  if (a->PoolIndex != b->PoolIndex) return a->PoolIndex < b->PoolIndex;
+  return a->Key < b->Key;
+}
+
 bool TPromotionSearch::CandidateBefore(const TRecipe* a, const TRecipe* b) {
   if (a->Discount != b->Discount) return a->Discount > b->Discount;
   if (a->RuleIndex != b->RuleIndex) return a->RuleIndex < b->RuleIndex;
@@ -452,7 +458,7 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
   for (const TMove& move : moves) {
     if (work.Step()) return false;
     if (chosen && move.Recipe->Key != chosen->Recipes->Recipe->Key) break;
-    if (std::binary_search(unreachable.begin(), unreachable.end(), move.Recipe)) {
+    if (std::binary_search(unreachable.begin(), unreachable.end(), move.Recipe, SameMoveBefore)) {
       missed.push_back(move.Recipe);
       continue;
     }
@@ -479,7 +485,7 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
     ++FDepth;
     const bool reaches = Reaches(after, rest) && !S.DeadlineHit();
     TPlan tail;
-    const bool done = reaches && Descend(after, rest, tail, StillUnreachable(missed, *move.Recipe));
+    const bool done = reaches && Descend(after, rest, tail, StillUnreachable(missed));
     --FDepth;
     Apply(*move.Recipe, -1);
     FDescendLoss = lossBefore;
@@ -546,21 +552,13 @@ TPlanWeight TPromotionSearch::PricedBoundAfter(const TWholePrices& prices, const
   return bound;
 }
 
-std::vector<const TRecipe*> TPromotionSearch::StillUnreachable(const std::vector<const TRecipe*>& unreachable,
-                                                               const TRecipe& move) const {
+std::vector<const TRecipe*> TPromotionSearch::StillUnreachable(const std::vector<const TRecipe*>& unreachable) const {
   std::vector<const TRecipe*> still;
   for (const TRecipe* other : unreachable) {
-    if (move.PoolIndex < 0 || !TakesFromPool(*other, move.PoolIndex)) still.push_back(other);
+    if (Fits(*other) && (other->PoolIndex < 0 || S.PoolUsed[std::size_t(other->PoolIndex)] == 0)) still.push_back(other);
   }
-  std::sort(still.begin(), still.end());
+  std::sort(still.begin(), still.end(), SameMoveBefore);
   return still;
-}
-
-bool TPromotionSearch::TakesFromPool(const TRecipe& recipe, int pool) const {
-  const std::vector<int>& groups = S.Pools[std::size_t(pool)].Groups;
-  return std::any_of(recipe.Takes.begin(), recipe.Takes.end(), [&](const auto& take) {
-    return std::find(groups.begin(), groups.end(), take.first) != groups.end();
-  });
 }
 
 double TPromotionSearch::LossOf(const TRecipe& recipe) const {

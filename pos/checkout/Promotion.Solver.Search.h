@@ -467,10 +467,12 @@ private:
   // The best plan from the current state, whose weight is known to be `target`: the first move
   // in key order that still reaches it, then the same from there. Moves whose keys are the same
   // text (rules of different kinds sharing a key) are all followed and their plans compared.
-  // False when the budget runs out first. `unreachable` (ascending) are moves known not to reach
-  // from here: a move that cannot reach the target from a state cannot reach what is left of it
-  // after a move that still applies the same way once the first is made (any recipe, or a shared
-  // pool's when the first takes none of its units), so a move is disproved once along the path.
+  // False when the budget runs out first. `unreachable` (in SameMoveBefore order) are moves known
+  // not to reach from here. A move m that cannot reach the target from a state cannot reach what
+  // is left of it after another move w either: a plan of w, m and a rest is also one of m, w and
+  // that rest, w still applying after m (a pool's rewards stay its cheapest units when others
+  // go). So a move is disproved once along the path, though a shared pool's moves are made
+  // afresh for every count of its groups: they are matched by what they take and reward.
   bool Descend(Currency savings, TPlanWeight target, TPlan& plan, const std::vector<const TRecipe*>& unreachable = {});
 
   // Prices that bound the states a move from the current one (see WholePrices), made as they are
@@ -490,11 +492,12 @@ private:
   // PricedBound of the counts the recipe leaves.
   TPlanWeight PricedBoundAfter(const TWholePrices& prices, const TRecipe& recipe);
 
-  // The moves of `unreachable` that stay so after `move` (see Descend), ascending.
-  std::vector<const TRecipe*> StillUnreachable(const std::vector<const TRecipe*>& unreachable, const TRecipe& move) const;
-
-  // Whether the recipe takes units of the shared pool's groups.
-  bool TakesFromPool(const TRecipe& recipe, int pool) const;
+  // The moves of `unreachable` that can still be made from the current state (see Descend), in
+  // SameMoveBefore order.
+  std::vector<const TRecipe*> StillUnreachable(const std::vector<const TRecipe*>& unreachable) const;
+  // Orders recipes by what they take and reward, and for which rule: recipes of one pool made
+  // for different counts compare equal when they apply the same way.
+  static bool SameMoveBefore(const TRecipe* a, const TRecipe* b);
 
   // Whether a plan of weight `target` is reachable from the current state, where no plan weighs
   // more (Descend asks only that): what the memo knows, else the whole-application bound, else a
