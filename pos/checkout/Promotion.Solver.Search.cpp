@@ -17,6 +17,9 @@ constexpr int QuickProofNodes = 300;
 std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above, const TPlan* inHand) {
   FBillMode = billMode;
   FMemo = std::make_unique<TStateMemo<TStateValue>>(&FArena);
+  FKnownPlans.clear();
+  if (inHand) FKnownPlans.push_back(*inHand);
+  if (FProgramPlan) FKnownPlans.push_back(*FProgramPlan);
   // The lattice knows the best weight on the lines: only the order of equal plans is left.
   if (!billMode && FLattice) {
     const TPlanWeight best = FromCents(FLattice->Best());
@@ -46,6 +49,7 @@ std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above, con
   if (!billMode && !whole.Best.empty()) {
     TPlan allocated = Allocated(whole.Best);
     if (WeightOf(allocated) > above) {
+      FKnownPlans.push_back(allocated);
       above = WeightOf(allocated) - 1;
       found = std::move(allocated);
     }
@@ -447,6 +451,15 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
   if (FDepth == 0) {
     FDescendTarget = target;
     FDescendLoss = 0;
+    FWitnessLeft.clear();
+    FWitnessOnPath = false;
+    for (const TPlan& known : FKnownPlans) {
+      if (FBillMode || WeightOf(known) != target) continue;
+      for (const TPlanNode* node = known.Recipes; node; node = node->Next) FWitnessLeft.push_back(node->Recipe);
+      std::sort(FWitnessLeft.begin(), FWitnessLeft.end(), SameMoveBefore);
+      FWitnessOnPath = true;
+      break;
+    }
   }
   TNearPrices near(S.Pools.size() + 1);
   std::vector<TMove> moves;
@@ -483,9 +496,25 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
     }
     Apply(*move.Recipe, +1);
     ++FDepth;
+    // Off the known plan, or one move further along it.
+    const bool onPath = FWitnessOnPath;
+    const TRecipe* taken = nullptr;
+    std::ptrdiff_t takenAt = 0;
+    if (onPath) {
+      const auto same = std::equal_range(FWitnessLeft.begin(), FWitnessLeft.end(), move.Recipe, SameMoveBefore);
+      FWitnessOnPath = same.first != same.second;
+      if (FWitnessOnPath) {
+        takenAt = same.first - FWitnessLeft.begin();
+        taken = *same.first;
+        FWitnessLeft.erase(same.first);
+        RememberPlan(after, PlanOfRecipes(after, FWitnessLeft));
+      }
+    }
     const bool reaches = Reaches(after, rest) && !S.DeadlineHit();
     TPlan tail;
     const bool done = reaches && Descend(after, rest, tail, StillUnreachable(missed));
+    if (taken) FWitnessLeft.insert(FWitnessLeft.begin() + takenAt, taken);
+    FWitnessOnPath = onPath;
     --FDepth;
     Apply(*move.Recipe, -1);
     FDescendLoss = lossBefore;
@@ -550,6 +579,12 @@ TPlanWeight TPromotionSearch::PricedBoundAfter(const TWholePrices& prices, const
   const TPlanWeight bound = PricedBound(prices, S.Remaining, FCuts);
   Apply(recipe, -1);
   return bound;
+}
+
+TPlan TPromotionSearch::PlanOfRecipes(Currency savings, const std::vector<const TRecipe*>& recipes) {
+  TPlan plan = BasePlan(savings);
+  for (const TRecipe* recipe : recipes) plan = Extend(plan, recipe);
+  return plan;
 }
 
 std::vector<const TRecipe*> TPromotionSearch::StillUnreachable(const std::vector<const TRecipe*>& unreachable) const {

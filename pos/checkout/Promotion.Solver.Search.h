@@ -472,7 +472,9 @@ private:
   // is left of it after another move w either: a plan of w, m and a rest is also one of m, w and
   // that rest, w still applying after m (a pool's rewards stay its cheapest units when others
   // go). So a move is disproved once along the path, though a shared pool's moves are made
-  // afresh for every count of its groups: they are matched by what they take and reward.
+  // afresh for every count of its groups: they are matched by what they take and reward. By the
+  // same exchange, a move that is part of a known plan of the target's weight, whose other moves
+  // include the path so far, reaches at once: the rest of that plan shows it.
   bool Descend(Currency savings, TPlanWeight target, TPlan& plan, const std::vector<const TRecipe*>& unreachable = {});
 
   // Prices that bound the states a move from the current one (see WholePrices), made as they are
@@ -491,6 +493,9 @@ private:
 
   // PricedBound of the counts the recipe leaves.
   TPlanWeight PricedBoundAfter(const TWholePrices& prices, const TRecipe& recipe);
+
+  // The plan of the recipes, from a state that saves `savings`.
+  TPlan PlanOfRecipes(Currency savings, const std::vector<const TRecipe*>& recipes);
 
   // The moves of `unreachable` that can still be made from the current state (see Descend), in
   // SameMoveBefore order.
@@ -570,6 +575,11 @@ private:
   std::vector<TLevelLattice> FLevelLattices;  // together they hold every plan of FLevelsBound
   TPlanWeight FPathWeight = 0;                // of the recipes applied since they were kept
   std::optional<TPlan> FProgramPlan;       // a plan of that weight, when it proved the weight whole
+  // Plans Run has in hand, and while Descend follows a path that is part of one of the target's
+  // weight, the rest of that plan (in SameMoveBefore order).
+  std::vector<TPlan> FKnownPlans;
+  std::vector<const TRecipe*> FWitnessLeft;
+  bool FWitnessOnPath = false;
   std::uint64_t FStepsBeforeProgram = 20'000;
   std::size_t FPoolMovesAtOnce = 64;
   std::optional<TProgramRelaxed> FProgramRelaxed;  // of the program at the start, when solved
