@@ -588,10 +588,15 @@ TPlan TPromotionSearch::PlanOfRecipes(Currency savings, const std::vector<const 
 }
 
 std::vector<const TRecipe*> TPromotionSearch::StillUnreachable(const std::vector<const TRecipe*>& unreachable) const {
+  // Down a long path the list grows to thousands of moves: its work counts towards the budget,
+  // and once that is spent none is passed on (which only leaves them to be disproved again).
   std::vector<const TRecipe*> still;
+  TWorkCounter work(S);
   for (const TRecipe* other : unreachable) {
+    if (work.Step()) return {};
     if (Fits(*other) && (other->PoolIndex < 0 || S.PoolUsed[std::size_t(other->PoolIndex)] == 0)) still.push_back(other);
   }
+  if (work.Done() || work.Sorting(still.size())) return {};
   std::sort(still.begin(), still.end(), SameMoveBefore);
   return still;
 }
