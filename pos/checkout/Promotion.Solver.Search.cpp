@@ -451,15 +451,7 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
   if (FDepth == 0) {
     FDescendTarget = target;
     FDescendLoss = 0;
-    FWitnessLeft.clear();
-    FWitnessOnPath = false;
-    for (const TPlan& known : FKnownPlans) {
-      if (FBillMode || WeightOf(known) != target) continue;
-      for (const TPlanNode* node = known.Recipes; node; node = node->Next) FWitnessLeft.push_back(node->Recipe);
-      std::sort(FWitnessLeft.begin(), FWitnessLeft.end(), SameMoveBefore);
-      FWitnessOnPath = true;
-      break;
-    }
+    StartWitness(target);
   }
   TNearPrices near(S.Pools.size() + 1);
   std::vector<TMove> moves;
@@ -496,25 +488,11 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
     }
     Apply(*move.Recipe, +1);
     ++FDepth;
-    // Off the known plan, or one move further along it.
-    const bool onPath = FWitnessOnPath;
-    const TRecipe* taken = nullptr;
-    std::ptrdiff_t takenAt = 0;
-    if (onPath) {
-      const auto same = std::equal_range(FWitnessLeft.begin(), FWitnessLeft.end(), move.Recipe, SameMoveBefore);
-      FWitnessOnPath = same.first != same.second;
-      if (FWitnessOnPath) {
-        takenAt = same.first - FWitnessLeft.begin();
-        taken = *same.first;
-        FWitnessLeft.erase(same.first);
-        RememberPlan(after, PlanOfRecipes(after, FWitnessLeft));
-      }
-    }
+    const TWitnessStep step = FollowWitness(*move.Recipe, after);
     const bool reaches = Reaches(after, rest) && !S.DeadlineHit();
     TPlan tail;
     const bool done = reaches && Descend(after, rest, tail, StillUnreachable(missed));
-    if (taken) FWitnessLeft.insert(FWitnessLeft.begin() + takenAt, taken);
-    FWitnessOnPath = onPath;
+    BackOnWitness(step);
     --FDepth;
     Apply(*move.Recipe, -1);
     FDescendLoss = lossBefore;
@@ -581,10 +559,37 @@ TPlanWeight TPromotionSearch::PricedBoundAfter(const TWholePrices& prices, const
   return bound;
 }
 
-TPlan TPromotionSearch::PlanOfRecipes(Currency savings, const std::vector<const TRecipe*>& recipes) {
-  TPlan plan = BasePlan(savings);
-  for (const TRecipe* recipe : recipes) plan = Extend(plan, recipe);
-  return plan;
+void TPromotionSearch::StartWitness(TPlanWeight target) {
+  FWitnessLeft.clear();
+  FWitnessOnPath = false;
+  if (FBillMode) return;  // a plan's bill discount is not the sum of its moves'
+  for (const TPlan& known : FKnownPlans) {
+    if (WeightOf(known) != target) continue;
+    for (const TPlanNode* node = known.Recipes; node; node = node->Next) FWitnessLeft.push_back(node->Recipe);
+    std::sort(FWitnessLeft.begin(), FWitnessLeft.end(), SameMoveBefore);
+    FWitnessOnPath = true;
+    return;
+  }
+}
+
+TPromotionSearch::TWitnessStep TPromotionSearch::FollowWitness(const TRecipe& move, Currency after) {
+  TWitnessStep step{FWitnessOnPath, nullptr, 0};
+  if (!FWitnessOnPath) return step;
+  const auto same = std::equal_range(FWitnessLeft.begin(), FWitnessLeft.end(), &move, SameMoveBefore);
+  FWitnessOnPath = same.first != same.second;
+  if (!FWitnessOnPath) return step;
+  step.At = same.first - FWitnessLeft.begin();
+  step.Taken = *same.first;
+  FWitnessLeft.erase(same.first);
+  TPlan rest = BasePlan(after);
+  for (const TRecipe* recipe : FWitnessLeft) rest = Extend(rest, recipe);
+  RememberPlan(after, rest);
+  return step;
+}
+
+void TPromotionSearch::BackOnWitness(const TWitnessStep& step) {
+  if (step.Taken) FWitnessLeft.insert(FWitnessLeft.begin() + step.At, step.Taken);
+  FWitnessOnPath = step.WasOn;
 }
 
 std::vector<const TRecipe*> TPromotionSearch::StillUnreachable(const std::vector<const TRecipe*>& unreachable) const {

@@ -494,8 +494,17 @@ private:
   // PricedBound of the counts the recipe leaves.
   TPlanWeight PricedBoundAfter(const TWholePrices& prices, const TRecipe& recipe);
 
-  // The plan of the recipes, from a state that saves `savings`.
-  TPlan PlanOfRecipes(Currency savings, const std::vector<const TRecipe*>& recipes);
+  // Descend's known plan (FWitnessLeft): where its path starts, the first plan in hand of the
+  // target's weight; after a move that is one of its moves, the rest of it goes into the memo.
+  // A step remembers the move taken off the plan, to put it back once Descend is past the move.
+  struct TWitnessStep {
+    bool WasOn = false;
+    const TRecipe* Taken = nullptr;
+    std::ptrdiff_t At = 0;
+  };
+  void StartWitness(TPlanWeight target);
+  TWitnessStep FollowWitness(const TRecipe& move, Currency after);
+  void BackOnWitness(const TWitnessStep& step);
 
   // The moves of `unreachable` that can still be made from the current state (see Descend), in
   // SameMoveBefore order.
