@@ -87,7 +87,9 @@ void TPromotionSearch::Keep(TRecipePtr recipe) {
 TPlan TPromotionSearch::Allocated(const std::vector<int>& counts) {
   std::vector<long double> recipes, pools;
   SplitAmounts({counts.begin(), counts.end()}, recipes, pools);
-  return RoundedFrom(recipes, pools, true);
+  TPlan rounded = RoundedFrom(recipes, pools, true);
+  TPlan byColumns = PlanOfColumns(counts);
+  return IsBetterPlan(byColumns, rounded) ? byColumns : rounded;
 }
 
 TPlan TPromotionSearch::RoundedFrom(const std::vector<long double>& recipeAmounts,

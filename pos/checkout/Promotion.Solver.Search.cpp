@@ -11,6 +11,10 @@ namespace {
 
 // Relaxations NothingBeats may solve: most carts it settles take a handful.
 constexpr int QuickProofNodes = 300;
+// On large carts the whole-application bound at the start of a pass runs until the budget ends
+// without settling; the whole allocation it met then still has to become a plan, whose quick
+// allocation of the units left a spent budget cuts short.
+constexpr double AllocatedBeforeShare = 0.9;
 
 }  // namespace
 
@@ -40,7 +44,7 @@ std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above, con
   TBranchedBound whole;
   if (proved == above + 1) whole = {proved, true, {}};
   else if (billMode && linesProved < Unbounded) whole = {linesProved, false, {}};
-  else whole = WholeBound(above + 1 - bill, Unbounded);
+  else whole = WholeBound(above + 1 - bill, Unbounded, AllocatedBeforeShare);
   const TPlanWeight reachable = std::min(Whole(whole.Bound + bill), proved);
   if (reachable <= above) return std::nullopt;
   if (!billMode && FProgramPlan && WeightOf(*FProgramPlan) > above) RememberPlan(Currency(), *FProgramPlan);
@@ -147,10 +151,11 @@ bool TPromotionSearch::NothingBeats(TPlan& plan, double share) {
   return Whole(whole.Bound) <= WeightOf(plan) && !S.DeadlineHit();
 }
 
-TBranchedBound TPromotionSearch::WholeBound(TPlanWeight atLeast, TPlanWeight enough) {
+TBranchedBound TPromotionSearch::WholeBound(TPlanWeight atLeast, TPlanWeight enough, double share) {
   TOpenScratch scratch;
   // Most programs settle within a few thousand relaxations; the rest is left to the search.
-  return BoundOver(OpenColumns(scratch, -1), atLeast, enough, 20000, [this] { return S.DeadlineReached(); });
+  return BoundOver(OpenColumns(scratch, -1), atLeast, enough, 20000,
+                   [this, share] { return S.DeadlineReached() || S.BudgetShareSpent(share); });
 }
 
 TWholePrices TPromotionSearch::WholePricesNow(int closing) {

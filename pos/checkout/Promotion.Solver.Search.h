@@ -257,7 +257,9 @@ private:
                     bool poolsLast, int lastPool = -1);
 
   // The whole allocation the whole-application bound met, as a plan: its recipes, then each shared
-  // pool's applications as one recipe on the units left, then the quick allocation.
+  // pool's applications as one recipe, then the quick allocation. Of the plans with each pool's
+  // rewards on the cheapest units left, and with them on the units its columns take
+  // (PlanOfColumns), the better: on carts of several pools each falls far short of the other on some.
   TPlan Allocated(const std::vector<int>& counts);
 
   TPlan PoolLastAt(std::size_t p, Currency top, int applications);
@@ -365,7 +367,8 @@ private:
 
   // What the remaining units and unused pools are worth at most, by the whole-application bound
   // (Promotion.Solver.Branch.h).
-  TBranchedBound WholeBound(TPlanWeight atLeast, TPlanWeight enough);
+  // Until `share` of the budget is spent.
+  TBranchedBound WholeBound(TPlanWeight atLeast, TPlanWeight enough, double share = 1.0);
 
   // The relaxation's prices from the current counts (see WholePrices), with the shared pool
   // `closing` used up when not -1: a first bound for the states a move from here (of that pool).
