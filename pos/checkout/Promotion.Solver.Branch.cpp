@@ -43,9 +43,9 @@ class TBranchAndBound {
 public:
   TBranchAndBound(const std::vector<TBoundColumn>& columns, const std::vector<TWholeCut>& cuts, TPlanWeight unit,
                   long double weightPerValue, TPlanWeight atLeast, TPlanWeight enough, int mostNodes,
-                  const std::function<bool()>& stop)
+                  const std::function<bool()>& stop, const TAllocationFound& found)
       : FColumns(columns), FCuts(cuts), FUnit(unit), FWeightPerValue(weightPerValue), FNeed(atLeast), FEnough(enough),
-        FMostNodes(mostNodes), FStop(stop),
+        FMostNodes(mostNodes), FStop(stop), FFound(found),
         FRoom(columns.size(), INT_MAX), FRichest(columns.size()) {
     std::vector<long double> perUnit(columns.size());
     for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -304,6 +304,7 @@ private:
     FNeed = std::max(FNeed, value + 1);
     FAllocation.assign(FColumns.size(), 0);
     for (const auto& [c, times] : taken) FAllocation[c] += times;
+    if (FFound) FFound(FAllocation);
   }
 
   const std::vector<TBoundColumn>& FColumns;
@@ -314,6 +315,7 @@ private:
   TPlanWeight FEnough;
   int FMostNodes;
   const std::function<bool()>& FStop;
+  const TAllocationFound& FFound;
   TPlanWeight FBest = Impossible;  // the best whole allocation found
   std::vector<int> FAllocation;    // its applications per column
   std::vector<int> FRoom;          // per column while a node is looked at, INT_MAX: unlimited
@@ -329,7 +331,8 @@ private:
 
 TWholePrices WholePrices(const std::vector<int>& capacity, const std::vector<TBoundColumn>& columns,
                          const std::vector<TWholeCut>& cuts, long double weightPerValue, const std::function<bool()>& stop) {
-  return TBranchAndBound(columns, cuts, 1, weightPerValue, 0, 0, 0, stop).RootPrices(capacity);
+  const TAllocationFound none;
+  return TBranchAndBound(columns, cuts, 1, weightPerValue, 0, 0, 0, stop, none).RootPrices(capacity);
 }
 
 TPlanWeight PricedBound(const TWholePrices& prices, const std::vector<int>& capacity, const std::vector<TWholeCut>& cuts) {
@@ -346,12 +349,12 @@ TPlanWeight PricedBound(const TWholePrices& prices, const std::vector<int>& capa
 
 TBranchedBound BranchedBound(const std::vector<int>& capacity, const std::vector<TBoundColumn>& columns,
                              const std::vector<TWholeCut>& cuts, TPlanWeight unit, long double weightPerValue, TPlanWeight atLeast, TPlanWeight enough,
-                             int mostNodes, const std::function<bool()>& stop) {
+                             int mostNodes, const std::function<bool()>& stop, const TAllocationFound& found) {
   TPlanWeight top = 0;  // every column as often as the capacity allows on its own
   for (const TBoundColumn& column : columns) {
     TPlanWeight most = INT_MAX;
     for (const auto& [group, units] : column.Takes) most = std::min(most, TPlanWeight(capacity[std::size_t(group)] / units));
     top += std::max(TPlanWeight(0), most) * std::max(TPlanWeight(0), column.Weight);
   }
-  return TBranchAndBound(columns, cuts, unit, weightPerValue, atLeast, enough, mostNodes, stop).Run(capacity, top);
+  return TBranchAndBound(columns, cuts, unit, weightPerValue, atLeast, enough, mostNodes, stop, found).Run(capacity, top);
 }

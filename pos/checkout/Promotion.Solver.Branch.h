@@ -53,7 +53,10 @@ TPlanWeight PricedBound(const TWholePrices& prices, const std::vector<int>& capa
 // `atLeast` otherwise). Every plan's weight is a multiple of `unit`, so bounds are rounded down
 // to one. `weightPerValue` converts the columns' Value to Weight. Ends unsettled, with a looser
 // bound, when `stop` says so or after about `mostNodes` relaxations; ends early once a whole
-// allocation worth `enough` is found.
+// allocation worth `enough` is found. `found`, when given, is told every whole allocation that is
+// the best met so far (applications per column) as it is met.
+using TAllocationFound = std::function<void(const std::vector<int>&)>;
 TBranchedBound BranchedBound(const std::vector<int>& capacity, const std::vector<TBoundColumn>& columns,
                              const std::vector<TWholeCut>& cuts, TPlanWeight unit, long double weightPerValue,
-                             TPlanWeight atLeast, TPlanWeight enough, int mostNodes, const std::function<bool()>& stop);
+                             TPlanWeight atLeast, TPlanWeight enough, int mostNodes, const std::function<bool()>& stop,
+                             const TAllocationFound& found = {});

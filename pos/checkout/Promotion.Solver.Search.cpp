@@ -12,8 +12,8 @@ namespace {
 // Relaxations NothingBeats may solve: most carts it settles take a handful.
 constexpr int QuickProofNodes = 300;
 // On large carts the whole-application bound at the start of a pass runs until the budget ends
-// without settling; the whole allocation it met then still has to become a plan, whose quick
-// allocation of the units left a spent budget cuts short.
+// without settling; each whole allocation it meets becomes a plan completed by the quick
+// allocation of the units left, which a spent budget cuts short.
 constexpr double AllocatedBeforeShare = 0.9;
 
 }  // namespace
@@ -42,21 +42,19 @@ std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above, con
   const TPlanWeight linesProved = std::min(FProgramBound, FLevelsBound);
   const TPlanWeight proved = billMode ? Unbounded : linesProved;
   TBranchedBound whole;
+  std::optional<TPlan> allocated;
   if (proved == above + 1) whole = {proved, true, {}};
   else if (billMode && linesProved < Unbounded) whole = {linesProved, false, {}};
-  else whole = WholeBound(above + 1 - bill, Unbounded, AllocatedBeforeShare);
+  else whole = WholeBound(above + 1 - bill, Unbounded, AllocatedBeforeShare, billMode ? nullptr : &allocated);
   const TPlanWeight reachable = std::min(Whole(whole.Bound + bill), proved);
   if (reachable <= above) return std::nullopt;
   if (!billMode && FProgramPlan && WeightOf(*FProgramPlan) > above) RememberPlan(Currency(), *FProgramPlan);
   if (!billMode && inHand && WeightOf(*inHand) > above) RememberPlan(Currency(), *inHand);
   std::optional<TPlan> found;
-  if (!billMode && !whole.Best.empty()) {
-    TPlan allocated = Allocated(whole.Best);
-    if (WeightOf(allocated) > above) {
-      FKnownPlans.push_back(allocated);
-      above = WeightOf(allocated) - 1;
-      found = std::move(allocated);
-    }
+  if (allocated && WeightOf(*allocated) > above) {
+    FKnownPlans.push_back(*allocated);
+    above = WeightOf(*allocated) - 1;
+    found = std::move(allocated);
   }
   // When a plan in hand meets the bound, or the bound is settled without shared pools (whose
   // columns in the relaxation stand for more plans than there are) and outside the bill pass
@@ -130,13 +128,17 @@ TPromotionSearch::TOpenColumns TPromotionSearch::OpenColumns(TOpenScratch& scrat
 }
 
 TBranchedBound TPromotionSearch::BoundOver(const TOpenColumns& open, TPlanWeight atLeast, TPlanWeight enough, int mostNodes,
-                                           const std::function<bool()>& stop) const {
+                                           const std::function<bool()>& stop, const TAllocationFound& found) const {
+  const auto perColumn = [&](const std::vector<int>& applied) {
+    std::vector<int> all(FColumns.size(), 0);
+    for (std::size_t i = 0; i < open.Origin.size(); ++i) all[open.Origin[i]] = applied[i];
+    return all;
+  };
+  TAllocationFound foundPerColumn;
+  if (found) foundPerColumn = [&](const std::vector<int>& applied) { found(perColumn(applied)); };
   TBranchedBound whole = BranchedBound(S.Remaining, open.Columns, FCuts, FAppScale, static_cast<long double>(FScoreScale) * 100,
-                                       atLeast, enough, mostNodes, stop);
-  if (whole.Best.empty()) return whole;
-  std::vector<int> best(FColumns.size(), 0);
-  for (std::size_t i = 0; i < open.Origin.size(); ++i) best[open.Origin[i]] = whole.Best[i];
-  whole.Best = std::move(best);
+                                       atLeast, enough, mostNodes, stop, foundPerColumn);
+  if (!whole.Best.empty()) whole.Best = perColumn(whole.Best);
   return whole;
 }
 
@@ -151,11 +153,19 @@ bool TPromotionSearch::NothingBeats(TPlan& plan, double share) {
   return Whole(whole.Bound) <= WeightOf(plan) && !S.DeadlineHit();
 }
 
-TBranchedBound TPromotionSearch::WholeBound(TPlanWeight atLeast, TPlanWeight enough, double share) {
+TBranchedBound TPromotionSearch::WholeBound(TPlanWeight atLeast, TPlanWeight enough, double share,
+                                            std::optional<TPlan>* allocated) {
   TOpenScratch scratch;
+  TAllocationFound found;
+  if (allocated) {
+    found = [&](const std::vector<int>& applied) {
+      TPlan plan = Allocated(applied);
+      if (!*allocated || IsBetterPlan(plan, **allocated)) *allocated = std::move(plan);
+    };
+  }
   // Most programs settle within a few thousand relaxations; the rest is left to the search.
   return BoundOver(OpenColumns(scratch, -1), atLeast, enough, 20000,
-                   [this, share] { return S.DeadlineReached() || S.BudgetShareSpent(share); });
+                   [this, share] { return S.DeadlineReached() || S.BudgetShareSpent(share); }, found);
 }
 
 TWholePrices TPromotionSearch::WholePricesNow(int closing) {

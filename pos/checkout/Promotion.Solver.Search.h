@@ -367,8 +367,11 @@ private:
 
   // What the remaining units and unused pools are worth at most, by the whole-application bound
   // (Promotion.Solver.Branch.h).
-  // Until `share` of the budget is spent.
-  TBranchedBound WholeBound(TPlanWeight atLeast, TPlanWeight enough, double share = 1.0);
+  // Until `share` of the budget is spent. With `allocated`, each better whole allocation it meets
+  // becomes a plan as it is met (Allocated), the best of them kept there: the plans of the last
+  // ones are not always the best, and the budget may end before the last one would be one.
+  TBranchedBound WholeBound(TPlanWeight atLeast, TPlanWeight enough, double share = 1.0,
+                            std::optional<TPlan>* allocated = nullptr);
 
   // The relaxation's prices from the current counts (see WholePrices), with the shared pool
   // `closing` used up when not -1: a first bound for the states a move from here (of that pool).
@@ -388,9 +391,10 @@ private:
   // (-1: none); copied to `scratch` when some are left out.
   TOpenColumns OpenColumns(TOpenScratch& scratch, int closing) const;
 
-  // BranchedBound over those columns, its best allocation given per column of FColumns.
+  // BranchedBound over those columns, its best allocation given per column of FColumns, as are
+  // the allocations told to `found`.
   TBranchedBound BoundOver(const TOpenColumns& open, TPlanWeight atLeast, TPlanWeight enough, int mostNodes,
-                           const std::function<bool()>& stop) const;
+                           const std::function<bool()>& stop, const TAllocationFound& found = {}) const;
 
   // FBoundColumns: FColumns less every one that takes at least the units of a recipe's column
   // worth as much or more. That recipe can take its place in any allocation, so the bound over
