@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 namespace {
@@ -157,22 +158,33 @@ TEST(PromotionBound, BranchedBoundGivesTheBestWholeAllocation) {
       if (random() % 2 == 0) some.push_back(g);
     }
     const std::vector<TWholeCut> cuts{{some, 2}, {some, 3}, {{0}, 2}};
+    // What an allocation is worth, -1 where it does not fit in the capacities.
+    const auto worthWithin = [&](const std::vector<int>& allocation) {
+      if (allocation.size() != columns.size()) return TPlanWeight(-1);
+      std::vector<int> left(capacity);
+      TPlanWeight worth = 0;
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        for (const auto& [group, units] : columns[c].Takes) left[std::size_t(group)] -= allocation[c] * units;
+        worth += allocation[c] * columns[c].Weight;
+      }
+      return std::all_of(left.begin(), left.end(), [](int n) { return n >= 0; }) ? worth : TPlanWeight(-1);
+    };
     for (const TPlanWeight atLeast : {TPlanWeight(0), best, best + 1}) {
       for (const auto& withCuts : {std::vector<TWholeCut>{}, cuts}) {
-        const TBranchedBound settled = BranchedBound(capacity, columns, withCuts, unit, unit, atLeast, plenty, 1000, never);
+        std::vector<TPlanWeight> told;
+        const TAllocationFound found = [&](const std::vector<int>& allocation) { told.push_back(worthWithin(allocation)); };
+        const TBranchedBound settled =
+            BranchedBound(capacity, columns, withCuts, unit, unit, atLeast, plenty, 1000, never, found);
         ASSERT_TRUE(settled.Settled) << "round " << round;
         ASSERT_EQ(settled.Bound, best) << "round " << round;
         if (atLeast > best) continue;
-        // The allocation it reports is one of the best, within the capacities.
-        ASSERT_EQ(settled.Best.size(), columns.size()) << "round " << round;
-        std::vector<int> left(capacity);
-        TPlanWeight worth = 0;
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-          for (const auto& [group, units] : columns[c].Takes) left[std::size_t(group)] -= settled.Best[c] * units;
-          worth += settled.Best[c] * columns[c].Weight;
-        }
-        ASSERT_TRUE(std::all_of(left.begin(), left.end(), [](int n) { return n >= 0; })) << "round " << round;
-        ASSERT_EQ(worth, best) << "round " << round;
+        // The allocation it reports is one of the best, within the capacities; each it told of as
+        // it met them fits and is worth more than the one before, the last being that one.
+        ASSERT_EQ(worthWithin(settled.Best), best) << "round " << round;
+        ASSERT_FALSE(told.empty()) << "round " << round;
+        ASSERT_GE(told.front(), 0) << "round " << round;
+        ASSERT_EQ(std::adjacent_find(told.begin(), told.end(), std::greater_equal<>()), told.end()) << "round " << round;
+        ASSERT_EQ(told.back(), best) << "round " << round;
       }
     }
     int calls = 0;
