@@ -45,7 +45,8 @@ std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above, con
   std::optional<TPlan> allocated;
   if (proved == above + 1) whole = {proved, true, {}};
   else if (billMode && linesProved < Unbounded) whole = {linesProved, false, {}};
-  else whole = WholeBound(above + 1 - bill, Unbounded, AllocatedBeforeShare, billMode ? nullptr : &allocated);
+  else if (billMode) whole = WholeBound(above + 1 - bill, Unbounded);
+  else whole = WholeBound(above + 1, Unbounded, AllocatedBeforeShare, &allocated);
   const TPlanWeight reachable = std::min(Whole(whole.Bound + bill), proved);
   if (reachable <= above) return std::nullopt;
   if (!billMode && FProgramPlan && WeightOf(*FProgramPlan) > above) RememberPlan(Currency(), *FProgramPlan);
