@@ -19,8 +19,10 @@ constexpr double AllocatedBeforeShare = 0.9;
 }  // namespace
 
 std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above, const TPlan* inHand) {
+  // What the memo holds of a state is true of it whatever a pass looks for, so a pass on the lines
+  // goes on from what an earlier one cut short learnt. The bill pass's states are others.
+  if (!FMemo || billMode != FBillMode) FMemo = std::make_unique<TStateMemo<TStateValue>>(&FArena);
   FBillMode = billMode;
-  FMemo = std::make_unique<TStateMemo<TStateValue>>(&FArena);
   FKnownPlans.clear();
   if (inHand) FKnownPlans.push_back(*inHand);
   if (FProgramPlan) FKnownPlans.push_back(*FProgramPlan);

@@ -54,7 +54,8 @@ public:
 
   // The best plan from the current counts when it weighs more than `above`; nothing when no plan
   // does. When the budget runs out, the best plan met so far above `above`, if any. `inHand`, on
-  // the lines: a plan the search may start from (its states are known to reach).
+  // the lines: a plan the search may start from (its states are known to reach). A pass on the
+  // lines after another one (cut short by a cap on its share) goes on from what that one learnt.
   std::optional<TPlan> Run(bool billMode, TPlanWeight above, const TPlan* inHand = nullptr);
 
   // Whether the whole-application bound shows within a few hundred relaxations, and before `share`

@@ -834,6 +834,33 @@ TEST(PromotionSolver, ProgramProofsLeaveTheSearchsPlanAsItIs) {
   }
 }
 
+// A pass on the lines cut short goes on from what it learnt when run again (as after the program's
+// turn): the plan it then returns is the one a single pass returns.
+TEST(PromotionSolver, PassRunAgainAfterBeingCutShortGivesTheSamePlan) {
+  std::mt19937 random(20261220);
+  int cut = 0;
+  for (int i = 0; i < 150; ++i) {
+    SCOPED_TRACE(i);
+    const TDenseCart cart = RandomDenseCart(random);
+    TPreparedCart alone(cart);
+    const TPlan best = alone.Best();
+    for (const std::uint64_t steps : {20u, 300u}) {
+      TPreparedCart again(cart);
+      again.Search->PreparePrices();
+      again.Search->PrepareGroupBound();
+      again.State.CapWork(steps);
+      const std::optional<TPlan> first = again.Search->Run(false, -1);
+      const bool wasCut = again.State.LiftWorkCap();
+      cut += wasCut;
+      const std::optional<TPlan> second = again.Search->Run(false, first ? again.Search->WeightOf(*first) - 1 : -1);
+      ASSERT_FALSE(again.State.DeadlineHit());
+      ASSERT_TRUE(second.has_value());
+      ExpectSamePlan(*second, best);
+    }
+  }
+  EXPECT_GT(cut, 100);
+}
+
 // A pool that pays most on its dearest units once every cheaper unit goes to another rule: the
 // plans with the pools last try that first, so a search cut short after one of them still has it.
 TEST(PromotionSolver, PoolsLastTryTheDearestUnitsOnTheirOwnFirst) {
