@@ -50,9 +50,10 @@ constexpr int ProgrammedFromUnits = 20;
 constexpr double ProgrammedShare = 0.3;
 // Up to this many units, where GLPK proves nothing within its brief share (below), the search
 // mostly settles the cart sooner than GLPK would: the program has its full share only once the
-// search has run until SearchBeforeProgramShare without settling it.
+// search has run until SearchBeforeProgramShare without settling it. The search then goes on
+// from what it learnt, so stopping it early for the program loses little of its work.
 constexpr int ProgramLaterUpToUnits = 60;
-constexpr double SearchBeforeProgramShare = 0.35;
+constexpr double SearchBeforeProgramShare = 0.2;
 // Where the program proves its plan the best, the search over equal plans mostly settles the order
 // in a few milliseconds; where it has not until this share, the lattice (when planned, and no
 // larger than those worked out first) takes over.
