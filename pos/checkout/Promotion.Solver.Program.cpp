@@ -41,6 +41,11 @@ std::int64_t DownToStep(std::int64_t raw, std::int64_t step) {
 // What an application of a rule of this priority adds to an allocation's rank (see TProgramBest).
 std::int64_t RankOfApplication(int priority, std::int64_t priorityWeight) { return priority * priorityWeight - 1; }
 
+// Up to this many units, pools whose units all cost the same go before the others (see
+// TAllocationProgram::SingleLevel). On larger carts, GLPK's plans within its share came out worse
+// so on four of the benchmark's carts (by 0.4 to 1.1 %) and better on one.
+constexpr int SingleLevelFirstUpToUnits = 60;
+
 }  // namespace
 
 std::int64_t RelaxedRawBound(double cents, std::int64_t step) {
@@ -50,6 +55,7 @@ std::int64_t RelaxedRawBound(double cents, std::int64_t step) {
 
 TAllocationProgram::TAllocationProgram(const TPromotionSolverState& state, const std::vector<const TRecipe*>& recipes)
     : S(state), FRecipes(recipes.size()), FProblem(glp_create_prob()) {
+  FSingleLevelFirst = std::accumulate(S.Remaining.begin(), S.Remaining.end(), 0) <= SingleLevelFirstUpToUnits;
   glp_term_out(GLP_OFF);
   glp_set_obj_dir(FProblem, GLP_MAX);
   const std::size_t groups = S.Groups.size();
@@ -139,6 +145,11 @@ int TAllocationProgram::AddSaving(int most, Currency discount) {
 
 std::int64_t TAllocationProgram::OnStepFrom(std::int64_t raw) const { return -DownToStep(-raw, SavingsStep()); }
 
+bool TAllocationProgram::SingleLevel(std::size_t p) const {
+  const TSharedPool& pool = S.Pools[p];
+  return FSingleLevelFirst && !pool.Groups.empty() && !(PriceAt(pool, 0) < PriceAt(pool, pool.Groups.size() - 1));
+}
+
 void TAllocationProgram::OrderPools() {
   const std::size_t pools = S.Pools.size();
   FFirst.assign(pools, std::vector<int>(pools, 0));
@@ -149,11 +160,13 @@ void TAllocationProgram::OrderPools() {
     }
     return false;
   };
-  // Pools of one rule never share a group; pools of different rules that do apply in some order.
+  // Pools of one rule never share a group; pools of different rules that do apply in some order,
+  // but for pools of one level, which go first.
   for (std::size_t a = 0; a < pools; ++a) {
     for (std::size_t b = a + 1; b < pools; ++b) {
       if (!FPoolColumns[a].Applications || !FPoolColumns[b].Applications) continue;
       if (S.Pools[a].RuleIndex == S.Pools[b].RuleIndex || !shareGroups(a, b)) continue;
+      if (SingleLevel(a) || SingleLevel(b)) continue;
       FFirst[a][b] = AddColumn(GLP_BV, 0, 1, 0);
     }
   }
@@ -201,11 +214,18 @@ void TAllocationProgram::KeepRewardsCheapest(std::size_t a) {
     Set(row, columns.Rewards[j], 1);
     Set(row, rewarded[dearer], -size);
     for (std::size_t b = 0; b < S.Pools.size(); ++b) {
+      const bool singleLevel = b != a && SingleLevel(b) && FPoolColumns[b].Applications;
       const int first = b < a ? FFirst[b][a] : b > a ? FFirst[a][b] : 0;
-      if (!first) continue;
+      if (!singleLevel && !first) continue;
       const auto& others = S.Pools[b].Groups;
       const std::size_t k = std::size_t(std::find(others.begin(), others.end(), h) - others.begin());
       if (k == others.size()) continue;
+      if (singleLevel) {
+        // Taken by a pool of one level, which applies before a.
+        Set(row, FPoolColumns[b].Rewards[k], 1);
+        Set(row, FPoolColumns[b].Buys[k], 1);
+        continue;
+      }
       // Taken by pool b before a: at most what b takes of h, and nothing when b comes after.
       const int before = AddColumn(GLP_CV, 0, size, 0);
       Set(row, before, 1);
@@ -528,8 +548,10 @@ std::vector<std::size_t> TAllocationProgram::PoolOrder(const std::vector<std::si
     if (a < b) return FFirst[a][b] && Whole(glp_mip_col_val(FProblem, FFirst[a][b])) == 1;
     return FFirst[b][a] && Whole(glp_mip_col_val(FProblem, FFirst[b][a])) == 0;
   };
-  // Again and again the first pool no pool still waiting must precede; none left on a cycle.
+  // The pools of one level first; then again and again the first pool no pool still waiting must
+  // precede; none left on a cycle.
   std::vector<std::size_t> waiting = applied;
+  std::stable_partition(waiting.begin(), waiting.end(), [&](std::size_t p) { return SingleLevel(p); });
   std::vector<std::size_t> order;
   while (!waiting.empty()) {
     const auto next = std::find_if(waiting.begin(), waiting.end(), [&](std::size_t p) {

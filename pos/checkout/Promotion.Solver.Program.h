@@ -5,8 +5,10 @@
 // buys per group. The pool's rule that rewards fall on the cheapest units still free when it
 // applies is a constraint: a reward in a group leaves no unit of a cheaper group of the pool free,
 // every such unit being a reward of the pool, taken by a recipe (recipes apply before the pools) or
-// by a pool of another rule that applies before it, in an order the program chooses. Pools
-// already used have no columns. Every plan from the counts is an allocation of the program, so
+// by a pool of another rule that applies before it, in an order the program chooses. Pools whose
+// units all cost the same (one price level) are free of that rule, and units taken before another
+// pool only let it reward dearer ones: they go first, which loses no allocation. Pools already
+// used have no columns. Every plan from the counts is an allocation of the program, so
 // what GLPK proves of the program bounds the plans; where the search runs out of time, its
 // allocation is the best or close to it (ties of equal weight are left to the search). Internal
 // to the solver.
@@ -164,6 +166,8 @@ private:
   // The least whole number of SavingsStep at or above `raw`.
   std::int64_t OnStepFrom(std::int64_t raw) const;
   void AddPool(std::size_t p);
+  // Whether the pool's units all cost the same and it goes before the other pools.
+  bool SingleLevel(std::size_t p) const;
   void OrderPools();
   void KeepRewardsCheapest(std::size_t p);
   void KeepBuysAboveRewards(std::size_t p);
@@ -189,6 +193,7 @@ private:
   std::vector<int> FUseColumn;         // per group: that count as a column
   std::vector<TPoolColumns> FPoolColumns;  // per pool; no columns for a pool that cannot apply
   std::vector<std::vector<int>> FFirst;    // [a][b], a < b: 1 when pool a applies before pool b
+  bool FSingleLevelFirst = false;
   bool FCuts = false;
   bool FGomory = false;
 };

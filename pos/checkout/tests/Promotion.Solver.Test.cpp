@@ -633,6 +633,28 @@ std::vector<const TRecipe*> AllRecipes(const TPromotionSolverState& state) {
   return recipes;
 }
 
+// A pool whose units all cost the same goes before the others in the program: its units then
+// count as taken for a pool that rewards dearer units. Here the best allocation gives the two
+// cheaper units away as one buy-one-get-one (10), which leaves the dearer pair to the half-price
+// rule (10 more); rewarding a dearer unit while the cheaper ones are still free is not allowed.
+TEST(PromotionSolver, ProgramLetsAPoolOfOnePriceGoFirst) {
+  TDenseCart cart;
+  cart.Rules = {BuyGetRule(10, {Cat("CX", 1)}, {Cat("CX", 1)}, "100", true),
+                BuyGetRule(11, {Cat("C", 1)}, {Cat("C", 1)}, "50")};
+  AddUnits(cart.Units, 2, "X", "10", {"C", "CX"});
+  AddUnits(cart.Units, 2, "Y", "20", {"C"});
+  ASSERT_EQ(BruteForceBestSaving(cart.Rules, cart.Units, {}), Money("20"));
+  TPreparedCart prepared(cart);
+  ASSERT_EQ(prepared.State.Pools.size(), 2u);
+  TAllocationProgram program(prepared.State, AllRecipes(prepared.State));
+  const std::optional<TProgramBest> best = program.SolveBest(1000, 60'000, [] { return false; });
+  ASSERT_TRUE(best.has_value() && best->Allocation.has_value());
+  EXPECT_EQ(best->Proof, TProgramBest::TProof::Whole);
+  EXPECT_EQ(best->LinesRaw, Money("20").Raw());
+  ASSERT_EQ(best->Allocation->Pools.size(), 2u);
+  EXPECT_EQ(prepared.State.Pools[std::size_t(best->Allocation->Pools.front().Pool)].Groups.size(), 1u);
+}
+
 // Given a plan in hand, the program looks only above it: in hand the best, it proves that none
 // ranks higher; below the best, it finds that one all the same.
 TEST(PromotionSolver, ProgramLooksOnlyAboveThePlanInHand) {
