@@ -84,9 +84,13 @@ constexpr std::uint64_t LatticeForProvedSteps = 32'000'000;
 // twenty milliseconds, and a share that ends near there makes the time a cart takes a toss-up.
 constexpr double ProgrammedBriefShare = 0.08;
 // The lattices over the pools' levels take at most this share of the budget, before the program
-// (where their first lattice is small) or after it.
+// (where their first lattice is small) or after it. Where the program is to have a second turn
+// (it proved nothing in its brief share), they stop sooner: running until PoolLevelsShare without
+// settling the cart, they left that turn a few milliseconds, and the cart came back up to 9 %
+// below the best allocation.
 constexpr double PoolLevelsFirstShare = 0.5;
 constexpr double PoolLevelsShare = 0.6;
+constexpr double PoolLevelsBeforeProgramAgainShare = 0.35;
 
 }  // namespace
 
@@ -212,7 +216,7 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   const bool levelsForOrder = levelWork && (levelWork->Steps <= LatticeForProvedSteps || glanceLeftWeight) &&
                               levelWork->Bytes <= LatticeFirstBytes;
   if (levelWork && !levelsFirst && !quickIsBest && !settled && (!search.ProgramPlanSavesMost() || levelsForOrder)) {
-    settled = settleByLevels(PoolLevelsShare);
+    settled = settleByLevels(programLater && programUnproved ? PoolLevelsBeforeProgramAgainShare : PoolLevelsShare);
   }
   // Plans with the pools last, unless the program's plan is proved to save the most there is;
   // where the program has its full share later, they wait for it too.
