@@ -288,10 +288,31 @@ std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thr
     FProgramBound = WeightOf(*best);
     FProgramPlan = best->Allocation ? ProvedPlan(*best) : *inHand;
   }
-  if (!FOrderDiscount) return plans;
+  AddPlansUnderThresholds(program, thresholds, plans.front().Score, share, stop, plans);
+  return plans;
+}
+
+std::vector<TPlan> TPromotionSearch::ProgrammedUnderThresholds(const std::vector<Currency>& thresholds,
+                                                               Currency lineSavings, double share) {
+  SortRecipes();
+  std::vector<TPlan> plans;
+  const auto worth = [&](Currency t) { return ThresholdWorthTrying(t, lineSavings); };
+  if (!FOrderDiscount || std::none_of(thresholds.begin(), thresholds.end(), worth)) return plans;
+  if (S.BudgetShareSpent(share) || FSorted.size() > MostProgramRecipes) return plans;
+  TAllocationProgram program(S, FSorted);
+  UseCutsBySize(program);
+  const auto stop = [&] { return S.DeadlineReached(ProgramStepWork) || S.BudgetShareSpent(share); };
+  AddPlansUnderThresholds(program, thresholds, lineSavings, share, stop, plans);
+  return plans;
+}
+
+void TPromotionSearch::AddPlansUnderThresholds(TAllocationProgram& program, const std::vector<Currency>& thresholds,
+                                               Currency lineSavings, double share, const std::function<bool()>& stop,
+                                               std::vector<TPlan>& plans) {
+  if (!FOrderDiscount) return;
   std::vector<Currency> worthKeeping;
   for (const Currency t : thresholds) {
-    if (ThresholdWorthTrying(t, plans.front().Score)) worthKeeping.push_back(t);
+    if (ThresholdWorthTrying(t, lineSavings)) worthKeeping.push_back(t);
   }
   std::sort(worthKeeping.begin(), worthKeeping.end());
   for (std::size_t i = 0; i < worthKeeping.size() && !stop(); ++i) {
@@ -299,7 +320,6 @@ std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thr
     const int milliseconds = S.MillisecondsUntilShare(share) / int(worthKeeping.size() - i);
     if (const auto kept = program.Solve(S.CartTotal - worthKeeping[i], milliseconds, stop)) plans.push_back(PlanOf(*kept, false));
   }
-  return plans;
 }
 
 void TPromotionSearch::PrepareProgramProofs() {

@@ -102,6 +102,9 @@ public:
   // Gomory cuts (see TAllocationProgram::UseCuts).
   std::vector<TPlan> Programmed(const std::vector<Currency>& thresholds, double share, const TPlan* inHand = nullptr,
                                 bool gomory = true);
+  // Only the plans for the thresholds that plans of `lineSavings` fall below and might be worth
+  // keeping to (see Programmed), until `share`.
+  std::vector<TPlan> ProgrammedUnderThresholds(const std::vector<Currency>& thresholds, Currency lineSavings, double share);
   // The program's part without its plans, where no plan beats one in hand (NothingBeats) or the
   // program's plans are done: its relaxation for Descend (unless Programmed solved it already), and
   // its proofs for Reaches.
@@ -278,6 +281,11 @@ private:
 
   // Gomory cuts and the pools' level rows where they pay (see TAllocationProgram::UseCuts).
   void UseCutsBySize(TAllocationProgram& program, bool gomory = true) const;
+  // To `plans`, for each threshold plans of `lineSavings` fall below and that might be worth keeping
+  // to, the program's allocation that saves the most while leaving that much to pay, the thresholds
+  // sharing what is left until `share`.
+  void AddPlansUnderThresholds(TAllocationProgram& program, const std::vector<Currency>& thresholds, Currency lineSavings,
+                               double share, const std::function<bool()>& stop, std::vector<TPlan>& plans);
 
   // Solves the program's relaxation once, for Descend (FProgramRelaxed, FProgramRecipe).
   void NoteRelaxation(TAllocationProgram& program);

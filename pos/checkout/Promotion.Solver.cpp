@@ -91,6 +91,8 @@ constexpr double ProgrammedBriefShare = 0.08;
 constexpr double PoolLevelsFirstShare = 0.5;
 constexpr double PoolLevelsShare = 0.6;
 constexpr double PoolLevelsBeforeProgramAgainShare = 0.35;
+// Before the bill pass, GLPK's plans for the minimum spends have this share of the budget.
+constexpr double ThresholdPlansShare = 0.25;
 
 }  // namespace
 
@@ -259,6 +261,13 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     const bool worthRerun = thresholdWorthTrying(best.Score);
     // Every plan in hand with its bill discount; the bill pass then looks only above the best.
     std::vector<TPlan> inHand = std::move(programmed);
+    if (programs && worthRerun && !state.DeadlineHit()) {
+      // The program's plans for the thresholds, made in what its brief share left of its time, or
+      // not at all where lattices settled the lines, now with time of their own: the bill pass
+      // seldom comes as close to a threshold as they do.
+      std::vector<TPlan> kept = search.ProgrammedUnderThresholds(thresholds, best.Score, state.ShareSpent() + ThresholdPlansShare);
+      inHand.insert(inHand.end(), kept.begin(), kept.end());
+    }
     inHand.insert(inHand.end(), underThresholds.begin(), underThresholds.end());
     inHand.push_back(incumbent);
     inHand.push_back(quick);

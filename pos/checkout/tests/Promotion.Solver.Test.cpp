@@ -633,6 +633,40 @@ std::vector<const TRecipe*> AllRecipes(const TPromotionSolverState& state) {
   return recipes;
 }
 
+// Before the bill pass, the program's plans for the minimum spends alone: each leaves its
+// threshold to pay, and with the best plan on the lines they hold the best there is. The minimum
+// spend lies just above what the best plan on the lines leaves to pay, with half of the bill off.
+TEST(PromotionSolver, ProgramPlansUnderThresholdsHoldTheBestWithTheBillDiscount) {
+  std::mt19937 random(20261220);
+  int tried = 0, helped = 0;
+  for (int i = 0; i < 200; ++i) {
+    SCOPED_TRACE(i);
+    TDenseCart cart = RandomDenseCart(random);
+    const Currency lineBest = TPreparedCart(cart).Best().Score;
+    if (lineBest <= Currency()) continue;
+    const Currency threshold = cart.Total - lineBest + Currency(1);
+    cart.Tiers = [threshold](Currency total) { return total >= threshold ? RoundToCents(total / Currency(2)) : Currency(); };
+    cart.Thresholds = {threshold};
+    TPreparedCart prepared(cart, cart.Tiers, cart.Thresholds);
+    const std::vector<TPlan> plans = prepared.Search->ProgrammedUnderThresholds(cart.Thresholds, lineBest, 1.0);
+    Currency best = FinalSaving(cart, lineBest);
+    for (const TPlan& plan : plans) {
+      std::vector<const TRecipe*> recipes;
+      for (const TPlanNode* node = plan.Recipes; node; node = node->Next) recipes.push_back(node->Recipe);
+      const auto result = prepared.State.Materialize(recipes);
+      ExpectValidAllocation(result, cart.Units);
+      EXPECT_EQ(TotalSaving(result), plan.Score);
+      EXPECT_GE(cart.Total - plan.Score, threshold);
+      helped += FinalSaving(cart, plan.Score) > best;
+      best = std::max(best, FinalSaving(cart, plan.Score));
+    }
+    EXPECT_EQ(best, BruteForceBestSaving(cart.Rules, cart.Units, cart.Tiers));
+    ++tried;
+  }
+  EXPECT_GT(tried, 100);
+  EXPECT_GT(helped, 50);
+}
+
 // A pool whose units all cost the same goes before the others in the program: its units then
 // count as taken for a pool that rewards dearer units. Here the best allocation gives the two
 // cheaper units away as one buy-one-get-one (10), which leaves the dearer pair to the half-price
