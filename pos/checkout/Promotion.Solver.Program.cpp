@@ -42,9 +42,10 @@ std::int64_t DownToStep(std::int64_t raw, std::int64_t step) {
 std::int64_t RankOfApplication(int priority, std::int64_t priorityWeight) { return priority * priorityWeight - 1; }
 
 // Up to this many units, pools whose units all cost the same go before the others (see
-// TAllocationProgram::SingleLevel). On larger carts, GLPK's plans within its share came out worse
-// so on four of the benchmark's carts (by 0.4 to 1.1 %) and better on one.
-constexpr int SingleLevelFirstUpToUnits = 60;
+// TAllocationProgram::SingleLevel). On the benchmark's 400-unit carts, GLPK's plans within its
+// share came out worse so on one (by 0.4 %) and better on none; on its 100-unit ones, better on
+// one (by 4 %) and worse on none.
+constexpr int SingleLevelFirstUpToUnits = 120;
 
 }  // namespace
 
