@@ -548,6 +548,15 @@ struct TPreparedCart {
   std::unique_ptr<TPromotionSearch> Search;
 };
 
+// A plan's recipes as the cart's allocation: valid, and saving what the plan's score says.
+void ExpectPlanHolds(TPreparedCart& prepared, const TDenseCart& cart, const TPlan& plan) {
+  std::vector<const TRecipe*> recipes;
+  for (const TPlanNode* node = plan.Recipes; node; node = node->Next) recipes.push_back(node->Recipe);
+  const auto result = prepared.State.Materialize(recipes);
+  ExpectValidAllocation(result, cart.Units);
+  EXPECT_EQ(TotalSaving(result), plan.Score);
+}
+
 // The integer program large carts start from: on small dense carts, where it is solved to the
 // end, one of its plans reaches the optimum (shared pools of several rules over the same units,
 // each rewarding the cheapest units it finds free), and each is a valid allocation saving what
@@ -564,11 +573,7 @@ TEST(PromotionSolver, IntegerProgramPlansReachTheBruteForceOptimum) {
     ASSERT_FALSE(plans.empty());
     Currency best;
     for (const TPlan& plan : plans) {
-      std::vector<const TRecipe*> recipes;
-      for (const TPlanNode* node = plan.Recipes; node; node = node->Next) recipes.push_back(node->Recipe);
-      const auto result = prepared.State.Materialize(recipes);
-      ExpectValidAllocation(result, cart.Units);
-      EXPECT_EQ(TotalSaving(result), plan.Score);
+      ExpectPlanHolds(prepared, cart, plan);
       best = std::max(best, FinalSaving(cart, plan.Score));
     }
     EXPECT_EQ(best, BruteForceBestSaving(cart.Rules, cart.Units, cart.Tiers));
@@ -651,11 +656,7 @@ TEST(PromotionSolver, ProgramPlansUnderThresholdsHoldTheBestWithTheBillDiscount)
     const std::vector<TPlan> plans = prepared.Search->ProgrammedUnderThresholds(cart.Thresholds, lineBest, 1.0);
     Currency best = FinalSaving(cart, lineBest);
     for (const TPlan& plan : plans) {
-      std::vector<const TRecipe*> recipes;
-      for (const TPlanNode* node = plan.Recipes; node; node = node->Next) recipes.push_back(node->Recipe);
-      const auto result = prepared.State.Materialize(recipes);
-      ExpectValidAllocation(result, cart.Units);
-      EXPECT_EQ(TotalSaving(result), plan.Score);
+      ExpectPlanHolds(prepared, cart, plan);
       EXPECT_GE(cart.Total - plan.Score, threshold);
       helped += FinalSaving(cart, plan.Score) > best;
       best = std::max(best, FinalSaving(cart, plan.Score));
