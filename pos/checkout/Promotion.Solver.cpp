@@ -79,6 +79,11 @@ constexpr std::size_t LatticeForOrderInCacheBytes = std::size_t(1) << 20;
 // Where the program proves its plan the best, the search over equal plans on carts with pools over
 // several groups takes a hundred milliseconds or more: lattices for it up to this size.
 constexpr std::uint64_t LatticeForProvedSteps = 32'000'000;
+// Larger ones, up to this size, only once the search over equal plans has run until
+// SearchBeforeLatticeShare without settling the order: on such carts it mostly ran out of budget
+// disproving a single move, which the lattices settle in a few tens of milliseconds.
+constexpr std::uint64_t LatticeForOrderLaterSteps = 400'000'000;
+constexpr std::size_t LatticeForOrderLaterBytes = std::size_t(32) << 20;
 // Before a larger lattice, and first on smaller carts, GLPK has this share of the budget from
 // when it starts: where it proves the best allocation on such carts, it mostly does so within
 // twenty milliseconds, and a share that ends near there makes the time a cart takes a toss-up.
@@ -220,6 +225,9 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   if (levelWork && !levelsFirst && !quickIsBest && !settled && (!search.ProgramPlanSavesMost() || levelsForOrder)) {
     settled = settleByLevels(programLater && programUnproved ? PoolLevelsBeforeProgramAgainShare : PoolLevelsShare);
   }
+  const bool levelsLater = levelWork && !levelsFirst && !settled &&
+                           (quickIsBest || (search.ProgramPlanSavesMost() && !levelsForOrder)) &&
+                           levelWork->Steps <= LatticeForOrderLaterSteps && levelWork->Bytes <= LatticeForOrderLaterBytes;
   // Plans with the pools last, unless the program's plan is proved to save the most there is;
   // where the program has its full share later, they wait for it too.
   const bool poolsLast = !quickIsBest && !settled && !search.ProgramPlanSavesMost();
@@ -239,10 +247,15 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     if (programs && programLater && !search.ProgramProves()) search.PrepareProgramProofs();
     if (!search.SettledByLattices()) search.PrepareGroupBound();
     if (programAgain) state.CapShare(SearchBeforeProgramShare);
-    else if (latticeLater) state.CapShare(SearchBeforeLatticeShare);
+    else if (latticeLater || levelsLater) state.CapShare(SearchBeforeLatticeShare);
     runOnLines();
     const bool capped = state.LiftShareCap() && !state.DeadlineHit();
     if (capped && latticeLater && settleByLattice()) runOnLines();
+    if (capped && levelsLater) {
+      settleByLevels(PoolLevelsShare);
+      if (IsBetterPlan(quick, best)) best = quick;
+      if (!state.DeadlineHit()) runOnLines();
+    }
     if (capped && programAgain) {
       const double poolsLastUntil = SearchBeforeProgramShare + (poolsLast ? PoolLastShare : 0.0);
       if (poolsLast) keep(search.PoolLast(poolsLastUntil));

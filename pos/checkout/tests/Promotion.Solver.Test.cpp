@@ -531,12 +531,22 @@ struct TPreparedCart {
   }
 
   // The same from a quick plan's weight with the lattices over the shared pools' levels, where
-  // they settle it.
-  std::optional<TPlan> BestByPoolLevels() {
+  // they settle it. With `stepsFirst`, they come after a pass on the lines cut short after that
+  // much work (as where the search has not settled the order of equal plans in its share); `cut`
+  // then tells whether it was.
+  std::optional<TPlan> BestByPoolLevels(std::optional<std::uint64_t> stepsFirst = std::nullopt, bool* cut = nullptr) {
     Search->PreparePrices();
     TPlan start = Search->Greedy(TPromotionSearch::TGreedyRank::PerUnit);
-    if (!Search->PlanPoolLevels(Search->WeightOf(start)) || !Search->SettleByPoolLevels(start, 1.0)) return std::nullopt;
-    Search->PrepareGroupBound();
+    if (!Search->PlanPoolLevels(Search->WeightOf(start))) return std::nullopt;
+    if (stepsFirst) {
+      Search->PrepareGroupBound();
+      State.CapWork(*stepsFirst);
+      const std::optional<TPlan> first = Search->Run(false, Search->WeightOf(start) - 1, &start);
+      if (first && IsBetterPlan(*first, start)) start = *first;
+      *cut = State.LiftWorkCap();
+    }
+    if (!Search->SettleByPoolLevels(start, 1.0)) return std::nullopt;
+    if (!stepsFirst) Search->PrepareGroupBound();
     const std::optional<TPlan> plan = Search->Run(false, Search->WeightOf(start) - 1, &start);
     EXPECT_FALSE(State.DeadlineHit());
     EXPECT_TRUE(plan.has_value());
@@ -842,10 +852,10 @@ std::vector<std::string> IdsOf(const std::vector<TPromotionCandidate>& candidate
 // The search's plan is the best by savings, priority and fewer applications, and among equal
 // ones the first in key order, whatever settles it: the search alone, the integer program's proofs,
 // the prices Descend makes afresh for every shared pool, the lattice's values, the lattices over
-// the shared pools' levels, or a quick plan shown to be the best.
+// the shared pools' levels (also after a pass cut short), or a quick plan shown to be the best.
 TEST(PromotionSolver, TheSearchsPlanIsTheBestOfEveryPlan) {
   std::mt19937 random(20261223);
-  int byLattice = 0, byLevels = 0;
+  int byLattice = 0, byLevels = 0, levelsAfterCutShort = 0;
   for (int i = 0; i < 150; ++i) {
     SCOPED_TRACE(i);
     const TDenseCart cart = RandomDenseCart(random);
@@ -867,6 +877,12 @@ TEST(PromotionSolver, TheSearchsPlanIsTheBestOfEveryPlan) {
       ExpectSamePlan(*plan, best);
       ++byLevels;
     }
+    TPreparedCart levelsAfterCut(cart);
+    bool cut = false;
+    if (const std::optional<TPlan> plan = levelsAfterCut.BestByPoolLevels(20, &cut)) {
+      ExpectSamePlan(*plan, best);
+      levelsAfterCutShort += cut;
+    }
     std::vector<const TRecipe*> recipes;
     for (const TPlanNode* node = best.Recipes; node; node = node->Next) recipes.push_back(node->Recipe);
     bool finished = false;
@@ -876,6 +892,7 @@ TEST(PromotionSolver, TheSearchsPlanIsTheBestOfEveryPlan) {
   }
   EXPECT_GT(byLattice, 30);
   EXPECT_GT(byLevels, 30);
+  EXPECT_GT(levelsAfterCutShort, 20);
 }
 
 // Where the program answers for the search, the search must still return the very plan it
