@@ -31,6 +31,7 @@ std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above, con
     const TPlanWeight best = FromCents(FLattice->Best());
     if (best <= above) return std::nullopt;
     if (inHand && WeightOf(*inHand) > above) RememberPlan(Currency(), *inHand);
+    FLinesWeightSettled = true;
     TPlan plan;
     if (Descend(Currency(), best, plan)) return plan;
     if (S.DeadlineHit()) return std::nullopt;
@@ -64,6 +65,7 @@ std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above, con
   // (whose discount is only bounded), the bound is the best plan's weight: only the order of
   // equal plans is left to settle.
   if ((reachable == above + 1 || (whole.Settled && S.Pools.empty() && !billMode)) && !S.DeadlineHit()) {
+    if (!billMode) FLinesWeightSettled = true;
     TPlan plan;
     if (Descend(Currency(), reachable, plan)) return plan;
     if (S.DeadlineHit()) return found;
@@ -72,6 +74,7 @@ std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above, con
   else AddState(Currency(), reachable);
   const TPlanWeight best = Search(Currency(), above, Unbounded);
   if (!S.DeadlineHit()) {
+    if (!billMode) FLinesWeightSettled = true;
     if (best <= above) return found;
     TPlan plan;
     if (Descend(Currency(), best, plan)) return plan;

@@ -115,6 +115,9 @@ public:
   bool ProgramProves() const { return FProgramProves; }
   // Whether it proved the best weight too (savings, priority, fewer applications), with a plan.
   bool ProgramProvesWeight() const { return FProgramPlan.has_value(); }
+  // Whether a pass on the lines has shown the best weight there is: only the order of equal plans
+  // was left to it.
+  bool LinesWeightSettled() const { return FLinesWeightSettled; }
 
   // Where no shared pool spans groups and the lattice of counts is small: the best weight from
   // every count at once (TLatticeValues), over the applications through which a plan from the
@@ -588,6 +591,7 @@ private:
   bool FBillMode = false;
   bool FProgramProves = false;  // GLPK proved the whole cart's best savings within its share
   bool FProgramPlanSavesMost = false;  // and the program's first plan saves that much
+  bool FLinesWeightSettled = false;
   TPlanWeight FProgramBound = Unbounded;  // what it proved of the whole cart's best weight
   TPlanWeight FLevelsBound = Unbounded;   // what SettleByPoolLevels proved of it
   bool FInCents = false;                  // see InCents

@@ -98,6 +98,12 @@ constexpr double PoolLevelsShare = 0.6;
 constexpr double PoolLevelsBeforeProgramAgainShare = 0.35;
 // Before the bill pass, GLPK's plans for the minimum spends have this share of the budget.
 constexpr double ThresholdPlansShare = 0.25;
+// Where GLPK proved the best savings in its share but not the best weight (priority, then fewer
+// applications), the search mostly settles the weight soon; where it has not by
+// SearchBeforeRankShare, GLPK has a second turn for the weight alone, from the best plan in hand
+// (the savings then take it no time).
+constexpr double SearchBeforeRankShare = 0.15;
+constexpr double RankShare = 0.2;
 
 }  // namespace
 
@@ -228,6 +234,8 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
   const bool levelsLater = levelWork && !levelsFirst && !settled &&
                            (quickIsBest || (search.ProgramPlanSavesMost() && !levelsForOrder)) &&
                            levelWork->Steps <= LatticeForOrderLaterSteps && levelWork->Bytes <= LatticeForOrderLaterBytes;
+  const bool rankLater = programs && !quickIsBest && !settled && !latticeLater && !levelsLater &&
+                         search.ProgramPlanSavesMost() && !search.ProgramProvesWeight();
   // Plans with the pools last, unless the program's plan is proved to save the most there is;
   // where the program has its full share later, they wait for it too.
   const bool poolsLast = !quickIsBest && !settled && !search.ProgramPlanSavesMost();
@@ -248,9 +256,16 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     if (!search.SettledByLattices()) search.PrepareGroupBound();
     if (programAgain) state.CapShare(SearchBeforeProgramShare);
     else if (latticeLater || levelsLater) state.CapShare(SearchBeforeLatticeShare);
+    else if (rankLater) state.CapShare(SearchBeforeRankShare);
     runOnLines();
     const bool capped = state.LiftShareCap() && !state.DeadlineHit();
     if (capped && latticeLater && settleByLattice()) runOnLines();
+    if (capped && rankLater && !search.LinesWeightSettled()) {
+      std::vector<TPlan> ranked = search.Programmed({}, state.ShareSpent() + RankShare, &best);
+      if (!ranked.empty()) keep(ranked.front());
+      if (IsBetterPlan(quick, best)) best = quick;
+      if (!state.DeadlineHit()) runOnLines();
+    }
     if (capped && levelsLater) {
       settleByLevels(PoolLevelsShare);
       if (IsBetterPlan(quick, best)) best = quick;

@@ -935,6 +935,35 @@ TEST(PromotionSolver, PassRunAgainAfterBeingCutShortGivesTheSamePlan) {
   EXPECT_GT(cut, 100);
 }
 
+// Where a pass on the lines cut short has not settled the best weight, the program's turn for it,
+// from the best plan the pass met, and the pass run again give the plan a single pass gives.
+TEST(PromotionSolver, ProgramTurnAfterACutPassGivesTheSamePlan) {
+  std::mt19937 random(20261224);
+  int cut = 0, provedWeight = 0;
+  for (int i = 0; i < 150; ++i) {
+    SCOPED_TRACE(i);
+    const TDenseCart cart = RandomDenseCart(random);
+    TPreparedCart alone(cart);
+    const TPlan best = alone.Best();
+    TPreparedCart again(cart);
+    again.Search->PreparePrices();
+    again.Search->PrepareGroupBound();
+    again.State.CapWork(20);
+    const std::optional<TPlan> first = again.Search->Run(false, -1);
+    cut += again.State.LiftWorkCap();
+    TPlan inHand = first ? *first : again.Search->Greedy(TPromotionSearch::TGreedyRank::PerUnit);
+    const std::vector<TPlan> programmed = again.Search->Programmed({}, 1.0, &inHand);
+    if (!programmed.empty() && IsBetterPlan(programmed.front(), inHand)) inHand = programmed.front();
+    provedWeight += again.Search->ProgramProvesWeight();
+    const std::optional<TPlan> second = again.Search->Run(false, again.Search->WeightOf(inHand) - 1, &inHand);
+    ASSERT_FALSE(again.State.DeadlineHit());
+    ASSERT_TRUE(second.has_value());
+    ExpectSamePlan(*second, best);
+  }
+  EXPECT_GT(cut, 100);
+  EXPECT_GT(provedWeight, 100);
+}
+
 // A pool that pays most on its dearest units once every cheaper unit goes to another rule: the
 // plans with the pools last try that first, so a search cut short after one of them still has it.
 TEST(PromotionSolver, PoolsLastTryTheDearestUnitsOnTheirOwnFirst) {
