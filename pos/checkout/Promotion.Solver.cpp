@@ -260,16 +260,20 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     runOnLines();
     const bool capped = state.LiftShareCap() && !state.DeadlineHit();
     if (capped && latticeLater && settleByLattice()) runOnLines();
+    // After a turn of the lattices or the program, the pass on the lines again: from the best plan
+    // in hand, going on from what the capped pass learnt.
+    const auto runAgain = [&] {
+      if (IsBetterPlan(quick, best)) best = quick;
+      if (!state.DeadlineHit()) runOnLines();
+    };
     if (capped && rankLater && !search.LinesWeightSettled()) {
       std::vector<TPlan> ranked = search.Programmed({}, state.ShareSpent() + RankShare, &best);
       if (!ranked.empty()) keep(ranked.front());
-      if (IsBetterPlan(quick, best)) best = quick;
-      if (!state.DeadlineHit()) runOnLines();
+      runAgain();
     }
     if (capped && levelsLater) {
       settleByLevels(PoolLevelsShare);
-      if (IsBetterPlan(quick, best)) best = quick;
-      if (!state.DeadlineHit()) runOnLines();
+      runAgain();
     }
     if (capped && programAgain) {
       const double poolsLastUntil = SearchBeforeProgramShare + (poolsLast ? PoolLastShare : 0.0);
@@ -279,9 +283,8 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
       // finding any on some where it proved nothing in its brief share: the longer one goes without.
       std::vector<TPlan> more = search.Programmed(thresholds, poolsLastUntil + ProgrammedShare, &best, false);
       if (!more.empty()) keep(more.front());
-      if (IsBetterPlan(quick, best)) best = quick;
       programmed.insert(programmed.end(), more.begin(), more.end());
-      if (!state.DeadlineHit()) runOnLines();
+      runAgain();
     }
   }
 
