@@ -275,7 +275,8 @@ std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thr
   if (inHand) held = TProgramBest{std::nullopt, TProgramBest::TProof::None, inHand->Score.Raw(), RankOf(*inHand)};
   const std::optional<TProgramBest> best =
       program.SolveBest(FPriorityScale / FAppScale, S.MillisecondsUntilShare(share), stop, held ? &*held : nullptr);
-  NoteRelaxation(program);
+  // Every turn of the program is over the whole cart: a turn before solved the same relaxation.
+  if (!FProgramRelaxed) NoteRelaxation(program);
   if (!best) return plans;
   // Without an allocation, none ranks above the plan in hand.
   plans.push_back(best->Allocation ? PlanOf(*best->Allocation, true) : *inHand);
