@@ -50,7 +50,7 @@ std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above, con
   else if (billMode && linesProved < Unbounded) whole = {linesProved, false, {}};
   else if (billMode) whole = WholeBound(above + 1 - bill, Unbounded);
   else whole = WholeBound(above + 1, Unbounded, AllocatedBeforeShare, &allocated);
-  const TPlanWeight reachable = std::min(Whole(whole.Bound + bill), proved);
+  const TPlanWeight reachable = std::min(Whole(WithBill(Currency(), whole.Bound)), proved);
   if (reachable <= above) return std::nullopt;
   if (!billMode && FProgramPlan && WeightOf(*FProgramPlan) > above) RememberPlan(Currency(), *FProgramPlan);
   if (!billMode && inHand && WeightOf(*inHand) > above) RememberPlan(Currency(), *inHand);
@@ -356,6 +356,28 @@ TPlanWeight TPromotionSearch::BillBound(Currency savings) const {
   return TPlanWeight(highest.Raw()) * FScoreScale;
 }
 
+TPlanWeight TPromotionSearch::WithBill(Currency savings, TPlanWeight rest) const {
+  if (!FBillMode) return rest;
+  const std::int64_t toPay = (S.CartTotal - savings).Raw();
+  // What the rest saves at most: its ranks weigh less than RankHigh + PriorityScale either way.
+  const TPlanWeight saves = std::max<TPlanWeight>(0, (rest + FRankHigh + FPriorityScale) / FScoreScale);
+  const std::int64_t least = std::int64_t(std::max<TPlanWeight>(0, toPay - saves));
+  const auto discount = [this](std::int64_t paid) {
+    return TPlanWeight(OrderDiscountOf(Currency::FromRaw(paid)).Raw()) * FScoreScale;
+  };
+  // Between two thresholds the bill discount grows no faster than the total to pay, so each
+  // stretch is at its best where the rest saves the most: where it saves all it can, or at the
+  // stretch's threshold.
+  TPlanWeight bound = rest + discount(least);
+  for (const auto& [threshold, below] : FBelowThreshold) {
+    if (threshold.Raw() <= least) continue;
+    if (threshold.Raw() > toPay) break;
+    const TPlanWeight saved = std::min(rest, TPlanWeight(toPay - threshold.Raw()) * FScoreScale + FRankHigh);
+    bound = std::max(bound, saved + discount(threshold.Raw()));
+  }
+  return bound;
+}
+
 TPlan TPromotionSearch::BasePlan(Currency savings) const {
   TPlan plan;
   if (FBillMode) plan.Score = OrderDiscountOf(S.CartTotal - savings);
@@ -368,7 +390,7 @@ TPlanWeight TPromotionSearch::Search(Currency savings, TPlanWeight alpha, TPlanW
   if (known->Low >= beta || known->Low == known->High) return known->Low;
   const TPlanWeight bill = BillBound(savings);
   const TPlanWeight bound = FBound + bill;
-  known->High = std::min(known->High, Whole(std::min(FBound, FGroupBound) + bill));
+  known->High = std::min(known->High, Whole(WithBill(savings, std::min(FBound, FGroupBound))));
   if (LevelsServe()) known->High = std::min(known->High, Whole(LevelsBound()));
   if (known->High <= alpha) return known->High;
   if (S.DeadlineReached()) return known->Low;
@@ -383,8 +405,8 @@ TPlanWeight TPromotionSearch::Search(Currency savings, TPlanWeight alpha, TPlanW
   moves.clear();
   TWorkCounter work(S);
   for (const TMove& move : FMoves) {
-    if (bound - move.Slack < limit) {
-      skipped = std::max(skipped, bound - move.Slack);
+    if (const TPlanWeight through = WithBill(savings, FBound - move.Slack); through < limit) {
+      skipped = std::max(skipped, through);
       break;
     }
     if (work.Step()) return known->Low;
@@ -397,8 +419,8 @@ TPlanWeight TPromotionSearch::Search(Currency savings, TPlanWeight alpha, TPlanW
     const TMoveList& poolMoves = PoolMovesNow(int(p), bound - limit, leftOut);
     if (leftOut) skipped = std::max(skipped, limit - 1);  // each below `limit`
     for (const TMove& move : poolMoves) {
-      if (bound - move.Slack < limit) {
-        skipped = std::max(skipped, bound - move.Slack);
+      if (const TPlanWeight through = WithBill(savings, FBound - move.Slack); through < limit) {
+        skipped = std::max(skipped, through);
         break;
       }
       if (work.Step()) return known->Low;
@@ -416,11 +438,11 @@ TPlanWeight TPromotionSearch::Search(Currency savings, TPlanWeight alpha, TPlanW
 
   ++FDepth;
   for (const TMove& move : moves) {
-    if (bound - move.Slack < limit) {  // and so are the ones after it
-      skipped = std::max(skipped, bound - move.Slack);
+    if (const TPlanWeight through = WithBill(savings, FBound - move.Slack); through < limit) {  // and after it
+      skipped = std::max(skipped, through);
       break;
     }
-    const TPlanWeight byGroups = move.Weight + GroupBoundAfter(*move.Recipe) + bill;
+    const TPlanWeight byGroups = WithBill(savings, move.Weight + GroupBoundAfter(*move.Recipe));
     if (byGroups < limit) {
       skipped = std::max(skipped, byGroups);
       continue;
@@ -477,7 +499,6 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
   TNearPrices near(S.Pools.size() + 1);
   std::vector<TMove> moves;
   if (!DescendMoves(savings, target, near, moves)) return false;
-  const TPlanWeight bill = BillBound(savings);
   std::optional<TPlan> chosen;
   std::vector<const TRecipe*> missed;  // moves from here that reach no plan of the target's weight
   TWorkCounter work(S);
@@ -488,7 +509,7 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
       missed.push_back(move.Recipe);
       continue;
     }
-    if (Whole(std::min(FBound - move.Slack, move.Weight + GroupBoundAfter(*move.Recipe)) + bill) < target) continue;
+    if (Whole(WithBill(savings, std::min(FBound - move.Slack, move.Weight + GroupBoundAfter(*move.Recipe)))) < target) continue;
     const double lossBefore = FDescendLoss;
     FDescendLoss += LossOf(*move.Recipe);
     if (RelaxationRulesOut(FDescendLoss)) {
@@ -502,7 +523,7 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
     const bool byLattice = LatticeServes();
     if ((byLattice && LatticeRulesOut(*move.Recipe, rest)) ||
         (!byLattice && !MemoSettles(*move.Recipe, after, rest) &&
-         Whole(PricedBoundAfter(NearPrices(near, move.Recipe->PoolIndex), *move.Recipe) + BillBound(after)) < rest)) {
+         Whole(WithBill(after, PricedBoundAfter(NearPrices(near, move.Recipe->PoolIndex), *move.Recipe))) < rest)) {
       FDescendLoss = lossBefore;
       missed.push_back(move.Recipe);
       continue;

@@ -457,6 +457,9 @@ private:
   void Apply(const TRecipe& recipe, int sign);
 
   TPlanWeight BillBound(Currency savings) const;
+  // At most what a rest from a state of these savings weighs with the bill discount, where the
+  // rest alone weighs at most `rest`: the more the rest saves, the less is left to pay.
+  TPlanWeight WithBill(Currency savings, TPlanWeight rest) const;
 
   TPlan BasePlan(Currency savings) const;
 

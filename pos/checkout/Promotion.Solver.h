@@ -8,6 +8,9 @@
 
 // The bill discount the best reached minimum-spend rule gives for an order total (0 when none is
 // reached). Must be deterministic and cheap: the search calls it once per state in its bill pass.
+// Between two thresholds it never falls as the total grows, nor grows faster than the total (a
+// share of the total of at most all of it, a fixed amount, either with a cap): the search bounds
+// the bill pass by that.
 using TOrderDiscountFunction = std::function<Currency(Currency orderTotal)>;
 
 // A monotonic clock in microseconds from any fixed start; the search measures its budget on it.

@@ -788,13 +788,15 @@ TEST(PromotionSolver, RelaxedBoundRoundsToTheSavingsStep) {
 }
 
 // The best plan by IsBetterPlan over every sequence of moves, worked out from each state's own
-// best: the first move and then the best plan from where it leads. Slow, and plainly right.
+// best: the first move and then the best plan from where it leads. Slow, and plainly right. With
+// a bill discount, each plan scores its line savings and the discount on what is left of `total`.
 class TEveryPlan {
 public:
-  explicit TEveryPlan(TPromotionSolverState& state) : S(state) {}
+  explicit TEveryPlan(TPromotionSolverState& state, TOrderDiscountFunction bill = {}, Currency total = {})
+      : S(state), FBill(std::move(bill)), FTotal(total) {}
 
-  TPlan Best() {
-    std::string key;
+  TPlan Best(Currency savings = {}) {
+    std::string key = FBill ? savings.ToString() + ":" : "";
     for (const int count : S.Remaining) key += std::to_string(count) + ",";
     for (const int used : S.PoolUsed) key += used ? "u" : "-";
     if (const auto known = FBest.find(key); known != FBest.end()) return known->second;
@@ -808,9 +810,10 @@ public:
       if (!S.PoolUsed[p]) S.PoolRecipes(int(p), moves);
     }
     TPlan best;
+    if (FBill) best.Score = FBill(FTotal - savings);
     for (const TRecipe* move : moves) {
       Apply(*move, +1);
-      const TPlan tail = Best();
+      const TPlan tail = Best(savings + move->Discount);
       Apply(*move, -1);
       TPlan plan;
       plan.Score = tail.Score + move->Discount;
@@ -830,6 +833,8 @@ private:
   }
 
   TPromotionSolverState& S;
+  TOrderDiscountFunction FBill;
+  Currency FTotal;
   std::map<std::string, TPlan> FBest;
   std::deque<TPlanNode> FNodes;
 };
@@ -893,6 +898,46 @@ TEST(PromotionSolver, TheSearchsPlanIsTheBestOfEveryPlan) {
   EXPECT_GT(byLattice, 30);
   EXPECT_GT(byLevels, 30);
   EXPECT_GT(levelsAfterCutShort, 20);
+}
+
+// The bill pass's plan is the best of every plan with its bill discount, ties broken as on the
+// lines: its bounds trade what the rest of a plan may still save against the tier it then keeps.
+// The upper tier of each cart is a third of its best line savings below what those leave to pay,
+// as a share, as a fixed amount and as a share with a cap.
+TEST(PromotionSolver, BillPassPlanIsTheBestOfEveryPlanWithItsBillDiscount) {
+  std::mt19937 random(20261220);
+  int keptToATier = 0;
+  for (int i = 0; i < 150; ++i) {
+    SCOPED_TRACE(i);
+    const TDenseCart cart = RandomDenseCart(random);
+    TPreparedCart lines(cart);
+    const Currency onLines = TEveryPlan(lines.State).Best().Score;
+    if (onLines <= Currency()) continue;
+    const Currency upper = RoundToCents(cart.Total - onLines * Currency(2) / Currency(3));
+    const Currency lower = RoundToCents(upper / Currency(2));
+    const Currency fixed = RoundToCents(onLines / Currency(2));
+    const int shape = i % 3;
+    const TOrderDiscountFunction tiers = [=](Currency total) {
+      if (total >= upper) {
+        if (shape == 1) return std::min(fixed, total);
+        const Currency share = RoundToCents(total * Currency(shape == 0 ? 30 : 60) / Currency(100));
+        return shape == 0 ? share : std::min(share, fixed);
+      }
+      return total >= lower ? RoundToCents(total / Currency(10)) : Currency();
+    };
+    TPreparedCart reference(cart);
+    TEveryPlan every(reference.State, tiers, cart.Total);
+    const TPlan best = every.Best();
+    keptToATier += best.Score != onLines + tiers(cart.Total - onLines);
+    TPreparedCart bill(cart, tiers, {lower, upper});
+    bill.Search->PreparePrices();
+    bill.Search->PrepareGroupBound();
+    const std::optional<TPlan> plan = bill.Search->Run(true, -1);
+    EXPECT_FALSE(bill.State.DeadlineHit());
+    ASSERT_TRUE(plan.has_value());
+    ExpectSamePlan(*plan, best);
+  }
+  EXPECT_GT(keptToATier, 30);
 }
 
 // Where the program answers for the search, the search must still return the very plan it
