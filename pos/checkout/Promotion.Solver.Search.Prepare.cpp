@@ -293,6 +293,6 @@ void TPromotionSearch::PrepareBillBound(std::vector<Currency> thresholds) {
   Currency highest;
   for (Currency t : thresholds) {
     highest = std::max(highest, OrderDiscountOf(t - Currency::FromRaw(1)));
-    FBelowThreshold.emplace_back(t, highest);
+    FThresholds.push_back({t, highest, OrderDiscountOf(t)});
   }
 }

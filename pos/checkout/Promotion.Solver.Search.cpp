@@ -349,9 +349,9 @@ TPlanWeight TPromotionSearch::BillBound(Currency savings) const {
   if (!FBillMode) return 0;
   const Currency toPay = S.CartTotal - savings;
   Currency highest = OrderDiscountOf(toPay);
-  for (const auto& [threshold, below] : FBelowThreshold) {
-    if (threshold > toPay) break;
-    highest = std::max(highest, below);
+  for (const TThreshold& threshold : FThresholds) {
+    if (threshold.Amount > toPay) break;
+    highest = std::max(highest, threshold.Below);
   }
   return TPlanWeight(highest.Raw()) * FScoreScale;
 }
@@ -362,19 +362,22 @@ TPlanWeight TPromotionSearch::WithBill(Currency savings, TPlanWeight rest) const
   // What the rest saves at most: its ranks weigh less than RankHigh + PriorityScale either way.
   const TPlanWeight saves = std::max<TPlanWeight>(0, (rest + FRankHigh + FPriorityScale) / FScoreScale);
   const std::int64_t least = std::int64_t(std::max<TPlanWeight>(0, toPay - saves));
-  const auto discount = [this](std::int64_t paid) {
-    return TPlanWeight(OrderDiscountOf(Currency::FromRaw(paid)).Raw()) * FScoreScale;
-  };
+  const auto weigh = [this](Currency discount) { return TPlanWeight(discount.Raw()) * FScoreScale; };
   // Between two thresholds the bill discount grows no faster than the total to pay, so each
-  // stretch is at its best where the rest saves the most: where it saves all it can, or at the
-  // stretch's threshold.
-  TPlanWeight bound = rest + discount(least);
-  for (const auto& [threshold, below] : FBelowThreshold) {
-    if (threshold.Raw() <= least) continue;
-    if (threshold.Raw() > toPay) break;
-    const TPlanWeight saved = std::min(rest, TPlanWeight(toPay - threshold.Raw()) * FScoreScale + FRankHigh);
-    bound = std::max(bound, saved + discount(threshold.Raw()));
+  // stretch is at its best where the rest saves the most: at the stretch's threshold, or, in the
+  // stretch of the least left to pay, where the rest saves all it can.
+  TPlanWeight bound = -Unbounded;
+  const TThreshold* above = nullptr;  // the first threshold above the least left to pay
+  for (const TThreshold& threshold : FThresholds) {
+    if (threshold.Amount.Raw() <= least) continue;
+    if (!above) above = &threshold;
+    if (threshold.Amount.Raw() > toPay) break;
+    const TPlanWeight saved = std::min(rest, TPlanWeight(toPay - threshold.Amount.Raw()) * FScoreScale + FRankHigh);
+    bound = std::max(bound, saved + weigh(threshold.At));
   }
+  // The bill discount itself only where the largest one of that stretch could beat the others:
+  // the bound is asked for every move tried, and the discount costs more than the rest of it.
+  if (!above || rest + weigh(above->Below) > bound) bound = std::max(bound, rest + weigh(OrderDiscountOf(Currency::FromRaw(least))));
   return bound;
 }
 

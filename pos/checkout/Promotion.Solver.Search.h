@@ -571,7 +571,12 @@ private:
   std::vector<TWholeCut> FCuts;                      // for the whole-application bound
   std::vector<std::vector<TPlanWeight>> FGroupBest;  // per group and count, see GroupBounds
   TPlanWeight FGroupBound = Unbounded;               // FGroupBest over the remaining counts
-  std::vector<std::pair<Currency, Currency>> FBelowThreshold;  // threshold, largest bill discount below it
+  struct TThreshold {
+    Currency Amount;
+    Currency Below;  // the largest bill discount of any total below it
+    Currency At;     // the bill discount of the threshold itself
+  };
+  std::vector<TThreshold> FThresholds;  // in order
   struct TPoolMoves {
     TPlanWeight MostSlack;  // the moves of slack up to this are all there
     bool LeftOut;           // some above it are not
