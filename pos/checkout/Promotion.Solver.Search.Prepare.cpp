@@ -4,6 +4,8 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -190,7 +192,21 @@ void TPromotionSearch::SortRecipes() {
   if (!FSorted.empty()) return;
   for (const TRecipePtr& recipe : S.RecipeList) FSorted.push_back(recipe.get());
   // Past the budget only the fallback plans use the list, and any order gives them valid plans.
-  if (!S.DeadlineReached(unsigned(S.RecipeList.size()))) std::sort(FSorted.begin(), FSorted.end(), CandidateBefore);
+  if (S.DeadlineReached(unsigned(S.RecipeList.size()))) return;
+  std::sort(FSorted.begin(), FSorted.end(), CandidateBefore);
+  if (!FOrderDiscount) DropOutweighed();
+}
+
+void TPromotionSearch::DropOutweighed() {
+  std::unordered_map<std::string_view, TPlanWeight> heaviest;
+  for (const TRecipe* recipe : FSorted) {
+    if (recipe->PoolIndex >= 0) continue;
+    const auto [known, added] = heaviest.emplace(recipe->UsedText, RecipeWeight(*recipe));
+    if (!added) known->second = std::max(known->second, RecipeWeight(*recipe));
+  }
+  std::erase_if(FSorted, [&](const TRecipe* recipe) {
+    return recipe->PoolIndex < 0 && RecipeWeight(*recipe) < heaviest.at(recipe->UsedText);
+  });
 }
 
 TPlan TPromotionSearch::Extend(const TPlan& rest, const TRecipe* recipe) {

@@ -330,6 +330,10 @@ private:
                     std::vector<long double>& pools) const;
 
   void SortRecipes();
+  // Without a bill discount, of the recipes that take the same units only the heaviest can be in
+  // the best plan: one swapped in for a lighter one leaves every count as it was. The others only
+  // widen the program, the bounds and the search. (The bill pass may want a smaller discount.)
+  void DropOutweighed();
 
   int PriorityOf(const TRecipe& recipe) const { return S.Rules[recipe.RuleIndex].Priority; }
 

@@ -63,7 +63,7 @@ TEST(PromotionSolverCases, FourHundredUnitsStopOnTime) {
     std::int64_t MicrosecondsPerStep;
   };
   // Costs per step at which the search's work takes several times the budget.
-  for (const TRun run : {TRun{350, 10}, TRun{350, 40}, TRun{1'000, 40}, TRun{5, 1}}) {
+  for (const TRun run : {TRun{350, 20}, TRun{350, 40}, TRun{1'000, 40}, TRun{5, 1}}) {
     SCOPED_TRACE(testing::Message() << run.BudgetMilliseconds << " ms at " << run.MicrosecondsPerStep << " us per step");
     TWorkClock clock{PromotionSolverWorkSteps(), run.MicrosecondsPerStep};
     bool finished = true;
