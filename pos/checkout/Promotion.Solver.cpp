@@ -70,6 +70,12 @@ constexpr std::uint64_t LatticeFirstSteps = 80'000'000;
 constexpr std::size_t LatticeFirstBytes = std::size_t(6) << 20;
 constexpr std::uint64_t LatticeGlanceSteps = 40'000'000;
 constexpr double ProgrammedGlanceShare = 0.02;
+// The lattice of counts follows the glance up to this size, past the cache too: on carts where
+// GLPK's brief share proved nothing it settled the cart in fifteen to forty milliseconds after it.
+// (The lattices over the levels do not: where GLPK proves nothing in its glance, its brief share
+// mostly still proves the cart sooner than they settle it.)
+constexpr std::uint64_t CountsGlanceSteps = 150'000'000;
+constexpr std::size_t CountsGlanceBytes = std::size_t(32) << 20;
 // Where a quick plan is known to be the best, only the order among equal plans is left, which
 // the search mostly settles in a millisecond or two: a lattice for it only when it is that quick,
 // or a little larger where it stays within the cache (dense carts' searches can take a hundred).
@@ -195,13 +201,13 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     }
     return work->Steps <= LatticeGlanceSteps && work->Bytes <= LatticeFirstBytes;
   };
-  const auto glanceFirst = [&](const std::optional<TLatticeWork>& work) {
-    return work && programs && !quickIsBest && work->Steps > LatticeGlanceSteps && work->Steps <= LatticeFirstSteps &&
-           work->Bytes <= LatticeFirstBytes;
+  const auto glanceFirst = [&](const std::optional<TLatticeWork>& work, std::uint64_t steps, std::size_t bytes) {
+    return work && programs && !quickIsBest && !first(work) && work->Steps <= steps && work->Bytes <= bytes;
   };
   const bool latticeFirst = first(latticeWork);
   const bool levelsFirst = first(levelWork);
-  const bool glance = glanceFirst(latticeWork) || glanceFirst(levelWork);
+  const bool glance = glanceFirst(latticeWork, CountsGlanceSteps, CountsGlanceBytes) ||
+                      glanceFirst(levelWork, LatticeFirstSteps, LatticeFirstBytes);
   bool settled = latticeFirst && search.SettleByLattice();
   if (levelsFirst) settled = settleByLevels(PoolLevelsFirstShare);
   if (programs && quickIsBest && !settled) search.PrepareProgramProofs();
