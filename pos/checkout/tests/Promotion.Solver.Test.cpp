@@ -910,8 +910,8 @@ TEST(PromotionSolver, BillPassPlanIsTheBestOfEveryPlanWithItsBillDiscount) {
   for (int i = 0; i < 150; ++i) {
     SCOPED_TRACE(i);
     const TDenseCart cart = RandomDenseCart(random);
-    TPreparedCart lines(cart);
-    const Currency onLines = TEveryPlan(lines.State).Best().Score;
+    TPreparedCart reference(cart);
+    const Currency onLines = TEveryPlan(reference.State).Best().Score;
     if (onLines <= Currency()) continue;
     const Currency upper = RoundToCents(cart.Total - onLines * Currency(2) / Currency(3));
     const Currency lower = RoundToCents(upper / Currency(2));
@@ -925,7 +925,6 @@ TEST(PromotionSolver, BillPassPlanIsTheBestOfEveryPlanWithItsBillDiscount) {
       }
       return total >= lower ? RoundToCents(total / Currency(10)) : Currency();
     };
-    TPreparedCart reference(cart);
     TEveryPlan every(reference.State, tiers, cart.Total);
     const TPlan best = every.Best();
     keptToATier += best.Score != onLines + tiers(cart.Total - onLines);
