@@ -278,13 +278,20 @@ Currency TAllocationProgram::PriceAt(const TSharedPool& pool, std::size_t i) con
   return S.Groups[std::size_t(pool.Groups[i])].Price();
 }
 
-std::optional<TProgramAllocation> TAllocationProgram::Solve(std::optional<Currency> mostLines, int milliseconds,
-                                                            const std::function<bool()>& stop) {
+std::optional<TProgramBest> TAllocationProgram::Solve(std::optional<Currency> mostLines, int milliseconds,
+                                                      const std::function<bool()>& stop) {
   if (!FProblem) return std::nullopt;
   if (mostLines) glp_set_row_bnds(FProblem, FLinesRow, GLP_UP, 0, Cents(*mostLines));
   else glp_set_row_bnds(FProblem, FLinesRow, GLP_FR, 0, 0);
-  if (Optimize(milliseconds, stop) == TOutcome::None) return std::nullopt;
-  return Allocation();
+  const TOutcome outcome = Optimize(milliseconds, stop);
+  if (outcome != TOutcome::Found && outcome != TOutcome::Optimal) return std::nullopt;
+  std::optional<TProgramAllocation> allocation = Allocation();
+  if (!allocation) return std::nullopt;
+  const std::int64_t lines = SavingsOfSolution();
+  // Within GLPK's tolerance on the row an allocation may save a little more than the bar: it
+  // proves nothing of the allocations under it.
+  const bool proved = outcome == TOutcome::Optimal && (!mostLines || lines <= mostLines->Raw());
+  return TProgramBest{std::move(allocation), proved ? TProgramBest::TProof::Lines : TProgramBest::TProof::None, lines, 0};
 }
 
 std::optional<TProgramBest> TAllocationProgram::SolveBest(std::int64_t priorityWeight, int milliseconds,

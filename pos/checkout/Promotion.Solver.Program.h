@@ -98,9 +98,9 @@ public:
 
   // The allocation that saves the most on its lines, those savings at most `mostLines` when given,
   // found before `milliseconds` pass or `stop` says to stop (asked between the program's steps).
-  // Nothing when none was found in time; otherwise the best found, not always the best there is.
-  std::optional<TProgramAllocation> Solve(std::optional<Currency> mostLines, int milliseconds,
-                                          const std::function<bool()>& stop);
+  // Nothing when none was found in time; otherwise the best found, not always the best there is:
+  // its Proof is Lines where GLPK proved that none saves more (within `mostLines`), else None.
+  std::optional<TProgramBest> Solve(std::optional<Currency> mostLines, int milliseconds, const std::function<bool()>& stop);
 
   // The allocation that ranks first (see TProgramBest): the most savings, then the highest rank
   // among them. Nothing when none was found. With `inHand`, the savings and rank of a plan in

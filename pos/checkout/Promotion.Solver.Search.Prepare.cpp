@@ -309,6 +309,6 @@ void TPromotionSearch::PrepareBillBound(std::vector<Currency> thresholds) {
   Currency highest;
   for (Currency t : thresholds) {
     highest = std::max(highest, OrderDiscountOf(t - Currency::FromRaw(1)));
-    FThresholds.push_back({t, highest, OrderDiscountOf(t)});
+    FThresholds.push_back({t, highest, t, OrderDiscountOf(t)});
   }
 }

@@ -319,7 +319,24 @@ void TPromotionSearch::AddPlansUnderThresholds(TAllocationProgram& program, cons
   for (std::size_t i = 0; i < worthKeeping.size() && !stop(); ++i) {
     // What is left of the time, shared among the thresholds still to try.
     const int milliseconds = S.MillisecondsUntilShare(share) / int(worthKeeping.size() - i);
-    if (const auto kept = program.Solve(S.CartTotal - worthKeeping[i], milliseconds, stop)) plans.push_back(PlanOf(*kept, false));
+    const std::optional<TProgramBest> kept = program.Solve(S.CartTotal - worthKeeping[i], milliseconds, stop);
+    if (!kept) continue;
+    if (kept->Proof == TProgramBest::TProof::Lines) NoteThresholdProof(worthKeeping[i], Currency::FromRaw(kept->LinesRaw));
+    plans.push_back(PlanOf(*kept->Allocation, false));
+  }
+}
+
+void TPromotionSearch::NoteThresholdProof(Currency threshold, Currency mostLines) {
+  const Currency least = S.CartTotal - mostLines;
+  for (auto at = FThresholds.begin(); at != FThresholds.end(); ++at) {
+    if (at->Amount != threshold) continue;
+    // Where every such plan leaves the next threshold to pay as well, this stretch has none: its
+    // bound is then the next one's, which keeps the thresholds' Least in order.
+    const auto next = std::find_if(at, FThresholds.end(), [&](const TThreshold& t) { return t.Amount > threshold; });
+    const Currency most = next == FThresholds.end() ? least : std::min(least, next->Amount);
+    if (most <= at->Least) continue;
+    at->Least = most;
+    at->AtLeast = OrderDiscountOf(most);
   }
 }
 

@@ -25,7 +25,7 @@ std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above, con
   FBillMode = billMode;
   FKnownPlans.clear();
   if (inHand) FKnownPlans.push_back(*inHand);
-  if (FProgramPlan) FKnownPlans.push_back(*FProgramPlan);
+  if (FProgramPlan && !billMode) FKnownPlans.push_back(*FProgramPlan);
   // The lattice knows the best weight on the lines: only the order of equal plans is left.
   if (!billMode && FLattice) {
     const TPlanWeight best = FromCents(FLattice->Best());
@@ -53,7 +53,7 @@ std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above, con
   const TPlanWeight reachable = std::min(Whole(WithBill(Currency(), whole.Bound)), proved);
   if (reachable <= above) return std::nullopt;
   if (!billMode && FProgramPlan && WeightOf(*FProgramPlan) > above) RememberPlan(Currency(), *FProgramPlan);
-  if (!billMode && inHand && WeightOf(*inHand) > above) RememberPlan(Currency(), *inHand);
+  if (inHand && WeightOf(*inHand) > above) RememberPlan(Currency(), *inHand);
   std::optional<TPlan> found;
   if (allocated && WeightOf(*allocated) > above) {
     FKnownPlans.push_back(*allocated);
@@ -364,16 +364,17 @@ TPlanWeight TPromotionSearch::WithBill(Currency savings, TPlanWeight rest) const
   const std::int64_t least = std::int64_t(std::max<TPlanWeight>(0, toPay - saves));
   const auto weigh = [this](Currency discount) { return TPlanWeight(discount.Raw()) * FScoreScale; };
   // Between two thresholds the bill discount grows no faster than the total to pay, so each
-  // stretch is at its best where the rest saves the most: at the stretch's threshold, or, in the
-  // stretch of the least left to pay, where the rest saves all it can.
+  // stretch is at its best where the rest saves the most: at the least any plan keeping to the
+  // stretch's threshold leaves to pay, or, in the stretch of the least left to pay, where the rest
+  // saves all it can.
   TPlanWeight bound = -Unbounded;
-  const TThreshold* above = nullptr;  // the first threshold above the least left to pay
+  const TThreshold* above = nullptr;  // the first threshold whose plans leave more than the least
   for (const TThreshold& threshold : FThresholds) {
-    if (threshold.Amount.Raw() <= least) continue;
+    if (threshold.Least.Raw() <= least) continue;
     if (!above) above = &threshold;
-    if (threshold.Amount.Raw() > toPay) break;
-    const TPlanWeight saved = std::min(rest, TPlanWeight(toPay - threshold.Amount.Raw()) * FScoreScale + FRankHigh);
-    bound = std::max(bound, saved + weigh(threshold.At));
+    if (threshold.Least.Raw() > toPay) break;
+    const TPlanWeight saved = std::min(rest, TPlanWeight(toPay - threshold.Least.Raw()) * FScoreScale + FRankHigh);
+    bound = std::max(bound, saved + weigh(threshold.AtLeast));
   }
   // The bill discount itself only where the largest one of that stretch could beat the others:
   // the bound is asked for every move tried, and the discount costs more than the rest of it.
@@ -607,7 +608,6 @@ TPlanWeight TPromotionSearch::PricedBoundAfter(const TWholePrices& prices, const
 void TPromotionSearch::StartWitness(TPlanWeight target) {
   FWitnessLeft.clear();
   FWitnessOnPath = false;
-  if (FBillMode) return;  // a plan's bill discount is not the sum of its moves'
   for (const TPlan& known : FKnownPlans) {
     if (WeightOf(known) != target) continue;
     for (const TPlanNode* node = known.Recipes; node; node = node->Next) FWitnessLeft.push_back(node->Recipe);
@@ -626,7 +626,11 @@ TPromotionSearch::TWitnessStep TPromotionSearch::FollowWitness(const TRecipe& mo
   step.At = same.first - FWitnessLeft.begin();
   step.Taken = *same.first;
   FWitnessLeft.erase(same.first);
-  TPlan rest = BasePlan(after);
+  // In the bill pass the rest's weight comes with the bill discount of what the whole plan
+  // leaves to pay.
+  Currency whole = after;
+  for (const TRecipe* recipe : FWitnessLeft) whole += recipe->Discount;
+  TPlan rest = BasePlan(whole);
   for (const TRecipe* recipe : FWitnessLeft) rest = Extend(rest, recipe);
   RememberPlan(after, rest);
   return step;

@@ -287,8 +287,14 @@ private:
   // To `plans`, for each threshold plans of `lineSavings` fall below and that might be worth keeping
   // to, the program's allocation that saves the most while leaving that much to pay, the thresholds
   // sharing what is left until `share`.
+  // Where GLPK proves that allocation the most there is, what it saves bounds the bill pass.
   void AddPlansUnderThresholds(TAllocationProgram& program, const std::vector<Currency>& thresholds, Currency lineSavings,
                                double share, const std::function<bool()>& stop, std::vector<TPlan>& plans);
+
+  // No plan that leaves at least `threshold` to pay saves more than `mostLines` on its lines: each
+  // leaves at least the cart total less that, which is where the stretch above the threshold is
+  // at its best (see WithBill).
+  void NoteThresholdProof(Currency threshold, Currency mostLines);
 
   // Solves the program's relaxation once, for Descend (FProgramRelaxed, FProgramRecipe).
   void NoteRelaxation(TAllocationProgram& program);
@@ -577,8 +583,9 @@ private:
   TPlanWeight FGroupBound = Unbounded;               // FGroupBest over the remaining counts
   struct TThreshold {
     Currency Amount;
-    Currency Below;  // the largest bill discount of any total below it
-    Currency At;     // the bill discount of the threshold itself
+    Currency Below;    // the largest bill discount of any total below it
+    Currency Least;    // the least any plan that keeps to it leaves to pay: Amount, or more once proved
+    Currency AtLeast;  // the bill discount of Least
   };
   std::vector<TThreshold> FThresholds;  // in order
   struct TPoolMoves {

@@ -315,7 +315,7 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     }
     if (worthRerun && !state.DeadlineHit()) {
       search.PrepareGroupBound();
-      if (std::optional<TPlan> billPlan = search.Run(true, search.WeightOf(best) - 1)) {
+      if (std::optional<TPlan> billPlan = search.Run(true, search.WeightOf(best) - 1, &best)) {
         if (IsBetterPlan(*billPlan, best)) best = std::move(*billPlan);
       }
     }
