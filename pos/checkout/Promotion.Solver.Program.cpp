@@ -378,12 +378,23 @@ void TAllocationProgram::BoundRank(std::int64_t priorityWeight, std::optional<st
 }
 
 TProgramReach TAllocationProgram::Reach(std::int64_t priorityWeight, std::int64_t linesFromRaw, std::int64_t rank,
-                                        int milliseconds, const std::function<bool()>& stop) {
+                                        int milliseconds, const std::function<bool()>& stop,
+                                        std::optional<std::int64_t> linesToRaw) {
   TProgramReach reach;
   if (!FProblem) return reach;
   const auto started = std::chrono::steady_clock::now();
   const double linesFrom = CentsFrom(OnStepFrom(linesFromRaw));
-  glp_set_row_bnds(FProblem, FLinesRow, GLP_LO, linesFrom, 0);
+  if (linesToRaw) {
+    // Half a step higher, for rounding, as the bound below is half a step lower.
+    const double linesTo = double(DownToStep(*linesToRaw, SavingsStep())) / 100.0 + 0.005;
+    if (linesTo < linesFrom) {
+      reach.Proof = TProgramReach::TProof::NoneSaves;
+      return reach;
+    }
+    glp_set_row_bnds(FProblem, FLinesRow, GLP_DB, linesFrom, linesTo);
+  } else {
+    glp_set_row_bnds(FProblem, FLinesRow, GLP_LO, linesFrom, 0);
+  }
   // First any allocation that saves that much, found soonest with the savings as the objective;
   // most of the time it ranks high enough. Otherwise the one that ranks highest among them.
   const TOutcome saving = Optimize(milliseconds, stop, linesFrom);

@@ -109,10 +109,11 @@ public:
   std::optional<TProgramBest> SolveBest(std::int64_t priorityWeight, int milliseconds, const std::function<bool()>& stop,
                                         const TProgramBest* inHand = nullptr);
 
-  // Among the allocations that save at least `linesFromRaw` on their lines, one whose rank is at
-  // least `rank`: GLPK stops at the first one it finds.
+  // Among the allocations that save at least `linesFromRaw` on their lines (and at most
+  // `linesToRaw` when given), one whose rank is at least `rank`: GLPK stops at the first one it
+  // finds.
   TProgramReach Reach(std::int64_t priorityWeight, std::int64_t linesFromRaw, std::int64_t rank, int milliseconds,
-                      const std::function<bool()>& stop);
+                      const std::function<bool()>& stop, std::optional<std::int64_t> linesToRaw = std::nullopt);
 
   // At least the most any allocation saves on its lines (as Currency::Raw), by the relaxation.
   std::optional<std::int64_t> MostLinesRelaxed(int milliseconds);

@@ -352,9 +352,7 @@ void TPromotionSearch::PrepareProgramProofs() {
 }
 
 void TPromotionSearch::UseCutsBySize(TAllocationProgram& program, bool gomory) const {
-  int units = 0;
-  for (const int count : S.Remaining) units += count;
-  program.UseCuts(units <= CutsUpToUnits, gomory);
+  program.UseCuts(UnitsLeft() <= CutsUpToUnits, gomory);
 }
 
 void TPromotionSearch::NoteRelaxation(TAllocationProgram& program) {
@@ -393,6 +391,80 @@ std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::ProgramProof(TP
   }
   if (reach.Proof != TProgramReach::TProof::Highest) return std::nullopt;
   return TProgramProof{std::max(BelowSavings(linesFrom - 1), ProgramWeight(linesFrom, reach.Rank)), false, {}};
+}
+
+std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::BillProgramProof(Currency savings, TPlanWeight target,
+                                                                                   std::optional<double> share) {
+  if (FSorted.size() > MostProgramRecipes || S.DeadlineReached(unsigned(FSorted.size() + S.Groups.size()))) {
+    return std::nullopt;
+  }
+  TAllocationProgram program(S, FSorted);
+  const double until = share.value_or(S.ShareSpent() + 1.0 / ProofsPerBudget);
+  const auto stop = [&] { return S.DeadlineReached(ProgramStepWork) || S.BudgetShareSpent(until); };
+  const std::int64_t toPay = (S.CartTotal - savings).Raw();
+  const auto score = [&](std::int64_t saved) { return saved + OrderDiscountOf(Currency::FromRaw(toPay - saved)).Raw(); };
+  // Ranks in the program's terms, each application's within its rule's priority less one.
+  const std::int64_t rankHigh = std::int64_t(FRankHigh / FAppScale);
+  const std::int64_t rankLow = -rankHigh - UnitsLeft();
+  // The least score that reaches the target at any rank, and at the highest. They differ by one
+  // at most: the ranks span less than one score step.
+  const auto scoreFor = [&](std::int64_t rank) {
+    return std::int64_t(DivideRoundingUp(target - TPlanWeight(rank) * FAppScale, FScoreScale));
+  };
+  const std::int64_t anyRank = scoreFor(rankLow);
+  const std::int64_t someRank = scoreFor(rankHigh);
+  bool settled = true;
+  // Whether some allocation saving from `from` to `to` reaches the target at a rank of `rank` or
+  // more; settled stays true only where the program proves that none does.
+  const auto reaches = [&](std::int64_t from, std::int64_t to, std::int64_t rank) -> std::optional<TPlan> {
+    if (from > to) return std::nullopt;
+    const int milliseconds = std::min(S.MillisecondsUntilShare(1.0), S.MillisecondsUntilShare(until));
+    const TProgramReach reach = program.Reach(FPriorityScale / FAppScale, from, rank, milliseconds, stop, to);
+    if (reach.Allocation) {
+      TPlan plan = PlanOf(*reach.Allocation, false);
+      plan.Score += OrderDiscountOf(Currency::FromRaw(toPay) - plan.Score);
+      if (WeightOf(plan) >= target) return plan;
+    }
+    const bool none = reach.Proof == TProgramReach::TProof::NoneSaves ||
+                      (reach.Proof == TProgramReach::TProof::Highest && reach.Rank < rank);
+    settled = settled && none;
+    return std::nullopt;
+  };
+  // The stretches of what is left to pay, from the top: [from, to) each.
+  std::vector<std::pair<std::int64_t, std::int64_t>> stretches;
+  std::int64_t to = toPay + 1;
+  for (auto it = FThresholds.rbegin(); it != FThresholds.rend(); ++it) {
+    if (it->Amount.Raw() >= to) continue;
+    stretches.emplace_back(it->Least.Raw(), to);
+    to = it->Amount.Raw();
+  }
+  stretches.emplace_back(0, to);
+  for (const auto& [payFrom, payTo] : stretches) {
+    const std::int64_t least = std::max<std::int64_t>(0, toPay - payTo + 1);
+    const std::int64_t most = toPay - payFrom;
+    if (least > most) continue;
+    // The least savings of the stretch whose score is at least `wanted`: within a stretch the
+    // score never falls as the savings grow.
+    const auto savingsFor = [&](std::int64_t wanted) {
+      std::int64_t low = least, high = most + 1;
+      while (low < high) {
+        const std::int64_t middle = low + (high - low) / 2;
+        if (score(middle) >= wanted) high = middle;
+        else low = middle + 1;
+      }
+      return low;
+    };
+    const std::int64_t fromAny = savingsFor(anyRank);
+    if (std::optional<TPlan> plan = reaches(fromAny, most, rankLow)) return TProgramProof{target, true, std::move(*plan)};
+    if (someRank < anyRank) {
+      const std::int64_t needed = std::int64_t(DivideRoundingUp(target - TPlanWeight(someRank) * FScoreScale, FAppScale));
+      if (std::optional<TPlan> plan = reaches(savingsFor(someRank), fromAny - 1, needed)) {
+        return TProgramProof{target, true, std::move(*plan)};
+      }
+    }
+    if (!settled || S.DeadlineHit()) return std::nullopt;
+  }
+  return TProgramProof{target - 1, false, {}};
 }
 
 std::optional<TPlan> TPromotionSearch::ProvedPlan(const TProgramBest& best) {
@@ -449,6 +521,12 @@ TPlan TPromotionSearch::Incumbent() {
 int TPromotionSearch::UnitsOf(const TRecipe& recipe) {
   int units = 0;
   for (const auto& take : recipe.Takes) units += take.second;
+  return units;
+}
+
+int TPromotionSearch::UnitsLeft() const {
+  int units = 0;
+  for (const int count : S.Remaining) units += count;
   return units;
 }
 

@@ -15,6 +15,15 @@ constexpr int QuickProofNodes = 300;
 // without settling; each whole allocation it meets becomes a plan completed by the quick
 // allocation of the units left, which a spent budget cuts short.
 constexpr double AllocatedBeforeShare = 0.9;
+// The bill pass searches this many times the work of a null-window search before the program is
+// asked what beats its best plan: on small carts the search settles in a few milliseconds what
+// took the program tens of them.
+constexpr std::uint64_t BillSearchFirst = 5;
+// Plans the program may find in turn, each better than the last, before the search goes on.
+constexpr int BillProofTurns = 4;
+// Of what is left of the budget then, the part each of those turns may take: where the program
+// does not settle the bill pass, the search after it seldom does either.
+constexpr double BillProofShare = 0.5;
 
 }  // namespace
 
@@ -50,7 +59,7 @@ std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above, con
   else if (billMode && linesProved < Unbounded) whole = {linesProved, false, {}};
   else if (billMode) whole = WholeBound(above + 1 - bill, Unbounded);
   else whole = WholeBound(above + 1, Unbounded, AllocatedBeforeShare, &allocated);
-  const TPlanWeight reachable = std::min(Whole(WithBill(Currency(), whole.Bound)), proved);
+  TPlanWeight reachable = std::min(Whole(WithBill(Currency(), whole.Bound)), proved);
   if (reachable <= above) return std::nullopt;
   if (!billMode && FProgramPlan && WeightOf(*FProgramPlan) > above) RememberPlan(Currency(), *FProgramPlan);
   if (inHand && WeightOf(*inHand) > above) RememberPlan(Currency(), *inHand);
@@ -59,6 +68,14 @@ std::optional<TPlan> TPromotionSearch::Run(bool billMode, TPlanWeight above, con
     FKnownPlans.push_back(*allocated);
     above = WeightOf(*allocated) - 1;
     found = std::move(allocated);
+  }
+  // The bill pass's bound is loose on the rank, and on the savings where no plan leaves exactly a
+  // threshold to pay. Most bill passes end within a short search all the same; where it runs on,
+  // the program may settle what beats the best plan known sooner. What the search learnt stays.
+  if (billMode && inHand && WeightOf(*inHand) == above + 1 && reachable > above + 1 && !S.DeadlineHit()) {
+    S.CapWork(BillSearchFirst * FStepsBeforeProgram);
+    Search(Currency(), above, Unbounded);
+    if (S.LiftWorkCap() && !S.DeadlineHit() && UnitsLeft() >= FBillProgramFromUnits) reachable = BillByProgram(reachable);
   }
   // When a plan in hand meets the bound, or the bound is settled without shared pools (whose
   // columns in the relaxation stand for more plans than there are) and outside the bill pass
@@ -380,6 +397,21 @@ TPlanWeight TPromotionSearch::WithBill(Currency savings, TPlanWeight rest) const
   // the bound is asked for every move tried, and the discount costs more than the rest of it.
   if (!above || rest + weigh(above->Below) > bound) bound = std::max(bound, rest + weigh(OrderDiscountOf(Currency::FromRaw(least))));
   return bound;
+}
+
+TPlanWeight TPromotionSearch::BillByProgram(TPlanWeight reachable) {
+  for (int turn = 0; turn < BillProofTurns && !S.DeadlineHit(); ++turn) {
+    const TStateValue* root = FindState(Currency());
+    if (!root || reachable <= root->Low) break;
+    const TPlanWeight best = root->Low;
+    const double until = S.ShareSpent() + (1.0 - S.ShareSpent()) * BillProofShare;
+    const std::optional<TProgramProof> proof = BillProgramProof(Currency(), best + 1, until);
+    if (!proof) break;
+    if (!proof->Reached) return best;
+    RememberPlan(Currency(), proof->Plan);
+    FKnownPlans.push_back(proof->Plan);
+  }
+  return reachable;
 }
 
 TPlan TPromotionSearch::BasePlan(Currency savings) const {
@@ -715,14 +747,15 @@ bool TPromotionSearch::Reaches(Currency savings, TPlanWeight target) {
     known->High = std::min(known->High, bound);
     return false;
   }
-  if (FProgramProves && !FBillMode) {
+  if (FBillMode || FProgramProves) {
     // Most of these searches end at once; the few that do not can take the whole budget, and
     // the integer program settles most of those in a few milliseconds.
     S.CapWork(FStepsBeforeProgram);
     const bool reached = Search(savings, target - 1, target) >= target;
     if (!S.LiftWorkCap() || reached) return reached;
     if (S.DeadlineHit()) return false;
-    if (const std::optional<TProgramProof> proof = ProgramProof(target)) {
+    const std::optional<TProgramProof> proof = FBillMode ? BillProgramProof(savings, target) : ProgramProof(target);
+    if (proof) {
       if (!known) known = FindState(savings);  // the search above left it in the memo
       known->High = std::min(known->High, proof->Bound);
       if (proof->Bound < target) return false;

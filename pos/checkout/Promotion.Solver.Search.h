@@ -155,11 +155,24 @@ public:
     TPlan Plan;
   };
   std::optional<TProgramProof> ProgramProof(TPlanWeight target);
+  // The same in the bill pass, for a rest from the current counts after `savings` on the way,
+  // its weight with the bill discount of what the whole plan leaves to pay (Reached: a rest of at
+  // least `target`), until `share` of the budget is spent (by default, a proof's part of it).
+  // Stretch by stretch between the thresholds, where the savings and the bill discount rise
+  // together: the savings that give a weight of `target` whatever the rank, and those that give
+  // it only at a rank high enough.
+  std::optional<TProgramProof> BillProgramProof(Currency savings, TPlanWeight target, std::optional<double> share = std::nullopt);
 
   // Work a null-window search may do before the program, where it serves, is asked instead: most
   // of those searches end well within the default, and a proof by the program takes a millisecond
   // or more. Tests lower it to have the program answer nearly every time.
   void SetStepsBeforeProgram(std::uint64_t steps) { FStepsBeforeProgram = steps; }
+
+  // The least units left from which the bill pass asks the program what beats its best plan once
+  // its first search runs on: on smaller carts the search settles it sooner all the same (on a
+  // 10-unit cart in 45 ms, where the program took 250). Tests lower it to have the program answer
+  // on their small carts too.
+  void SetBillProgramFromUnits(int units) { FBillProgramFromUnits = units; }
 
   // Pool moves Descend takes by the search's prices before it prices the states after them afresh
   // (a relaxation per pool): most pools have a few, some thousands that fresh prices rule out.
@@ -319,6 +332,7 @@ private:
   void Keep(TRecipePtr recipe);
 
   static int UnitsOf(const TRecipe& recipe);
+  int UnitsLeft() const;
 
   static bool SavesMorePerUnit(const TRecipe& a, const TRecipe& b);
 
@@ -472,6 +486,11 @@ private:
   TPlanWeight WithBill(Currency savings, TPlanWeight rest) const;
 
   TPlan BasePlan(Currency savings) const;
+
+  // In the bill pass, after a search from the start cut short: the program's plans that beat the
+  // best one known, in turn, until it proves that none does. What the best plan from the start
+  // weighs at most: `reachable`, or the best known's weight once the program proved that.
+  TPlanWeight BillByProgram(TPlanWeight reachable);
 
   // The best weight reachable from the current state when it lies between `alpha` and `beta`.
   // Otherwise a value at most `alpha` that the state cannot exceed, or a value at least `beta`
@@ -629,6 +648,7 @@ private:
   std::vector<const TRecipe*> FWitnessLeft;
   bool FWitnessOnPath = false;
   std::uint64_t FStepsBeforeProgram = 20'000;
+  int FBillProgramFromUnits = 20;
   std::size_t FPoolMovesAtOnce = 64;
   std::optional<TProgramRelaxed> FProgramRelaxed;  // of the program at the start, when solved
   std::optional<TLatticeValues> FLatticePlanned;  // see PlanLattice

@@ -935,6 +935,26 @@ TEST(PromotionSolver, BillPassPlanIsTheBestOfEveryPlanWithItsBillDiscount) {
     EXPECT_FALSE(bill.State.DeadlineHit());
     ASSERT_TRUE(plan.has_value());
     ExpectSamePlan(*plan, best);
+
+    // With the program: its plans for the tiers (whose proofs bound the pass), the best of them
+    // in hand, and its answers for the pass's null-window searches.
+    TPreparedCart programmed(cart, tiers, {lower, upper});
+    TPromotionSearch& search = *programmed.Search;
+    search.PreparePrices();
+    std::vector<TPlan> plans = search.ProgrammedUnderThresholds({lower, upper}, onLines, 1.0);
+    plans.push_back(search.Greedy(TPromotionSearch::TGreedyRank::PerUnit));
+    for (TPlan& candidate : plans) candidate.Score += tiers(cart.Total - candidate.Score);
+    TPlan inHand = plans.back();
+    for (const TPlan& candidate : plans) {
+      if (IsBetterPlan(candidate, inHand)) inHand = candidate;
+    }
+    search.SetStepsBeforeProgram(1);
+    search.SetBillProgramFromUnits(0);
+    search.PrepareGroupBound();
+    const std::optional<TPlan> withProgram = search.Run(true, search.WeightOf(inHand) - 1, &inHand);
+    EXPECT_FALSE(programmed.State.DeadlineHit());
+    ASSERT_TRUE(withProgram.has_value());
+    ExpectSamePlan(*withProgram, best);
   }
   EXPECT_GT(keptToATier, 30);
 }
