@@ -213,6 +213,10 @@ Currency TPromotionSolverState::RecipeDiscount(const TRecipe& recipe) const {
   for (std::size_t g = 0; g < Groups.size(); ++g) {
     if (recipe.Used[g] > 0) total += Currency(recipe.Used[g]) * Groups[g].Price();
   }
+  return SetDiscountFor(rule, total);
+}
+
+Currency TPromotionSolverState::SetDiscountFor(const TPromotion& rule, Currency total) {
   Currency raw;
   if (rule.DiscountPercent > Currency()) raw = total * rule.DiscountPercent / Currency(100);
   else if (rule.Kind == TPromotionKind::pkMixAndMatch && rule.HasBundlePrice) raw = total - rule.BundlePrice;

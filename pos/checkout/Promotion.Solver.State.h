@@ -138,6 +138,8 @@ public:
   TRecipePtr PoolRecipeWith(int poolIndex, const std::vector<int>& rewards, const std::vector<int>& buys) const;
   Currency RecipeDiscount(const TRecipe& recipe) const;
   static Currency RewardDiscountFor(const TPromotion& rule, Currency price);
+  // What one application of an item discount or a mix and match saves on units of this total.
+  static Currency SetDiscountFor(const TPromotion& rule, Currency total);
   std::string RecipeKey(const TRecipe& recipe) const;
   // What every key of the rule's recipes starts with.
   std::string RecipeKeyPrefix(int ruleIndex) const;

@@ -1,0 +1,55 @@
+#pragma once
+
+// The best way to split a mix and match's units into its sets, where what a set saves depends on
+// its units' prices only (a percentage of their total, rounded): over the units counted by price,
+// every split into sets of the rule's size, remembered by the units still to split. Internal to
+// the solver.
+
+#include "Currency.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+class TMixSplit {
+public:
+  // `prices`: the prices the units come at; `saves`: what a set of units of that total saves.
+  TMixSplit(std::vector<Currency> prices, int setSize, std::function<Currency(Currency total)> saves);
+
+  struct TSplit {
+    Currency Saves;
+    std::vector<std::vector<int>> Sets;  // per set, its units per price
+  };
+  // The split of `counts` (units per price, a whole number of sets) that saves the most; nothing
+  // when working it out takes more than `mostSets` sets weighed (counts met before are
+  // remembered from earlier calls) or `stop` says to stop (asked every few hundred sets).
+  std::optional<TSplit> Best(const std::vector<int>& counts, std::size_t mostSets, const std::function<bool()>& stop);
+
+private:
+  struct TKnown {
+    std::int64_t Saves = 0;     // as Currency::Raw
+    std::vector<int> FirstSet;  // per price
+  };
+  struct THash {
+    std::size_t operator()(const std::vector<int>& counts) const;
+  };
+
+  // What a set of this total saves, as Currency::Raw.
+  std::int64_t SavesOf(Currency total);
+  // What the best split of `counts` saves, as Currency::Raw; nothing past the limit.
+  std::optional<std::int64_t> BestOf(std::vector<int>& counts);
+  // Every set that holds the unit taken out of `set` and the rest from prices `from` on, within
+  // `counts`: `set` is filled in and `visit` called with its total, which may say to stop.
+  bool EachSet(std::vector<int>& counts, std::vector<int>& set, std::size_t from, int left, Currency total,
+               const std::function<bool(Currency)>& visit);
+
+  std::vector<Currency> FPrices;
+  int FSetSize;
+  std::function<Currency(Currency)> FSaves;
+  std::unordered_map<std::vector<int>, TKnown, THash> FKnown;
+  std::unordered_map<std::int64_t, std::int64_t> FSavesByTotal;
+  std::size_t FSetsLeft = 0;
+  const std::function<bool()>* FStop = nullptr;
+};
