@@ -47,6 +47,25 @@ std::int64_t RankOfApplication(int priority, std::int64_t priorityWeight) { retu
 // one (by 4 %) and worse on none.
 constexpr int SingleLevelFirstUpToUnits = 120;
 
+// The most sets a mix's split weighs for one allocation (see TMixSplit): a few milliseconds.
+constexpr std::size_t MostSplitSets = 100'000;
+
+// How far, in cents, a mix's sets in a solution may save above its split and still be taken for
+// it: GLPK's tolerance on the rows that tie the sets to the units.
+constexpr double SplitTolerance = 1e-6;
+
+// Holds a question's stop where the mixes' splits find it while the question is asked.
+class TAsking {
+public:
+  TAsking(const std::function<bool()>*& at, const std::function<bool()>& stop) : At(at) { At = &stop; }
+  ~TAsking() { At = nullptr; }
+  TAsking(const TAsking&) = delete;
+  TAsking& operator=(const TAsking&) = delete;
+
+private:
+  const std::function<bool()>*& At;
+};
+
 }  // namespace
 
 std::int64_t RelaxedRawBound(double cents, std::int64_t step) {
@@ -54,8 +73,9 @@ std::int64_t RelaxedRawBound(double cents, std::int64_t step) {
   return DownToStep(std::int64_t(std::floor(raw + 1.0 + 1e-7 * std::abs(raw))), step);
 }
 
-TAllocationProgram::TAllocationProgram(const TPromotionSolverState& state, const std::vector<const TRecipe*>& recipes)
-    : S(state), FRecipes(recipes.size()), FProblem(glp_create_prob()) {
+TAllocationProgram::TAllocationProgram(const TPromotionSolverState& state, const std::vector<const TRecipe*>& recipes,
+                                       bool mixesByUnits)
+    : S(state), FRecipeList(recipes), FRecipes(recipes.size()), FProblem(glp_create_prob()) {
   FSingleLevelFirst = std::accumulate(S.Remaining.begin(), S.Remaining.end(), 0) <= SingleLevelFirstUpToUnits;
   glp_term_out(GLP_OFF);
   glp_set_obj_dir(FProblem, GLP_MAX);
@@ -71,11 +91,28 @@ TAllocationProgram::TAllocationProgram(const TPromotionSolverState& state, const
     FUseColumn[g] = AddColumn(GLP_CV, 0, S.Remaining[g], 0);
     Set(FUseRow[g], FUseColumn[g], -1);
   }
+  // The mixes' columns first: the recipes' follow each other.
+  for (const TRecipe* recipe : recipes) {
+    if (mixesByUnits && AggregatesMix(S.Rules[std::size_t(recipe->RuleIndex)])) MixOf(recipe->RuleIndex, capacity);
+  }
   FFirstRecipe = glp_get_num_cols(FProblem) + 1;
   for (const TRecipe* recipe : recipes) {
     int most = std::numeric_limits<int>::max();
     for (const auto& [g, count] : recipe->Takes) most = std::min(most, S.Remaining[std::size_t(g)] / count);
     const int column = AddSaving(most, recipe->Discount);
+    if (Aggregated(recipe->RuleIndex)) {
+      // A set of the mix: any fraction of it, its units those of the mix's whole columns.
+      TMixColumns& mix = MixOf(recipe->RuleIndex, capacity);
+      glp_set_col_kind(FProblem, column, GLP_CV);
+      mix.Sets.emplace_back(column, Cents(recipe->Discount));
+      Set(mix.Count, column, -1);
+      for (const auto& [g, count] : recipe->Takes) {
+        // A group with no units left has no column: the recipe's is held at zero then.
+        const auto units = std::find_if(mix.Units.begin(), mix.Units.end(), [g = g](const TMixUnits& u) { return u.Group == g; });
+        if (units != mix.Units.end()) Set(units->Link, column, -count);
+      }
+      continue;
+    }
     FPriorities.emplace_back(column, S.Rules[std::size_t(recipe->RuleIndex)].Priority);
     for (const auto& [g, count] : recipe->Takes) {
       Set(capacity[std::size_t(g)], column, count);
@@ -105,6 +142,131 @@ TAllocationProgram::TAllocationProgram(const TPromotionSolverState& state, const
 
 TAllocationProgram::~TAllocationProgram() {
   if (FProblem) glp_delete_prob(FProblem);
+}
+
+bool TAllocationProgram::AggregatesMix(const TPromotion& rule) {
+  // Above a hundred percent a set saves its units' price, which is no percentage of it.
+  return rule.Kind == TPromotionKind::pkMixAndMatch && rule.MNMAllowsSameItem && rule.MixMatchQty > 0 &&
+         rule.DiscountPercent > Currency() && rule.DiscountPercent <= Currency(100);
+}
+
+TAllocationProgram::TMixColumns& TAllocationProgram::MixOf(int ruleIndex, const std::vector<int>& capacity) {
+  for (TMixColumns& mix : FMixes) {
+    if (mix.RuleIndex == ruleIndex) return mix;
+  }
+  const TPromotion& rule = S.Rules[std::size_t(ruleIndex)];
+  TMixColumns& mix = FMixes.emplace_back();
+  mix.RuleIndex = ruleIndex;
+  int units = 0;
+  for (std::size_t g = 0; g < S.Groups.size(); ++g) {
+    if (S.Remaining[g] > 0 && IsUnitEligible(S.Groups[g].Units.front(), rule)) units += S.Remaining[g];
+  }
+  const int most = units / rule.MixMatchQty;
+  mix.Applications = AddColumn(GLP_IV, 0, most, 0);
+  FPriorities.emplace_back(mix.Applications, rule.Priority);
+  mix.Count = AddRow(GLP_FX, 0, 0);
+  Set(mix.Count, mix.Applications, 1);
+  for (std::size_t g = 0; g < S.Groups.size(); ++g) {
+    if (S.Remaining[g] == 0 || !IsUnitEligible(S.Groups[g].Units.front(), rule)) continue;
+    const Currency price = S.Groups[g].Price();
+    TMixUnits& units = mix.Units.emplace_back();
+    units.Group = int(g);
+    units.Column = AddColumn(GLP_IV, 0, S.Remaining[g], 0);
+    units.Link = AddRow(GLP_FX, 0, 0);
+    Set(units.Link, units.Column, 1);
+    Set(capacity[g], units.Column, 1);
+    Set(FUseRow[g], units.Column, 1);
+    auto at = std::find(mix.Prices.begin(), mix.Prices.end(), price);
+    if (at == mix.Prices.end()) at = mix.Prices.insert(mix.Prices.end(), price);
+    units.Price = int(at - mix.Prices.begin());
+  }
+  mix.Split = std::make_shared<TMixSplit>(
+      mix.Prices, rule.MixMatchQty, [rule = &rule](Currency total) { return TPromotionSolverState::SetDiscountFor(*rule, total); });
+  return mix;
+}
+
+bool TAllocationProgram::Aggregated(int ruleIndex) const {
+  return std::any_of(FMixes.begin(), FMixes.end(), [&](const TMixColumns& mix) { return mix.RuleIndex == ruleIndex; });
+}
+
+std::vector<int> TAllocationProgram::MixCounts(const TMixColumns& mix) const {
+  std::vector<int> counts(mix.Prices.size(), 0);
+  for (const TMixUnits& units : mix.Units) counts[std::size_t(units.Price)] += Whole(glp_mip_col_val(FProblem, units.Column));
+  return counts;
+}
+
+std::optional<TMixSplit::TSplit> TAllocationProgram::BestSplit(const TMixColumns& mix) const {
+  static const std::function<bool()> never = [] { return false; };
+  return mix.Split->Best(MixCounts(mix), MostSplitSets, FStop ? *FStop : never);
+}
+
+TMixSplit::TSplit TAllocationProgram::SplitOf(const TMixColumns& mix) const {
+  if (std::optional<TMixSplit::TSplit> best = BestSplit(mix)) return std::move(*best);
+  // Too many splits to weigh: sets in the order of the prices.
+  const TPromotion& rule = S.Rules[std::size_t(mix.RuleIndex)];
+  const std::vector<int> counts = MixCounts(mix);
+  TMixSplit::TSplit split;
+  std::vector<int> set(counts.size(), 0);
+  Currency total;
+  int inSet = 0;
+  for (std::size_t k = 0; k < counts.size(); ++k) {
+    for (int n = counts[k]; n > 0; --n) {
+      ++set[k];
+      total += mix.Prices[k];
+      if (++inSet < rule.MixMatchQty) continue;
+      split.Saves += TPromotionSolverState::SetDiscountFor(rule, total);
+      split.Sets.push_back(set);
+      std::fill(set.begin(), set.end(), 0);
+      total = Currency();
+      inSet = 0;
+    }
+  }
+  return split;
+}
+
+double TAllocationProgram::SetsCents(const TMixColumns& mix) const {
+  double cents = 0;
+  for (const auto& [column, saves] : mix.Sets) cents += saves * glp_mip_col_val(FProblem, column);
+  return cents;
+}
+
+bool TAllocationProgram::MixesSplitExactly() const {
+  return std::all_of(FMixes.begin(), FMixes.end(), [&](const TMixColumns& mix) {
+    return SetsCents(mix) <= Cents(SplitRecipes(mix).Saves) + SplitTolerance;
+  });
+}
+
+TAllocationProgram::TMixRecipes TAllocationProgram::SplitRecipes(const TMixColumns& mix) const {
+  const TMixSplit::TSplit split = SplitOf(mix);
+  // The units of each price, by group.
+  std::vector<std::vector<std::pair<int, int>>> byPrice(mix.Prices.size());
+  for (const TMixUnits& units : mix.Units) {
+    const int count = Whole(glp_mip_col_val(FProblem, units.Column));
+    if (count > 0) byPrice[std::size_t(units.Price)].emplace_back(units.Group, count);
+  }
+  TMixRecipes recipes;
+  std::vector<int> used(S.Groups.size(), 0);
+  for (const std::vector<int>& set : split.Sets) {
+    std::fill(used.begin(), used.end(), 0);
+    for (std::size_t k = 0; k < set.size(); ++k) {
+      for (int n = set[k]; n > 0; --n) {
+        auto& [group, left] = byPrice[k].front();
+        ++used[std::size_t(group)];
+        if (--left == 0) byPrice[k].erase(byPrice[k].begin());
+      }
+    }
+    // A set that is none of the recipes given (it saves nothing, or another rule's recipe of the
+    // same units was kept instead) is left out.
+    for (std::size_t i = 0; i < FRecipes; ++i) {
+      const TRecipe& recipe = *FRecipeList[i];
+      if (recipe.RuleIndex == mix.RuleIndex && std::equal(used.begin(), used.end(), recipe.Used.begin(), recipe.Used.end())) {
+        recipes.Recipes.push_back(i);
+        recipes.Saves += recipe.Discount;
+        break;
+      }
+    }
+  }
+  return recipes;
 }
 
 void TAllocationProgram::AddPool(std::size_t p) {
@@ -280,6 +442,7 @@ Currency TAllocationProgram::PriceAt(const TSharedPool& pool, std::size_t i) con
 
 std::optional<TProgramBest> TAllocationProgram::Solve(std::optional<Currency> mostLines, int milliseconds,
                                                       const std::function<bool()>& stop) {
+  const TAsking asking(FStop, stop);
   if (!FProblem) return std::nullopt;
   if (mostLines) glp_set_row_bnds(FProblem, FLinesRow, GLP_UP, 0, Cents(*mostLines));
   else glp_set_row_bnds(FProblem, FLinesRow, GLP_FR, 0, 0);
@@ -296,6 +459,7 @@ std::optional<TProgramBest> TAllocationProgram::Solve(std::optional<Currency> mo
 
 std::optional<TProgramBest> TAllocationProgram::SolveBest(std::int64_t priorityWeight, int milliseconds,
                                                           const std::function<bool()>& stop, const TProgramBest* inHand) {
+  const TAsking asking(FStop, stop);
   if (!FProblem) return std::nullopt;
   std::optional<TProgramBest> best = RankFirst(priorityWeight, milliseconds, stop, inHand);
   if (FProblem) {
@@ -357,7 +521,10 @@ std::optional<TProgramBest> TAllocationProgram::RankFirst(std::int64_t priorityW
 }
 
 std::int64_t TAllocationProgram::SavingsOfSolution() const {
-  return std::llround(glp_mip_row_val(FProblem, FLinesRow) * 100);
+  // The mixes' sets as their splits' recipes.
+  double cents = glp_mip_row_val(FProblem, FLinesRow);
+  for (const TMixColumns& mix : FMixes) cents += Cents(SplitRecipes(mix).Saves) - SetsCents(mix);
+  return std::llround(cents * 100);
 }
 
 void TAllocationProgram::BoundRank(std::int64_t priorityWeight, std::optional<std::int64_t> least) {
@@ -380,6 +547,7 @@ void TAllocationProgram::BoundRank(std::int64_t priorityWeight, std::optional<st
 TProgramReach TAllocationProgram::Reach(std::int64_t priorityWeight, std::int64_t linesFromRaw, std::int64_t rank,
                                         int milliseconds, const std::function<bool()>& stop,
                                         std::optional<std::int64_t> linesToRaw) {
+  const TAsking asking(FStop, stop);
   TProgramReach reach;
   if (!FProblem) return reach;
   const auto started = std::chrono::steady_clock::now();
@@ -489,6 +657,15 @@ void TAllocationProgram::SetObjective(bool rank, std::int64_t priorityWeight) {
 
 TAllocationProgram::TOutcome TAllocationProgram::Optimize(int milliseconds, const std::function<bool()>& stop,
                                                           std::optional<double> enough) {
+  const TOutcome outcome = OptimizeOnce(milliseconds, stop, enough);
+  // Where a mix's sets save more than any split of their units, the optimum bounds the
+  // allocations but is none of them.
+  if (outcome == TOutcome::Optimal && !MixesSplitExactly()) return TOutcome::Found;
+  return outcome;
+}
+
+TAllocationProgram::TOutcome TAllocationProgram::OptimizeOnce(int milliseconds, const std::function<bool()>& stop,
+                                                              std::optional<double> enough) {
   if (!FProblem || milliseconds <= 0) return TOutcome::None;
   struct TAsk {
     const std::function<bool()>& Stop;
@@ -542,7 +719,13 @@ void TAllocationProgram::Guarded(TCall call) {
 std::optional<TProgramAllocation> TAllocationProgram::Allocation() const {
   TProgramAllocation allocation;
   allocation.Recipes.resize(FRecipes);
-  for (std::size_t i = 0; i < FRecipes; ++i) allocation.Recipes[i] = Whole(glp_mip_col_val(FProblem, FFirstRecipe + int(i)));
+  for (std::size_t i = 0; i < FRecipes; ++i) {
+    if (Aggregated(FRecipeList[i]->RuleIndex)) continue;  // the mix's split says
+    allocation.Recipes[i] = Whole(glp_mip_col_val(FProblem, FFirstRecipe + int(i)));
+  }
+  for (const TMixColumns& mix : FMixes) {
+    for (const std::size_t i : SplitRecipes(mix).Recipes) ++allocation.Recipes[i];
+  }
   std::vector<std::size_t> applied;
   for (std::size_t p = 0; p < S.Pools.size(); ++p) {
     const int column = FPoolColumns[p].Applications;

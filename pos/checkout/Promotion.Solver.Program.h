@@ -10,13 +10,26 @@
 // pool only let it reward dearer ones: they go first, which loses no allocation. Pools already
 // used have no columns. Every plan from the counts is an allocation of the program, so
 // what GLPK proves of the program bounds the plans; where the search runs out of time, its
-// allocation is the best or close to it (ties of equal weight are left to the search). Internal
-// to the solver.
+// allocation is the best or close to it (ties of equal weight are left to the search).
+//
+// A mix and match at a percentage that takes any units of its groups (AggregatesMix) has many
+// sets of units, each saving its units' prices' percentage rounded to a cent: as whole columns
+// they leave GLPK thousands of near-equal branches. The program can hold any fraction of its sets
+// instead (mixesByUnits), and what stays whole is how many units of each group the mix takes and
+// how often it applies. A solution's mix then stands for the best split of those units into sets
+// (TMixSplit). The program still holds every plan, so what GLPK proves of it bounds the plans,
+// and it proves many carts' best in milliseconds where the whole sets take it seconds or more.
+// Where the split saves what the fractions of sets do, the solution's allocation saves what GLPK
+// says; where the fractions save more (by up to half a cent a set), its optimum bounds the plans
+// but is no allocation's, and counts as found only. On other carts GLPK does better with the sets
+// whole. Internal to the solver.
 
+#include "Promotion.Solver.MixSplit.h"
 #include "Promotion.Solver.State.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -90,8 +103,10 @@ struct TProgramRelaxed {
 
 class TAllocationProgram {
 public:
-  // For the counts `state` has now. `recipes`: the recipes that are not shared pools'.
-  TAllocationProgram(const TPromotionSolverState& state, const std::vector<const TRecipe*>& recipes);
+  // For the counts `state` has now. `recipes`: the recipes that are not shared pools'. With
+  // `mixesByUnits`, the mixes AggregatesMix names hold their sets as fractions (see above).
+  TAllocationProgram(const TPromotionSolverState& state, const std::vector<const TRecipe*>& recipes,
+                     bool mixesByUnits = false);
   ~TAllocationProgram();
   TAllocationProgram(const TAllocationProgram&) = delete;
   TAllocationProgram& operator=(const TAllocationProgram&) = delete;
@@ -126,6 +141,10 @@ public:
   // divisor of what the recipes and the pools' rewards save (1 when nothing saves).
   std::int64_t SavingsStep() const { return FSavingsStep > 0 ? FSavingsStep : 1; }
 
+  // Whether the program may hold this rule's sets as fractions, its units per group whole (see
+  // above).
+  static bool AggregatesMix(const TPromotion& rule);
+
   // Gomory cuts in GLPK's branch and bound, and rows that keep each shared pool's buys at or above
   // its rewards (KeepBuysAboveRewards): on carts of up to about a hundred units they prove the best
   // allocation much sooner; on larger ones they slow the search for good allocations. Without
@@ -141,7 +160,9 @@ private:
   // Keeps the rank (see TProgramBest) at `least` or more; nothing for no bound.
   void BoundRank(std::int64_t priorityWeight, std::optional<std::int64_t> least);
   // With `enough`, GLPK stops at the first allocation whose objective comes to at least that.
+  // An optimum whose mixes' sets save more than their splits is no more than Found.
   TOutcome Optimize(int milliseconds, const std::function<bool()>& stop, std::optional<double> enough = std::nullopt);
+  TOutcome OptimizeOnce(int milliseconds, const std::function<bool()>& stop, std::optional<double> enough = std::nullopt);
   // Runs GLPK calls with a hook that jumps out of an internal error instead of ending the
   // process; the program is gone after one.
   template <typename TCall>
@@ -150,12 +171,50 @@ private:
   std::optional<TProgramAllocation> Allocation() const;
   // Solves the relaxation of the savings to its optimum within `milliseconds`.
   bool SolveRelaxed(int milliseconds);
-  // The savings of the solution found, as Currency::Raw.
+  // The savings of the solution's allocation, as Currency::Raw.
   std::int64_t SavingsOfSolution() const;
   // The rank of the solution found (see TProgramBest).
   std::int64_t RankOfSolution(std::int64_t priorityWeight) const;
   // Objective coefficients: per column, its savings in cents or its part of the rank.
   void SetObjective(bool rank, std::int64_t priorityWeight);
+
+  struct TMixUnits {
+    int Group = 0;
+    int Column = 0;  // how many units of the group the mix takes
+    int Link = 0;    // the row that makes them those its sets take
+    int Price = 0;   // index into the mix's prices
+  };
+  struct TMixColumns {
+    int RuleIndex = 0;
+    int Applications = 0;
+    int Count = 0;  // the row that makes them its sets' sum
+    std::vector<Currency> Prices;
+    std::vector<TMixUnits> Units;
+    std::vector<std::pair<int, double>> Sets;  // (column, cents) of its recipes
+    std::shared_ptr<TMixSplit> Split;
+  };
+
+  // The mix of a rule the program aggregates, its columns added when first asked for.
+  TMixColumns& MixOf(int ruleIndex, const std::vector<int>& capacity);
+  bool Aggregated(int ruleIndex) const;
+  // The solution's units of the mix per price, and their best split into sets (nothing when that
+  // takes too long).
+  std::vector<int> MixCounts(const TMixColumns& mix) const;
+  std::optional<TMixSplit::TSplit> BestSplit(const TMixColumns& mix) const;
+  // The best split, or where that takes too long, sets in the order of the prices.
+  TMixSplit::TSplit SplitOf(const TMixColumns& mix) const;
+  // What the mix's sets in the solution save, in cents.
+  double SetsCents(const TMixColumns& mix) const;
+  // The recipes of the split of the mix's units in the solution (by index into those given), one
+  // entry per set, and what they save.
+  struct TMixRecipes {
+    std::vector<std::size_t> Recipes;
+    Currency Saves;
+  };
+  TMixRecipes SplitRecipes(const TMixColumns& mix) const;
+  // Whether every mix's split saves what its sets in the solution do: then the solution's
+  // allocation saves what its objective says.
+  bool MixesSplitExactly() const;
 
   struct TPoolColumns {
     int Applications = 0;
@@ -180,6 +239,7 @@ private:
   void Set(int row, int column, double value);
 
   const TPromotionSolverState& S;
+  std::vector<const TRecipe*> FRecipeList;
   std::size_t FRecipes;
   int FFirstRecipe = 0;  // the recipes' columns follow each other from here
   glp_prob* FProblem;
@@ -193,6 +253,8 @@ private:
   std::vector<int> FUseRow;            // per group: the row that counts what recipes take of it
   std::vector<int> FUseColumn;         // per group: that count as a column
   std::vector<TPoolColumns> FPoolColumns;  // per pool; no columns for a pool that cannot apply
+  std::vector<TMixColumns> FMixes;
+  const std::function<bool()>* FStop = nullptr;  // the question's, while it is asked
   std::vector<std::vector<int>> FFirst;    // [a][b], a < b: 1 when pool a applies before pool b
   bool FSingleLevelFirst = false;
   bool FCuts = false;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <limits>
 #include <map>
 #include <string>
 #include <memory>
@@ -769,6 +770,84 @@ TEST(PromotionSolver, ProgramRelaxationBoundsTheBestAllocation) {
     losing += std::any_of(before->Recipes.begin(), before->Recipes.end(), [](const TColumnLoss& loss) { return loss.Rate > 0; });
   }
   EXPECT_GT(losing, 75);
+}
+
+// With the mixes at a percentage held by their units, the program proves the same best savings
+// and rank as with every set whole, or nothing where the fractions of sets save more than any
+// split of their units; it never rules out the best savings, nor finds more. Its allocations are
+// plans that save what it says (checked on the carts without shared pools, whose allocations are
+// recipes alone).
+TEST(PromotionSolver, ProgramWithMixesByUnitsProvesWhatTheWholeSetsDo) {
+  std::mt19937 random(20261223);
+  const auto never = [] { return false; };
+  int withMix = 0, proved = 0, unproved = 0, checked = 0;
+  for (int i = 0; i < 400; ++i) {
+    SCOPED_TRACE(i);
+    const TDenseCart cart = RandomDenseCart(random);
+    TPreparedCart prepared(cart);
+    const std::vector<const TRecipe*> recipes = AllRecipes(prepared.State);
+    const bool mix = std::any_of(recipes.begin(), recipes.end(), [&](const TRecipe* recipe) {
+      return TAllocationProgram::AggregatesMix(prepared.State.Rules[std::size_t(recipe->RuleIndex)]);
+    });
+    if (!mix) continue;
+    ++withMix;
+    TAllocationProgram whole(prepared.State, recipes);
+    TAllocationProgram byUnits(prepared.State, recipes, true);
+    const std::optional<TProgramBest> best = whole.SolveBest(1000, 60'000, never);
+    ASSERT_TRUE(best.has_value() && best->Proof == TProgramBest::TProof::Whole);
+    const std::optional<TProgramBest> found = byUnits.SolveBest(1000, 60'000, never);
+    ASSERT_TRUE(found.has_value() && found->Allocation.has_value());
+    if (found->Proof == TProgramBest::TProof::None) {
+      ++unproved;
+      EXPECT_LE(found->LinesRaw, best->LinesRaw);
+    } else {
+      ++proved;
+      EXPECT_EQ(found->LinesRaw, best->LinesRaw);
+      if (found->Proof == TProgramBest::TProof::Whole) EXPECT_EQ(found->Rank, best->Rank);
+    }
+    if (prepared.State.Pools.empty()) {
+      ++checked;
+      std::vector<const TRecipe*> plan;
+      for (std::size_t r = 0; r < recipes.size(); ++r) plan.insert(plan.end(), std::size_t(found->Allocation->Recipes[r]), recipes[r]);
+      const auto result = prepared.State.Materialize(plan);
+      ExpectValidAllocation(result, cart.Units);
+      EXPECT_EQ(TotalSaving(result).Raw(), found->LinesRaw);
+    }
+    const std::int64_t anyRank = std::numeric_limits<std::int64_t>::min() / 4;
+    EXPECT_NE(byUnits.Reach(1000, best->LinesRaw, anyRank, 60'000, never).Proof, TProgramReach::TProof::NoneSaves);
+    const TProgramReach above = byUnits.Reach(1000, best->LinesRaw + 1, anyRank, 60'000, never);
+    if (above.Allocation && prepared.State.Pools.empty()) {
+      std::int64_t saved = 0;
+      for (std::size_t r = 0; r < recipes.size(); ++r) saved += above.Allocation->Recipes[r] * recipes[r]->Discount.Raw();
+      EXPECT_LE(saved, best->LinesRaw);
+    }
+  }
+  EXPECT_GT(withMix, 100);
+  EXPECT_GT(proved, 2 * unproved);
+  EXPECT_GT(checked, 30);
+}
+
+// Two threes of units whose pairs within a three round up at 10 % (by 0.4 cent) and whose pairs
+// across round down (by 0.1 cent): half of every pair within the threes saves half a cent more
+// than any split into three pairs, which needs a pair across. The program with the mixes by units
+// then proves nothing of the best, and rules out only what saves more than the fractions do.
+TEST(PromotionSolver, ProgramWithMixesByUnitsProvesNothingWhereFractionsOfSetsSaveMore) {
+  TDenseCart cart;
+  cart.Rules = {SetRule(1, {Cat("C")}, 2, "10")};
+  const char* prices[] = {"1.03", "1.13", "1.23", "1.08", "1.18", "1.28"};
+  for (int i = 0; i < 6; ++i) AddUnits(cart.Units, 1, std::string(1, char('A' + i)), prices[i], {"C"});
+  const Currency best = BruteForceBestSaving(cart.Rules, cart.Units, {});
+  ASSERT_EQ(best, Money("0.70"));
+  TPreparedCart prepared(cart);
+  const auto never = [] { return false; };
+  TAllocationProgram byUnits(prepared.State, AllRecipes(prepared.State), true);
+  const std::optional<TProgramBest> found = byUnits.SolveBest(1000, 60'000, never);
+  ASSERT_TRUE(found.has_value() && found->Allocation.has_value());
+  EXPECT_EQ(found->Proof, TProgramBest::TProof::None);
+  EXPECT_EQ(found->LinesRaw, best.Raw());
+  const std::int64_t anyRank = std::numeric_limits<std::int64_t>::min() / 4;
+  EXPECT_EQ(byUnits.Reach(1000, Money("0.71").Raw(), anyRank, 60'000, never).Proof, TProgramReach::TProof::NoneSaves);
+  EXPECT_NE(byUnits.Reach(1000, best.Raw(), anyRank, 60'000, never).Proof, TProgramReach::TProof::NoneSaves);
 }
 
 // A relaxation's optimum in cents as the most an allocation saves, in hundredths of a cent: rounded
