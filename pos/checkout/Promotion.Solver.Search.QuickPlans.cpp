@@ -24,6 +24,13 @@ constexpr int ProofsPerBudget = 16;
 // Carts up to this many units are solved with Gomory cuts (see TAllocationProgram::UseCuts).
 constexpr int CutsUpToUnits = 120;
 
+// Up to this many units, a question for the program goes first to the program that holds the
+// mixes at a percentage by their units (see TAllocationProgram), with this part of the question's
+// time, and then to the program with every set whole if that did not settle it. Larger carts'
+// mixes have too many splits to weigh.
+constexpr int MixesByUnitsUpToUnits = 120;
+constexpr double MixesByUnitsShare = 0.5;
+
 }  // namespace
 
 TPlan TPromotionSearch::Greedy(TGreedyRank rank, bool poolsLast, std::optional<Currency> most) {
@@ -266,17 +273,34 @@ std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thr
   SortRecipes();
   std::vector<TPlan> plans;
   if (S.BudgetShareSpent(share) || FSorted.size() > MostProgramRecipes) return plans;
-  TAllocationProgram program(S, FSorted);
-  UseCutsBySize(program, gomory);
   // GLPK asks between its steps (nodes of its branch and bound): each counts as work.
-  const auto stop = [&] { return S.DeadlineReached(ProgramStepWork) || S.BudgetShareSpent(share); };
+  const auto stopAt = [&](double until) {
+    return [this, until] { return S.DeadlineReached(ProgramStepWork) || S.BudgetShareSpent(until); };
+  };
+  const std::function<bool()> stop = stopAt(share);
   // Its rank as well: where GLPK proves it, the search is left only the order among equal plans.
   std::optional<TProgramBest> held;
   if (inHand) held = TProgramBest{std::nullopt, TProgramBest::TProof::None, inHand->Score.Raw(), RankOf(*inHand)};
-  const std::optional<TProgramBest> best =
-      program.SolveBest(FPriorityScale / FAppScale, S.MillisecondsUntilShare(share), stop, held ? &*held : nullptr);
-  // Every turn of the program is over the whole cart: a turn before solved the same relaxation.
-  if (!FProgramRelaxed) NoteRelaxation(program);
+  const auto solve = [&](TAllocationProgram& program, double until) {
+    UseCutsBySize(program, gomory);
+    std::optional<TProgramBest> best = program.SolveBest(FPriorityScale / FAppScale, S.MillisecondsUntilShare(until),
+                                                         stopAt(until), held ? &*held : nullptr);
+    // Every turn of the program is over the whole cart: a turn before solved the same relaxation
+    // (which is the same with the mixes by units).
+    if (!FProgramRelaxed) NoteRelaxation(program);
+    return best;
+  };
+  std::optional<TAllocationProgram> program;
+  std::optional<TProgramBest> best;
+  if (MixesByUnitsServe()) {
+    program.emplace(S, FSorted, true);
+    best = solve(*program, S.ShareSpent() + (share - S.ShareSpent()) * MixesByUnitsShare);
+  }
+  if (!best || best->Proof == TProgramBest::TProof::None) {
+    program.emplace(S, FSorted);
+    std::optional<TProgramBest> whole = solve(*program, share);
+    if (whole && (!best || whole->Proof != TProgramBest::TProof::None || whole->LinesRaw >= best->LinesRaw)) best = whole;
+  }
   if (!best) return plans;
   // Without an allocation, none ranks above the plan in hand.
   plans.push_back(best->Allocation ? PlanOf(*best->Allocation, true) : *inHand);
@@ -289,7 +313,7 @@ std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thr
     FProgramBound = WeightOf(*best);
     FProgramPlan = best->Allocation ? ProvedPlan(*best) : *inHand;
   }
-  AddPlansUnderThresholds(program, thresholds, plans.front().Score, share, stop, plans);
+  AddPlansUnderThresholds(*program, thresholds, plans.front().Score, share, stop, plans);
   return plans;
 }
 
@@ -371,19 +395,34 @@ std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::ProgramProof(TP
   if (FSorted.size() > MostProgramRecipes || S.DeadlineReached(unsigned(FSorted.size() + S.Groups.size()))) {
     return std::nullopt;
   }
-  TAllocationProgram program(S, FSorted);
   const int milliseconds = std::min(S.MillisecondsUntilShare(1.0), S.BudgetMilliseconds() / ProofsPerBudget);
-  if (const std::optional<std::int64_t> relaxed = program.MostLinesRelaxed(milliseconds);
+  const double until = S.ShareSpent() + double(milliseconds) / std::max(1, S.BudgetMilliseconds());
+  const bool byUnits = MixesByUnitsServe();
+  std::optional<TAllocationProgram> program;
+  program.emplace(S, FSorted, byUnits);
+  // The relaxation is the same with the mixes by units.
+  if (const std::optional<std::int64_t> relaxed = program->MostLinesRelaxed(milliseconds);
       relaxed && BelowSavings(*relaxed) < target) {
     return TProgramProof{BelowSavings(*relaxed), false, {}};
   }
+  if (byUnits) {
+    const double first = S.ShareSpent() + (until - S.ShareSpent()) * MixesByUnitsShare;
+    if (std::optional<TProgramProof> proof = ReachProof(*program, target, first)) return proof;
+    program.emplace(S, FSorted);
+  }
+  return ReachProof(*program, target, until);
+}
+
+std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::ReachProof(TAllocationProgram& program, TPlanWeight target,
+                                                                            double until) {
   // The least savings a plan of the target's weight can have, and the rank it then needs. Nothing
   // saves more than that: it would weigh more than the target.
   const TPlanWeight lines = DivideRoundingUp(target - FRankHigh, FScoreScale);
   const std::int64_t linesFrom = std::int64_t(lines);
   const std::int64_t rank = std::int64_t(DivideRoundingUp(target - lines * FScoreScale, FAppScale));
-  const auto stop = [&] { return S.DeadlineReached(ProgramStepWork); };
-  const TProgramReach reach = program.Reach(FPriorityScale / FAppScale, linesFrom, rank, milliseconds, stop);
+  const auto stop = [&] { return S.DeadlineReached(ProgramStepWork) || S.BudgetShareSpent(until); };
+  const TProgramReach reach =
+      program.Reach(FPriorityScale / FAppScale, linesFrom, rank, S.MillisecondsUntilShare(until), stop);
   if (reach.Proof == TProgramReach::TProof::NoneSaves) return TProgramProof{BelowSavings(linesFrom - 1), false, {}};
   if (reach.Allocation) {
     TPlan plan = PlanOf(*reach.Allocation, false);
@@ -393,13 +432,34 @@ std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::ProgramProof(TP
   return TProgramProof{std::max(BelowSavings(linesFrom - 1), ProgramWeight(linesFrom, reach.Rank)), false, {}};
 }
 
+bool TPromotionSearch::MixesByUnitsServe() {
+  SortRecipes();
+  if (UnitsLeft() > MixesByUnitsUpToUnits) return false;
+  if (!FHasMixByUnits) {
+    FHasMixByUnits = std::any_of(FSorted.begin(), FSorted.end(), [&](const TRecipe* recipe) {
+      return TAllocationProgram::AggregatesMix(S.Rules[std::size_t(recipe->RuleIndex)]);
+    });
+  }
+  return *FHasMixByUnits;
+}
+
 std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::BillProgramProof(Currency savings, TPlanWeight target,
                                                                                    std::optional<double> share) {
   if (FSorted.size() > MostProgramRecipes || S.DeadlineReached(unsigned(FSorted.size() + S.Groups.size()))) {
     return std::nullopt;
   }
-  TAllocationProgram program(S, FSorted);
   const double until = share.value_or(S.ShareSpent() + 1.0 / ProofsPerBudget);
+  if (MixesByUnitsServe()) {
+    TAllocationProgram byUnits(S, FSorted, true);
+    const double first = S.ShareSpent() + (until - S.ShareSpent()) * MixesByUnitsShare;
+    if (std::optional<TProgramProof> proof = BillReachProof(byUnits, savings, target, first)) return proof;
+  }
+  TAllocationProgram program(S, FSorted);
+  return BillReachProof(program, savings, target, until);
+}
+
+std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::BillReachProof(TAllocationProgram& program, Currency savings,
+                                                                                TPlanWeight target, double until) {
   const auto stop = [&] { return S.DeadlineReached(ProgramStepWork) || S.BudgetShareSpent(until); };
   const std::int64_t toPay = (S.CartTotal - savings).Raw();
   const auto score = [&](std::int64_t saved) { return saved + OrderDiscountOf(Currency::FromRaw(toPay - saved)).Raw(); };

@@ -334,6 +334,15 @@ private:
   static int UnitsOf(const TRecipe& recipe);
   int UnitsLeft() const;
 
+  // ProgramProof's and BillProgramProof's questions of `program`, until `until` of the budget is
+  // spent.
+  std::optional<TProgramProof> ReachProof(TAllocationProgram& program, TPlanWeight target, double until);
+  std::optional<TProgramProof> BillReachProof(TAllocationProgram& program, Currency savings, TPlanWeight target,
+                                              double until);
+  // Whether the program with the mixes by units may settle questions sooner (see
+  // TAllocationProgram): the cart is small enough and has such a mix.
+  bool MixesByUnitsServe();
+
   static bool SavesMorePerUnit(const TRecipe& a, const TRecipe& b);
 
   Currency PriceOf(const TRecipe& recipe) const;
@@ -628,6 +637,7 @@ private:
   std::size_t FDepth = 0;
   bool FBillMode = false;
   bool FProgramProves = false;  // GLPK proved the whole cart's best savings within its share
+  std::optional<bool> FHasMixByUnits;  // whether a recipe sorted is of a mix the program can hold by units
   bool FProgramPlanSavesMost = false;  // and the program's first plan saves that much
   bool FLinesWeightSettled = false;
   TPlanWeight FProgramBound = Unbounded;  // what it proved of the whole cart's best weight
