@@ -177,7 +177,7 @@ bool TPromotionSearch::NothingBeats(TPlan& plan, double share) {
 }
 
 TBranchedBound TPromotionSearch::WholeBound(TPlanWeight atLeast, TPlanWeight enough, double share,
-                                            std::optional<TPlan>* allocated) {
+                                            std::optional<TPlan>* allocated, int nodes) {
   TOpenScratch scratch;
   TAllocationFound found;
   if (allocated) {
@@ -186,8 +186,7 @@ TBranchedBound TPromotionSearch::WholeBound(TPlanWeight atLeast, TPlanWeight eno
       if (!*allocated || IsBetterPlan(plan, **allocated)) *allocated = std::move(plan);
     };
   }
-  // Most programs settle within a few thousand relaxations; the rest is left to the search.
-  return BoundOver(OpenColumns(scratch, -1), atLeast, enough, 20000,
+  return BoundOver(OpenColumns(scratch, -1), atLeast, enough, nodes,
                    [this, share] { return S.DeadlineReached() || S.BudgetShareSpent(share); }, found);
 }
 
@@ -740,14 +739,20 @@ bool TPromotionSearch::Reaches(Currency savings, TPlanWeight target) {
   if (known && known->Low >= target) return true;
   if (known && known->High < target) return false;
   const TPlanWeight bill = BillBound(savings);
-  const TPlanWeight bound = Whole(WholeBound(target - bill, target - bill).Bound + bill);
-  if (bound < target) {
-    if (S.DeadlineHit()) return false;
+  const bool byProgram = FBillMode || FProgramProves;
+  // While the program settles these states at least as often as not, the bound by branching gets
+  // few nodes before it: the program's answer takes a millisecond or two, the bound's many more.
+  const bool programFirst = byProgram && FProgramMisses <= FProgramSettles;
+  const auto bounded = [&](int nodes) {
+    const TPlanWeight bound = Whole(WholeBound(target - bill, target - bill, 1.0, nullptr, nodes).Bound + bill);
+    if (bound >= target) return false;
+    if (S.DeadlineHit()) return true;
     if (!known) known = AddState(savings, bound);
     known->High = std::min(known->High, bound);
-    return false;
-  }
-  if (FBillMode || FProgramProves) {
+    return true;
+  };
+  if (bounded(programFirst ? WholeBoundNodesBeforeProgram : WholeBoundNodes)) return false;
+  if (byProgram) {
     // Most of these searches end at once; the few that do not can take the whole budget, and
     // the integer program settles most of those in a few milliseconds.
     S.CapWork(FStepsBeforeProgram);
@@ -758,13 +763,16 @@ bool TPromotionSearch::Reaches(Currency savings, TPlanWeight target) {
     if (proof) {
       if (!known) known = FindState(savings);  // the search above left it in the memo
       known->High = std::min(known->High, proof->Bound);
-      if (proof->Bound < target) return false;
-      if (proof->Reached) {
-        RememberPlan(savings, proof->Plan);
-        return true;
-      }
     }
+    if (proof && (proof->Bound < target || proof->Reached)) {
+      ++FProgramSettles;
+      if (proof->Bound < target) return false;
+      RememberPlan(savings, proof->Plan);
+      return true;
+    }
+    ++FProgramMisses;
     if (S.DeadlineHit()) return false;
+    if (programFirst && bounded(WholeBoundNodes)) return false;
   }
   return Search(savings, target - 1, target) >= target;
 }

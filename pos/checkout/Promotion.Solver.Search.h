@@ -32,6 +32,11 @@
 class TPromotionSearch {
 public:
   static constexpr TPlanWeight Unbounded = TPlanWeight(1) << 120;
+  // Most bounds by branching over the whole counts settle within a few thousand relaxations; the
+  // rest is left to the search. Where the program settles a null-window search's state sooner,
+  // the bound gets fewer before it (see Reaches).
+  static constexpr int WholeBoundNodes = 20000;
+  static constexpr int WholeBoundNodesBeforeProgram = 300;
 
   TPromotionSearch(TPromotionSolverState& state, const TOrderDiscountFunction& orderDiscount,
                    const std::vector<Currency>& thresholds);
@@ -416,7 +421,7 @@ private:
   // becomes a plan as it is met (Allocated), the best of them kept there: the plans of the last
   // ones are not always the best, and the budget may end before the last one would be one.
   TBranchedBound WholeBound(TPlanWeight atLeast, TPlanWeight enough, double share = 1.0,
-                            std::optional<TPlan>* allocated = nullptr);
+                            std::optional<TPlan>* allocated = nullptr, int nodes = WholeBoundNodes);
 
   // The relaxation's prices from the current counts (see WholePrices), with the shared pool
   // `closing` used up when not -1: a first bound for the states a move from here (of that pool).
@@ -638,6 +643,7 @@ private:
   bool FBillMode = false;
   bool FProgramProves = false;  // GLPK proved the whole cart's best savings within its share
   std::optional<bool> FHasMixByUnits;  // whether a recipe sorted is of a mix the program can hold by units
+  int FProgramSettles = 0, FProgramMisses = 0;  // of the program's proofs in Reaches
   bool FProgramPlanSavesMost = false;  // and the program's first plan saves that much
   bool FLinesWeightSettled = false;
   TPlanWeight FProgramBound = Unbounded;  // what it proved of the whole cart's best weight
