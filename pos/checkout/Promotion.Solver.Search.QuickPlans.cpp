@@ -397,7 +397,7 @@ std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::ProgramProof(TP
   }
   const int milliseconds = std::min(S.MillisecondsUntilShare(1.0), S.BudgetMilliseconds() / ProofsPerBudget);
   const double until = S.ShareSpent() + double(milliseconds) / std::max(1, S.BudgetMilliseconds());
-  const bool byUnits = MixesByUnitsServe();
+  const bool byUnits = ByUnitsFirst();
   std::optional<TAllocationProgram> program;
   program.emplace(S, FSorted, byUnits);
   // The relaxation is the same with the mixes by units.
@@ -405,12 +405,16 @@ std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::ProgramProof(TP
       relaxed && BelowSavings(*relaxed) < target) {
     return TProgramProof{BelowSavings(*relaxed), false, {}};
   }
+  double last = until;
   if (byUnits) {
-    const double first = S.ShareSpent() + (until - S.ShareSpent()) * MixesByUnitsShare;
-    if (std::optional<TProgramProof> proof = ReachProof(*program, target, first)) return proof;
+    const double started = S.ShareSpent();
+    std::optional<TProgramProof> proof = ReachProof(*program, target, started + (until - started) * MixesByUnitsShare);
+    NoteByUnits(proof.has_value());
+    if (proof) return proof;
+    last = std::min(1.0, until + (S.ShareSpent() - started));
     program.emplace(S, FSorted);
   }
-  return ReachProof(*program, target, until);
+  return ReachProof(*program, target, last);
 }
 
 std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::ReachProof(TAllocationProgram& program, TPlanWeight target,
@@ -443,19 +447,30 @@ bool TPromotionSearch::MixesByUnitsServe() {
   return *FHasMixByUnits;
 }
 
+bool TPromotionSearch::ByUnitsFirst() {
+  return MixesByUnitsServe() && FByUnitsMisses <= FByUnitsSettles;
+}
+
+void TPromotionSearch::NoteByUnits(bool settled) { ++(settled ? FByUnitsSettles : FByUnitsMisses); }
+
 std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::BillProgramProof(Currency savings, TPlanWeight target,
                                                                                    std::optional<double> share) {
   if (FSorted.size() > MostProgramRecipes || S.DeadlineReached(unsigned(FSorted.size() + S.Groups.size()))) {
     return std::nullopt;
   }
   const double until = share.value_or(S.ShareSpent() + 1.0 / ProofsPerBudget);
-  if (MixesByUnitsServe()) {
+  double last = until;
+  if (ByUnitsFirst()) {
     TAllocationProgram byUnits(S, FSorted, true);
-    const double first = S.ShareSpent() + (until - S.ShareSpent()) * MixesByUnitsShare;
-    if (std::optional<TProgramProof> proof = BillReachProof(byUnits, savings, target, first)) return proof;
+    const double started = S.ShareSpent();
+    const double first = started + (until - started) * MixesByUnitsShare;
+    std::optional<TProgramProof> proof = BillReachProof(byUnits, savings, target, first);
+    NoteByUnits(proof.has_value());
+    if (proof) return proof;
+    last = std::min(1.0, until + (S.ShareSpent() - started));
   }
   TAllocationProgram program(S, FSorted);
-  return BillReachProof(program, savings, target, until);
+  return BillReachProof(program, savings, target, last);
 }
 
 std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::BillReachProof(TAllocationProgram& program, Currency savings,

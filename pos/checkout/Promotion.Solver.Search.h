@@ -347,6 +347,10 @@ private:
   // Whether the program with the mixes by units may settle questions sooner (see
   // TAllocationProgram): the cart is small enough and has such a mix.
   bool MixesByUnitsServe();
+  // Whether a proof asks the program with the mixes by units first: where they serve, while it has
+  // settled as many proofs as it has not; and what it did.
+  bool ByUnitsFirst();
+  void NoteByUnits(bool settled);
 
   static bool SavesMorePerUnit(const TRecipe& a, const TRecipe& b);
 
@@ -644,6 +648,7 @@ private:
   bool FProgramProves = false;  // GLPK proved the whole cart's best savings within its share
   std::optional<bool> FHasMixByUnits;  // whether a recipe sorted is of a mix the program can hold by units
   int FProgramSettles = 0, FProgramMisses = 0;  // of the program's proofs in Reaches
+  int FByUnitsSettles = 0, FByUnitsMisses = 0;  // of the proofs first asked with the mixes by units
   bool FProgramPlanSavesMost = false;  // and the program's first plan saves that much
   bool FLinesWeightSettled = false;
   TPlanWeight FProgramBound = Unbounded;  // what it proved of the whole cart's best weight
