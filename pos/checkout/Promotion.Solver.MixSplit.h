@@ -24,31 +24,36 @@ public:
   };
   // The split of `counts` (units per price, a whole number of sets) that saves the most; nothing
   // when working it out takes more than `mostSets` sets weighed (counts met before are
-  // remembered from earlier calls) or `stop` says to stop (asked every few hundred sets).
+  // remembered from earlier calls), `stop` says to stop (asked every few hundred sets), or there
+  // are more prices or units than it counts.
   std::optional<TSplit> Best(const std::vector<int>& counts, std::size_t mostSets, const std::function<bool()>& stop);
 
 private:
+  // Units per price, a byte each.
+  using TCounts = unsigned __int128;
   struct TKnown {
-    std::int64_t Saves = 0;     // as Currency::Raw
-    std::vector<int> FirstSet;  // per price
-  };
-  struct THash {
-    std::size_t operator()(const std::vector<int>& counts) const;
+    TCounts Counts = 0;
+    std::int64_t Saves = 0;  // as Currency::Raw
+    TCounts FirstSet = 0;
   };
 
   // What a set of this total saves, as Currency::Raw.
   std::int64_t SavesOf(Currency total);
   // What the best split of `counts` saves, as Currency::Raw; nothing past the limit.
-  std::optional<std::int64_t> BestOf(std::vector<int>& counts);
-  // Every set that holds the unit taken out of `set` and the rest from prices `from` on, within
-  // `counts`: `set` is filled in and `visit` called with its total, which may say to stop.
-  bool EachSet(std::vector<int>& counts, std::vector<int>& set, std::size_t from, int left, Currency total,
-               const std::function<bool(Currency)>& visit);
+  std::optional<std::int64_t> BestOf(TCounts counts);
+  // Every set that holds the units of `set` and `left` more from prices `from` on, within `counts`
+  // (which excludes `set`): `visit` is called with each and its total, and may say to stop.
+  template <typename TVisit>
+  bool EachSet(TCounts counts, TCounts set, std::size_t from, int left, Currency total, TVisit& visit);
+  // The slot of `counts` in the table of what is known, empty where it is not known.
+  TKnown& Slot(TCounts counts);
+  void Remember(const TKnown& known);
 
   std::vector<Currency> FPrices;
   int FSetSize;
   std::function<Currency(Currency)> FSaves;
-  std::unordered_map<std::vector<int>, TKnown, THash> FKnown;
+  std::vector<TKnown> FKnown;  // open addressing; Counts == Empty marks a free slot
+  std::size_t FKnownCount = 0;
   std::unordered_map<std::int64_t, std::int64_t> FSavesByTotal;
   std::size_t FSetsLeft = 0;
   const std::function<bool()>* FStop = nullptr;

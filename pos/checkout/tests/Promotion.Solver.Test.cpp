@@ -803,7 +803,9 @@ TEST(PromotionSolver, ProgramWithMixesByUnitsProvesWhatTheWholeSetsDo) {
     } else {
       ++proved;
       EXPECT_EQ(found->LinesRaw, best->LinesRaw);
-      if (found->Proof == TProgramBest::TProof::Whole) EXPECT_EQ(found->Rank, best->Rank);
+      if (found->Proof == TProgramBest::TProof::Whole) {
+        EXPECT_EQ(found->Rank, best->Rank);
+      }
     }
     if (prepared.State.Pools.empty()) {
       ++checked;
