@@ -409,8 +409,10 @@ std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::ProgramProof(TP
   if (byUnits) {
     const double started = S.ShareSpent();
     std::optional<TProgramProof> proof = ReachProof(*program, target, started + (until - started) * MixesByUnitsShare);
-    NoteByUnits(proof.has_value());
-    if (proof) return proof;
+    // A bound at or above the target settles nothing: the program with whole sets may.
+    const bool settled = proof && (proof->Bound < target || proof->Reached);
+    NoteByUnits(settled);
+    if (settled) return proof;
     last = std::min(1.0, until + (S.ShareSpent() - started));
     program.emplace(S, FSorted);
   }
