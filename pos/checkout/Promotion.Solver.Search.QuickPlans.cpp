@@ -30,6 +30,10 @@ constexpr int CutsUpToUnits = 120;
 // mixes have too many splits to weigh.
 constexpr int MixesByUnitsUpToUnits = 120;
 constexpr double MixesByUnitsShare = 0.5;
+// For the whole cart's best, where it proves the most carts, it has more: on the benchmark's
+// 40-unit carts over ten seeds, 0.8 left about one cart in a thousand fewer cut short and two
+// fewer past 50 ms than half (five paired runs).
+constexpr double ProgrammedByUnitsShare = 0.8;
 
 }  // namespace
 
@@ -294,7 +298,7 @@ std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thr
   std::optional<TProgramBest> best;
   if (MixesByUnitsServe()) {
     program.emplace(S, FSorted, true);
-    best = solve(*program, S.ShareSpent() + (share - S.ShareSpent()) * MixesByUnitsShare);
+    best = solve(*program, S.ShareSpent() + (share - S.ShareSpent()) * ProgrammedByUnitsShare);
   }
   if (!best || best->Proof == TProgramBest::TProof::None) {
     program.emplace(S, FSorted);
