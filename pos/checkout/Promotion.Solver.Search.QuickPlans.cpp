@@ -520,20 +520,24 @@ std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::BillReachProof(
     to = it->Amount.Raw();
   }
   stretches.emplace_back(0, to);
+  // What a plan saves from here is a whole number of the program's savings step. Between two
+  // such amounts the bill discount, rounded to cents, can fall by more than the savings rise.
+  const std::int64_t step = program.SavingsStep();
   for (const auto& [payFrom, payTo] : stretches) {
-    const std::int64_t least = std::max<std::int64_t>(0, toPay - payTo + 1);
-    const std::int64_t most = toPay - payFrom;
+    if (toPay - payFrom < 0) continue;
+    const std::int64_t least = (std::max<std::int64_t>(0, toPay - payTo + 1) + step - 1) / step * step;
+    const std::int64_t most = (toPay - payFrom) / step * step;
     if (least > most) continue;
     // The least savings of the stretch whose score is at least `wanted`: within a stretch the
-    // score never falls as the savings grow.
+    // score never falls from one whole number of steps to the next.
     const auto savingsFor = [&](std::int64_t wanted) {
-      std::int64_t low = least, high = most + 1;
+      std::int64_t low = 0, high = (most - least) / step + 1;
       while (low < high) {
         const std::int64_t middle = low + (high - low) / 2;
-        if (score(middle) >= wanted) high = middle;
+        if (score(least + middle * step) >= wanted) high = middle;
         else low = middle + 1;
       }
-      return low;
+      return least + low * step;
     };
     const std::int64_t fromAny = savingsFor(anyRank);
     if (std::optional<TPlan> plan = reaches(fromAny, most, rankLow)) return TProgramProof{target, true, std::move(*plan)};

@@ -986,11 +986,14 @@ TEST(PromotionSolver, TheSearchsPlanIsTheBestOfEveryPlan) {
 // The upper tier of each cart is a third of its best line savings below what those leave to pay,
 // as a share, as a fixed amount and as a share with a cap.
 TEST(PromotionSolver, BillPassPlanIsTheBestOfEveryPlanWithItsBillDiscount) {
+  // The second seed's cart 21 has a tier whose discount, rounded to cents, falls by a cent where
+  // the savings rise by a hundredth of one.
   std::mt19937 random(20261220);
+  std::mt19937 rounding(911220);
   int keptToATier = 0;
-  for (int i = 0; i < 150; ++i) {
+  for (int i = 0; i < 300; ++i) {
     SCOPED_TRACE(i);
-    const TDenseCart cart = RandomDenseCart(random);
+    const TDenseCart cart = RandomDenseCart(i < 150 ? random : rounding);
     TPreparedCart reference(cart);
     const Currency onLines = TEveryPlan(reference.State).Best().Score;
     if (onLines <= Currency()) continue;
