@@ -1,6 +1,7 @@
 #include "Promotion.Solver.Search.h"
 
 #include <algorithm>
+#include <numeric>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -375,27 +376,45 @@ TPlanWeight TPromotionSearch::BillBound(Currency savings) const {
 TPlanWeight TPromotionSearch::WithBill(Currency savings, TPlanWeight rest) const {
   if (!FBillMode) return rest;
   const std::int64_t toPay = (S.CartTotal - savings).Raw();
-  // What the rest saves at most: its ranks weigh less than RankHigh + PriorityScale either way.
-  const TPlanWeight saves = std::max<TPlanWeight>(0, (rest + FRankHigh + FPriorityScale) / FScoreScale);
+  // What the rest saves at most, down to a whole number of savings steps (every plan saves one):
+  // its ranks weigh less than RankHigh + PriorityScale either way.
+  const TPlanWeight step = TPlanWeight(SavingsStep());
+  const TPlanWeight saves = std::max<TPlanWeight>(0, (rest + FRankHigh + FPriorityScale) / FScoreScale) / step * step;
   const std::int64_t least = std::int64_t(std::max<TPlanWeight>(0, toPay - saves));
   const auto weigh = [this](Currency discount) { return TPlanWeight(discount.Raw()) * FScoreScale; };
   // Between two thresholds the bill discount grows no faster than the total to pay, so each
-  // stretch is at its best where the rest saves the most: at the least any plan keeping to the
-  // stretch's threshold leaves to pay, or, in the stretch of the least left to pay, where the rest
-  // saves all it can.
+  // stretch's score is at its best where the rest saves the most: at the least any plan keeping to
+  // the stretch's threshold leaves to pay, or, in the stretch of the least left to pay, where the
+  // rest saves all it can. A plan that saves a step less may get as much more off the bill: its
+  // score is the same and its rank any, so each stretch's bound has the highest rank.
   TPlanWeight bound = -Unbounded;
   const TThreshold* above = nullptr;  // the first threshold whose plans leave more than the least
   for (const TThreshold& threshold : FThresholds) {
     if (threshold.Least.Raw() <= least) continue;
     if (!above) above = &threshold;
     if (threshold.Least.Raw() > toPay) break;
-    const TPlanWeight saved = std::min(rest, TPlanWeight(toPay - threshold.Least.Raw()) * FScoreScale + FRankHigh);
+    const TPlanWeight saved = TPlanWeight(toPay - threshold.Least.Raw()) * FScoreScale + FRankHigh;
     bound = std::max(bound, saved + weigh(threshold.AtLeast));
   }
   // The bill discount itself only where the largest one of that stretch could beat the others:
   // the bound is asked for every move tried, and the discount costs more than the rest of it.
-  if (!above || rest + weigh(above->Below) > bound) bound = std::max(bound, rest + weigh(OrderDiscountOf(Currency::FromRaw(least))));
+  const TPlanWeight saved = std::max(rest, saves * FScoreScale + FRankHigh);
+  if (!above || saved + weigh(above->Below) > bound) bound = std::max(bound, saved + weigh(OrderDiscountOf(Currency::FromRaw(least))));
   return bound;
+}
+
+std::int64_t TPromotionSearch::SavingsStep() const {
+  if (FSavingsStep > 0) return FSavingsStep;
+  std::int64_t step = 0;
+  for (const TRecipePtr& recipe : S.RecipeList) step = std::gcd(step, recipe->Discount.Raw());
+  for (const TSharedPool& pool : S.Pools) {
+    const TPromotion& rule = S.Rules[std::size_t(pool.RuleIndex)];
+    for (const int g : pool.Groups) {
+      step = std::gcd(step, TPromotionSolverState::RewardDiscountFor(rule, S.Groups[std::size_t(g)].Price()).Raw());
+    }
+  }
+  FSavingsStep = step > 0 ? step : 1;
+  return FSavingsStep;
 }
 
 TPlanWeight TPromotionSearch::BillByProgram(TPlanWeight reachable) {

@@ -338,6 +338,9 @@ private:
 
   static int UnitsOf(const TRecipe& recipe);
   int UnitsLeft() const;
+  // What every plan's savings are a whole number of, as Currency::Raw: the greatest common divisor
+  // of what the recipes and the pools' rewards save (1 when nothing saves).
+  std::int64_t SavingsStep() const;
 
   // ProgramProof's and BillProgramProof's questions of `program`, until `until` of the budget is
   // spent.
@@ -648,6 +651,7 @@ private:
   bool FProgramProves = false;  // GLPK proved the whole cart's best savings within its share
   std::optional<bool> FHasMixByUnits;  // whether a recipe sorted is of a mix the program can hold by units
   int FProgramSettles = 0, FProgramMisses = 0;  // of the program's proofs in Reaches
+  mutable std::int64_t FSavingsStep = 0;  // SavingsStep, once worked out
   int FByUnitsSettles = 0, FByUnitsMisses = 0;  // of the proofs first asked with the mixes by units
   bool FProgramPlanSavesMost = false;  // and the program's first plan saves that much
   bool FLinesWeightSettled = false;
