@@ -987,13 +987,15 @@ TEST(PromotionSolver, TheSearchsPlanIsTheBestOfEveryPlan) {
 // as a share, as a fixed amount and as a share with a cap.
 TEST(PromotionSolver, BillPassPlanIsTheBestOfEveryPlanWithItsBillDiscount) {
   // The second seed's cart 21 has a tier whose discount, rounded to cents, falls by a cent where
-  // the savings rise by a hundredth of one.
+  // the savings rise by a hundredth of one. On the third seed's cart 6, a plan that saves a cent
+  // less than the most gets a cent more off the bill and ranks higher.
   std::mt19937 random(20261220);
   std::mt19937 rounding(911220);
+  std::mt19937 ranking(117);
   int keptToATier = 0;
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 450; ++i) {
     SCOPED_TRACE(i);
-    const TDenseCart cart = RandomDenseCart(i < 150 ? random : rounding);
+    const TDenseCart cart = RandomDenseCart(i < 150 ? random : i < 300 ? rounding : ranking);
     TPreparedCart reference(cart);
     const Currency onLines = TEveryPlan(reference.State).Best().Score;
     if (onLines <= Currency()) continue;
