@@ -296,12 +296,14 @@ std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thr
   };
   std::optional<TAllocationProgram> program;
   std::optional<TProgramBest> best;
-  if (MixesByUnitsServe()) {
+  bool byUnits = MixesByUnitsServe();
+  if (byUnits) {
     program.emplace(S, FSorted, true);
     best = solve(*program, S.ShareSpent() + (share - S.ShareSpent()) * ProgrammedByUnitsShare);
   }
   if (!best || best->Proof == TProgramBest::TProof::None) {
     program.emplace(S, FSorted);
+    byUnits = false;
     std::optional<TProgramBest> whole = solve(*program, share);
     if (whole && (!best || whole->Proof != TProgramBest::TProof::None || whole->LinesRaw >= best->LinesRaw)) best = whole;
   }
@@ -316,6 +318,14 @@ std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thr
   if (best->Proof == TProgramBest::TProof::Whole) {
     FProgramBound = WeightOf(*best);
     FProgramPlan = best->Allocation ? ProvedPlan(*best) : *inHand;
+  }
+  // Held to what a threshold leaves to save, the fractions of a mix's sets can take units whose
+  // best split into sets saves more: that plan then pays less than the threshold. The plans under
+  // the thresholds come from whole sets.
+  const auto worth = [&](Currency t) { return ThresholdWorthTrying(t, plans.front().Score); };
+  if (byUnits && FOrderDiscount && std::any_of(thresholds.begin(), thresholds.end(), worth)) {
+    program.emplace(S, FSorted);
+    UseCutsBySize(*program, gomory);
   }
   AddPlansUnderThresholds(*program, thresholds, plans.front().Score, share, stop, plans);
   return plans;
