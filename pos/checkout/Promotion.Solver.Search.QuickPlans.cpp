@@ -412,25 +412,31 @@ std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::ProgramProof(TP
   const int milliseconds = std::min(S.MillisecondsUntilShare(1.0), S.BudgetMilliseconds() / ProofsPerBudget);
   const double until = S.ShareSpent() + double(milliseconds) / std::max(1, S.BudgetMilliseconds());
   const bool byUnits = ByUnitsFirst();
-  std::optional<TAllocationProgram> program;
-  program.emplace(S, FSorted, byUnits);
+  std::optional<TAllocationProgram> program(std::in_place, S, FSorted, byUnits);
   // The relaxation is the same with the mixes by units.
   if (const std::optional<std::int64_t> relaxed = program->MostLinesRelaxed(milliseconds);
       relaxed && BelowSavings(*relaxed) < target) {
     return TProgramProof{BelowSavings(*relaxed), false, {}};
   }
+  return ProveByUnitsFirst(program, byUnits, target, until,
+                           [&](TAllocationProgram& asked, double by) { return ReachProof(asked, target, by); });
+}
+
+std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::ProveByUnitsFirst(std::optional<TAllocationProgram>& program,
+                                                                                   bool byUnits, TPlanWeight target,
+                                                                                   double until, const TProve& prove) {
   double last = until;
   if (byUnits) {
     const double started = S.ShareSpent();
-    std::optional<TProgramProof> proof = ReachProof(*program, target, started + (until - started) * MixesByUnitsShare);
+    std::optional<TProgramProof> proof = prove(*program, started + (until - started) * MixesByUnitsShare);
     // A bound at or above the target settles nothing: the program with whole sets may.
     const bool settled = proof && (proof->Bound < target || proof->Reached);
     NoteByUnits(settled);
     if (settled) return proof;
     last = std::min(1.0, until + (S.ShareSpent() - started));
-    program.emplace(S, FSorted);
   }
-  return ReachProof(*program, target, last);
+  if (byUnits || !program) program.emplace(S, FSorted);
+  return prove(*program, last);
 }
 
 std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::ReachProof(TAllocationProgram& program, TPlanWeight target,
@@ -475,18 +481,11 @@ std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::BillProgramProo
     return std::nullopt;
   }
   const double until = share.value_or(S.ShareSpent() + 1.0 / ProofsPerBudget);
-  double last = until;
-  if (ByUnitsFirst()) {
-    TAllocationProgram byUnits(S, FSorted, true);
-    const double started = S.ShareSpent();
-    const double first = started + (until - started) * MixesByUnitsShare;
-    std::optional<TProgramProof> proof = BillReachProof(byUnits, savings, target, first);
-    NoteByUnits(proof.has_value());
-    if (proof) return proof;
-    last = std::min(1.0, until + (S.ShareSpent() - started));
-  }
-  TAllocationProgram program(S, FSorted);
-  return BillReachProof(program, savings, target, last);
+  const bool byUnits = ByUnitsFirst();
+  std::optional<TAllocationProgram> program;
+  if (byUnits) program.emplace(S, FSorted, true);
+  return ProveByUnitsFirst(program, byUnits, target, until,
+                           [&](TAllocationProgram& asked, double by) { return BillReachProof(asked, savings, target, by); });
 }
 
 std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::BillReachProof(TAllocationProgram& program, Currency savings,

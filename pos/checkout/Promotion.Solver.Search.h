@@ -354,6 +354,12 @@ private:
   // settled as many proofs as it has not; and what it did.
   bool ByUnitsFirst();
   void NoteByUnits(bool settled);
+  // `prove` asked of `program` until `until` of the budget, built by units where `byUnits` says,
+  // with part of the time; then, where that settles nothing, of the program with whole sets with
+  // all of it (`program` is built anew for that, or first where it comes empty).
+  using TProve = std::function<std::optional<TProgramProof>(TAllocationProgram& program, double until)>;
+  std::optional<TProgramProof> ProveByUnitsFirst(std::optional<TAllocationProgram>& program, bool byUnits,
+                                                 TPlanWeight target, double until, const TProve& prove);
 
   static bool SavesMorePerUnit(const TRecipe& a, const TRecipe& b);
 
