@@ -59,6 +59,9 @@ constexpr double SearchBeforeProgramShare = 0.2;
 // larger than those worked out first) takes over.
 constexpr double SearchBeforeLatticeShare = 0.1;
 constexpr double PoolLastShare = 0.125;
+// The bound that shows no plan beats the best quick one has this share from when it starts: as a
+// share of the whole budget, a quick pass slowed by a busy machine had left it none on carts it
+// settles in under a millisecond, which then took five times as long and more.
 constexpr double QuickProofShare = 0.01;
 // Lattices this small, within the cache, are worked out before the integer program (at most a few
 // tens of milliseconds, where GLPK mostly takes its whole share on such carts without a proof);
@@ -161,7 +164,8 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
                                         [&](Currency t) { return search.ThresholdWorthTrying(t, lineSavings); });
   };
   TPlan best = IsBetterPlan(incumbent, quick) ? incumbent : quick;
-  const bool quickIsBest = !thresholdWorthTrying(best.Score) && search.NothingBeats(best, QuickProofShare);
+  const bool quickIsBest =
+      !thresholdWorthTrying(best.Score) && search.NothingBeats(best, state.ShareSpent() + QuickProofShare);
   keep(best);
   std::vector<TPlan> programmed;
   // For each minimum spend worth keeping to, the quick allocations that leave it to pay: the bill
