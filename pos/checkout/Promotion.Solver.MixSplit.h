@@ -1,9 +1,9 @@
 #pragma once
 
 // The best way to split a mix and match's units into its sets, where what a set saves depends on
-// its units' prices only (a percentage of their total, rounded): over the units counted by price,
-// every split into sets of the rule's size, remembered by the units still to split. Internal to
-// the solver.
+// its units' prices only (a percentage of their total, rounded, or what they cost above a bundle
+// price): over the units counted by price, every split into sets of the rule's size, remembered
+// by the units still to split. Internal to the solver.
 
 #include "Currency.h"
 

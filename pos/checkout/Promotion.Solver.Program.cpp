@@ -145,9 +145,10 @@ TAllocationProgram::~TAllocationProgram() {
 }
 
 bool TAllocationProgram::AggregatesMix(const TPromotion& rule) {
+  // A set at a bundle price or a fixed amount off saves what its units' prices make of it too.
   // Above a hundred percent a set saves its units' price, which is no percentage of it.
   return rule.Kind == TPromotionKind::pkMixAndMatch && rule.MNMAllowsSameItem && rule.MixMatchQty > 0 &&
-         rule.DiscountPercent > Currency() && rule.DiscountPercent <= Currency(100);
+         rule.DiscountPercent <= Currency(100);
 }
 
 TAllocationProgram::TMixColumns& TAllocationProgram::MixOf(int ruleIndex, const std::vector<int>& capacity) {

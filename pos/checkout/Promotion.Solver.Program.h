@@ -12,9 +12,10 @@
 // what GLPK proves of the program bounds the plans; where the search runs out of time, its
 // allocation is the best or close to it (ties of equal weight are left to the search).
 //
-// A mix and match at a percentage that takes any units of its groups (AggregatesMix) has many
-// sets of units, each saving its units' prices' percentage rounded to a cent: as whole columns
-// they leave GLPK thousands of near-equal branches. The program can hold any fraction of its sets
+// A mix and match that takes any units of its groups (AggregatesMix) has many sets of units, each
+// saving what its units' prices make of it (a percentage rounded to a cent, what they cost above
+// the bundle price, or a fixed amount up to their price): as whole columns they leave GLPK
+// thousands of equal or near-equal branches. The program can hold any fraction of its sets
 // instead (mixesByUnits), and what stays whole is how many units of each group the mix takes and
 // how often it applies. A solution's mix then stands for the best split of those units into sets
 // (TMixSplit). The program still holds every plan, so what GLPK proves of it bounds the plans,

@@ -25,9 +25,9 @@ constexpr int ProofsPerBudget = 16;
 constexpr int CutsUpToUnits = 120;
 
 // Up to this many units, a question for the program goes first to the program that holds the
-// mixes at a percentage by their units (see TAllocationProgram), with this part of the question's
-// time, and then to the program with every set whole if that did not settle it. Larger carts'
-// mixes have too many splits to weigh.
+// mixes by their units (see TAllocationProgram), with this part of the question's time, and then
+// to the program with every set whole if that did not settle it. Larger carts' mixes have too
+// many splits to weigh.
 constexpr int MixesByUnitsUpToUnits = 120;
 constexpr double MixesByUnitsShare = 0.5;
 // For the whole cart's best, where it proves the most carts, it has more: on the benchmark's

@@ -774,31 +774,32 @@ TEST(PromotionSolver, ProgramRelaxationBoundsTheBestAllocation) {
   EXPECT_GT(losing, 75);
 }
 
-// With the mixes at a percentage held by their units, the program proves the same best savings
-// and rank as with every set whole, or nothing where the fractions of sets save more than any
-// split of their units; it never rules out the best savings, nor finds more. Its allocations are
-// plans that save what it says (checked on the carts without shared pools, whose allocations are
-// recipes alone).
+// With the mixes held by their units, the program proves the same best savings and rank as with
+// every set whole, or nothing where the fractions of sets save more than any split of their units;
+// it never rules out the best savings, nor finds more. Its allocations are plans that save what it
+// says (checked on the carts without shared pools, whose allocations are recipes alone). Each cart
+// with a mix at a percentage comes again with its mixes at a bundle price or a fixed amount off,
+// which a set of the cheapest units does not reach.
 TEST(PromotionSolver, ProgramWithMixesByUnitsProvesWhatTheWholeSetsDo) {
   std::mt19937 random(20261223);
   const auto never = [] { return false; };
-  int withMix = 0, proved = 0, unproved = 0, checked = 0;
-  for (int i = 0; i < 400; ++i) {
-    SCOPED_TRACE(i);
-    const TDenseCart cart = RandomDenseCart(random);
+  int withMix = 0, proved = 0, unproved = 0, checked = 0, priced = 0;
+  const auto check = [&](const TDenseCart& cart) {
     TPreparedCart prepared(cart);
     const std::vector<const TRecipe*> recipes = AllRecipes(prepared.State);
     const bool mix = std::any_of(recipes.begin(), recipes.end(), [&](const TRecipe* recipe) {
       return TAllocationProgram::AggregatesMix(prepared.State.Rules[std::size_t(recipe->RuleIndex)]);
     });
-    if (!mix) continue;
+    if (!mix) return false;
     ++withMix;
     TAllocationProgram whole(prepared.State, recipes);
     TAllocationProgram byUnits(prepared.State, recipes, true);
     const std::optional<TProgramBest> best = whole.SolveBest(1000, 60'000, never);
-    ASSERT_TRUE(best.has_value() && best->Proof == TProgramBest::TProof::Whole);
     const std::optional<TProgramBest> found = byUnits.SolveBest(1000, 60'000, never);
-    ASSERT_TRUE(found.has_value() && found->Allocation.has_value());
+    const bool solved = best.has_value() && best->Proof == TProgramBest::TProof::Whole && found.has_value() &&
+                        found->Allocation.has_value();
+    EXPECT_TRUE(solved);
+    if (!solved) return true;
     if (found->Proof == TProgramBest::TProof::None) {
       ++unproved;
       EXPECT_LE(found->LinesRaw, best->LinesRaw);
@@ -825,10 +826,26 @@ TEST(PromotionSolver, ProgramWithMixesByUnitsProvesWhatTheWholeSetsDo) {
       for (std::size_t r = 0; r < recipes.size(); ++r) saved += above.Allocation->Recipes[r] * recipes[r]->Discount.Raw();
       EXPECT_LE(saved, best->LinesRaw);
     }
+    return true;
+  };
+  for (int i = 0; i < 400; ++i) {
+    SCOPED_TRACE(i);
+    TDenseCart cart = RandomDenseCart(random);
+    if (!check(cart)) continue;
+    SCOPED_TRACE(i % 2 == 0 ? "at a bundle price" : "at a fixed amount off");
+    for (TPromotion& rule : cart.Rules) {
+      if (rule.Kind != TPromotionKind::pkMixAndMatch) continue;
+      rule.DiscountPercent = Currency();
+      rule.HasBundlePrice = i % 2 == 0;
+      rule.BundlePrice = Currency(rule.MixMatchQty) * Money("1.50");
+      rule.DiscountAmount = i % 2 == 0 ? Currency() : Money("0.80");
+    }
+    priced += check(cart);
   }
-  EXPECT_GT(withMix, 100);
+  EXPECT_GT(withMix, 200);
+  EXPECT_GT(priced, 100);
   EXPECT_GT(proved, 2 * unproved);
-  EXPECT_GT(checked, 30);
+  EXPECT_GT(checked, 60);
 }
 
 // Two threes of units whose pairs within a three round up at 10 % (by 0.4 cent) and whose pairs
