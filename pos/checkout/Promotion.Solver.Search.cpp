@@ -221,8 +221,7 @@ const TPromotionSearch::TMoveList& TPromotionSearch::PoolMovesNow(int pool, TPla
     if (work.Step()) return FNoMoves;
     moves.push_back(MoveOf(recipe));
   }
-  if (work.Done() || work.Sorting(moves.size())) return FNoMoves;
-  std::stable_sort(moves.begin(), moves.end(), MoveBefore);
+  if (work.Done() || !work.SortStably(moves.begin(), moves.end(), MoveBefore)) return FNoMoves;
   S.CountMemory(sizeof(TMove) * moves.size() + key.size() + 8 * sizeof(void*));
   leftOut = cut;
   TPoolMoves made{cut ? mostSlack : Unbounded, cut, std::move(moves)};
@@ -482,10 +481,7 @@ TPlanWeight TPromotionSearch::Search(Currency savings, TPlanWeight alpha, TPlanW
     }
   }
   if (work.Done() || S.DeadlineHit()) return known->Low;
-  if (moves.size() > fromRecipes) {
-    if (work.Sorting(moves.size())) return known->Low;
-    std::stable_sort(moves.begin(), moves.end(), MoveBefore);
-  }
+  if (moves.size() > fromRecipes && !work.SortStably(moves.begin(), moves.end(), MoveBefore)) return known->Low;
   for (const TMove& move : moves) {
     FMemo->Prefetch(StateHash(HashAfterApplying(*move.Recipe, +1), savings + move.Recipe->Discount));
   }
@@ -627,12 +623,10 @@ bool TPromotionSearch::DescendMoves(Currency savings, TPlanWeight target, TNearP
     }
     if (S.DeadlineHit()) return false;
   }
-  if (work.Done() || work.Sorting(moves.size())) return false;
-  std::stable_sort(moves.begin(), moves.end(), [](const TMove& a, const TMove& b) {
+  return !work.Done() && work.SortStably(moves.begin(), moves.end(), [](const TMove& a, const TMove& b) {
     if (a.Recipe->Key != b.Recipe->Key) return a.Recipe->Key < b.Recipe->Key;
     return a.Recipe->RuleIndex < b.Recipe->RuleIndex;
   });
-  return true;
 }
 
 const TWholePrices& TPromotionSearch::NearPrices(TNearPrices& near, int pool) {
@@ -700,8 +694,7 @@ std::vector<const TRecipe*> TPromotionSearch::StillUnreachable(const std::vector
     if (work.Step()) return {};
     if (Fits(*other) && (other->PoolIndex < 0 || S.PoolUsed[std::size_t(other->PoolIndex)] == 0)) still.push_back(other);
   }
-  if (work.Done() || work.Sorting(still.size())) return {};
-  std::sort(still.begin(), still.end(), SameMoveBefore);
+  if (work.Done() || !work.SortStably(still.begin(), still.end(), SameMoveBefore)) return {};
   return still;
 }
 

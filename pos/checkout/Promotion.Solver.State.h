@@ -9,8 +9,10 @@
 #include "Promotion.Types.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <memory_resource>
 #include <string>
@@ -192,11 +194,47 @@ public:
     FPending = 0;
     return FState.DeadlineReached(pending);
   }
-  // A sort of `count` items about to start (it cannot stop halfway): one step per item.
-  bool Sorting(std::size_t count) { return FState.DeadlineReached(unsigned(std::min<std::size_t>(count, 1u << 30))); }
+  // Sorts the items of a contiguous range stably by `less`, a step per item placed: a sort of a
+  // hundred thousand moves in one go took 180 ms and ran past the budget. False once the budget
+  // is spent, when the range is left in pieces, for the caller to drop.
+  template <typename TIterator, typename TLess>
+  bool SortStably(TIterator first, TIterator last, TLess less);
 
 private:
   static constexpr unsigned Batch = 64;
+  // Runs sorted in one go before they are merged: well under a millisecond each.
+  static constexpr std::size_t SortRun = 256;
   TPromotionSolverState& FState;
   unsigned FPending = 0;
 };
+
+template <typename TIterator, typename TLess>
+bool TWorkCounter::SortStably(TIterator first, TIterator last, TLess less) {
+  using TItem = typename std::iterator_traits<TIterator>::value_type;
+  const std::size_t count = std::size_t(last - first);
+  for (std::size_t from = 0; from < count; from += SortRun) {
+    const std::size_t to = std::min(count, from + SortRun);
+    std::stable_sort(first + std::ptrdiff_t(from), first + std::ptrdiff_t(to), less);
+    if (FState.DeadlineReached(unsigned(to - from))) return false;
+  }
+  if (count <= SortRun) return true;
+  // Runs twice as long each pass, merged from one array into the other.
+  std::vector<TItem> buffer(count);
+  TItem* in = &*first;
+  TItem* out = buffer.data();
+  for (std::size_t width = SortRun; width < count; width *= 2) {
+    for (std::size_t low = 0; low < count; low += 2 * width) {
+      const std::size_t middle = std::min(count, low + width), high = std::min(count, low + 2 * width);
+      std::size_t i = low, j = middle, k = low;
+      while (i < middle && j < high) {
+        out[k++] = less(in[j], in[i]) ? std::move(in[j++]) : std::move(in[i++]);
+        if (k % SortRun == 0 && FState.DeadlineReached(unsigned(SortRun))) return false;
+      }
+      k = std::size_t(std::move(in + i, in + middle, out + k) - out);
+      std::move(in + j, in + high, out + k);
+    }
+    std::swap(in, out);
+  }
+  if (in != &*first) std::move(in, in + count, &*first);
+  return true;
+}

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace promotest;
 
@@ -53,6 +57,33 @@ TEST(PromotionSolverState, AWorkCapStopsLikeTheDeadlineUntilLifted) {
   EXPECT_TRUE(state.DeadlineReached());
   EXPECT_FALSE(state.LiftWorkCap());  // the budget stopped it, not the cap
   EXPECT_TRUE(state.DeadlineHit());
+}
+
+// The work counter's sort is std::stable_sort's, also across the runs it merges, and stops within
+// a run's work of the deadline, a step counted per item placed.
+TEST(PromotionSolverState, TheWorkCountersSortIsStableAndStopsOnTime) {
+  std::mt19937 random(20261220);
+  std::int64_t now = 0;
+  TPromotionSolverState state({}, 350, [&now] { return now; });
+  const auto byKey = [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; };
+  for (const std::size_t count : {0u, 1u, 255u, 256u, 257u, 1000u, 5000u, 70'000u}) {
+    SCOPED_TRACE(count);
+    std::vector<std::pair<int, int>> items(count);
+    for (std::size_t i = 0; i < count; ++i) items[i] = {std::uniform_int_distribution<int>(0, 50)(random), int(i)};
+    std::vector<std::pair<int, int>> expected = items;
+    std::stable_sort(expected.begin(), expected.end(), byKey);
+    TWorkCounter work(state);
+    ASSERT_TRUE(work.SortStably(items.begin(), items.end(), byKey));
+    EXPECT_EQ(items, expected);
+  }
+  std::vector<int> many(100'000);
+  for (int& item : many) item = std::uniform_int_distribution<int>(0, 1'000'000)(random);
+  const std::uint64_t before = PromotionSolverWorkSteps();
+  state.CapWork(150'000);
+  TWorkCounter work(state);
+  EXPECT_FALSE(work.SortStably(many.begin(), many.end(), std::less<int>()));
+  EXPECT_TRUE(state.DeadlineHit());
+  EXPECT_LE(PromotionSolverWorkSteps() - before, 150'000u + 256u);
 }
 
 // A share of the budget caps a whole pass of the search, within which its steps cap their work:
