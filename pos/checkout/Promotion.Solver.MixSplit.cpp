@@ -35,8 +35,9 @@ std::size_t HashOf(TCounts counts) {
 
 }  // namespace
 
-TMixSplit::TMixSplit(std::vector<Currency> prices, int setSize, std::function<Currency(Currency total)> saves)
-    : FPrices(std::move(prices)), FSetSize(setSize), FSaves(std::move(saves)) {}
+TMixSplit::TMixSplit(std::vector<Currency> prices, int setSize, std::function<Currency(Currency total)> saves,
+                     std::vector<int> items)
+    : FPrices(std::move(prices)), FItems(std::move(items)), FSetSize(setSize), FSaves(std::move(saves)) {}
 
 std::optional<TMixSplit::TSplit> TMixSplit::Best(const std::vector<int>& counts, std::size_t mostSets,
                                                  const std::function<bool()>& stop) {
@@ -83,7 +84,9 @@ std::optional<std::int64_t> TMixSplit::BestOf(TCounts counts) {
     }
     return true;
   };
-  if (!EachSet(counts - One(first), One(first), first, FSetSize - 1, FPrices[first], visit)) return std::nullopt;
+  if (!EachSet(counts - One(first), One(first), ItemOf(first), first, FSetSize - 1, FPrices[first], visit)) {
+    return std::nullopt;
+  }
   Remember(best);
   return best.Saves;
 }
@@ -95,15 +98,16 @@ std::int64_t TMixSplit::SavesOf(Currency total) {
 }
 
 template <typename TVisit>
-bool TMixSplit::EachSet(TCounts counts, TCounts set, std::size_t from, int left, Currency total, TVisit& visit) {
+bool TMixSplit::EachSet(TCounts counts, TCounts set, std::uint32_t inSet, std::size_t from, int left, Currency total,
+                        TVisit& visit) {
   if (left == 0) {
     if (FSetsLeft == 0 || (FSetsLeft % StopEverySets == 0 && (*FStop)())) return false;
     --FSetsLeft;
     return visit(counts, set, total);
   }
   for (std::size_t k = from; k < FPrices.size(); ++k) {
-    if (CountAt(counts, k) == 0) continue;
-    if (!EachSet(counts - One(k), set + One(k), k, left - 1, total + FPrices[k], visit)) return false;
+    if (CountAt(counts, k) == 0 || (inSet & ItemOf(k)) != 0) continue;
+    if (!EachSet(counts - One(k), set + One(k), inSet | ItemOf(k), k, left - 1, total + FPrices[k], visit)) return false;
   }
   return true;
 }

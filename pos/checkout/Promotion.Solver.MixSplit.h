@@ -3,7 +3,8 @@
 // The best way to split a mix and match's units into its sets, where what a set saves depends on
 // its units' prices only (a percentage of their total, rounded, or what they cost above a bundle
 // price): over the units counted by price, every split into sets of the rule's size, remembered
-// by the units still to split. Internal to the solver.
+// by the units still to split. Where a set may hold one unit of an item only, the units are
+// counted by kind (an item at a price) instead. Internal to the solver.
 
 #include "Currency.h"
 
@@ -16,7 +17,10 @@
 class TMixSplit {
 public:
   // `prices`: the prices the units come at; `saves`: what a set of units of that total saves.
-  TMixSplit(std::vector<Currency> prices, int setSize, std::function<Currency(Currency total)> saves);
+  // With `items` (per price, a number for its item, below 32), a set holds at most one unit of
+  // each item.
+  TMixSplit(std::vector<Currency> prices, int setSize, std::function<Currency(Currency total)> saves,
+            std::vector<int> items = {});
 
   struct TSplit {
     Currency Saves;
@@ -41,15 +45,19 @@ private:
   std::int64_t SavesOf(Currency total);
   // What the best split of `counts` saves, as Currency::Raw; nothing past the limit.
   std::optional<std::int64_t> BestOf(TCounts counts);
-  // Every set that holds the units of `set` and `left` more from prices `from` on, within `counts`
-  // (which excludes `set`): `visit` is called with each and its total, and may say to stop.
+  // Every set that holds the units of `set` (of the items `inSet`, a bit each) and `left` more
+  // from prices `from` on, within `counts` (which excludes `set`): `visit` is called with each and
+  // its total, and may say to stop.
   template <typename TVisit>
-  bool EachSet(TCounts counts, TCounts set, std::size_t from, int left, Currency total, TVisit& visit);
+  bool EachSet(TCounts counts, TCounts set, std::uint32_t inSet, std::size_t from, int left, Currency total,
+               TVisit& visit);
+  std::uint32_t ItemOf(std::size_t k) const { return FItems.empty() ? 0 : std::uint32_t(1) << FItems[k]; }
   // The slot of `counts` in the table of what is known, empty where it is not known.
   TKnown& Slot(TCounts counts);
   void Remember(const TKnown& known);
 
   std::vector<Currency> FPrices;
+  std::vector<int> FItems;
   int FSetSize;
   std::function<Currency(Currency)> FSaves;
   std::vector<TKnown> FKnown;  // open addressing; Counts == Empty marks a free slot

@@ -1,5 +1,7 @@
 #include "Promotion.Solver.Program.h"
 
+#include <AsciiText.h>
+
 #include <glpk.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <csetjmp>
 #include <limits>
 #include <numeric>
+#include <string>
 
 namespace {
 
@@ -147,8 +150,7 @@ TAllocationProgram::~TAllocationProgram() {
 bool TAllocationProgram::AggregatesMix(const TPromotion& rule) {
   // A set at a bundle price or a fixed amount off saves what its units' prices make of it too.
   // Above a hundred percent a set saves its units' price, which is no percentage of it.
-  return rule.Kind == TPromotionKind::pkMixAndMatch && rule.MNMAllowsSameItem && rule.MixMatchQty > 0 &&
-         rule.DiscountPercent <= Currency(100);
+  return rule.Kind == TPromotionKind::pkMixAndMatch && rule.MixMatchQty > 0 && rule.DiscountPercent <= Currency(100);
 }
 
 TAllocationProgram::TMixColumns& TAllocationProgram::MixOf(int ruleIndex, const std::vector<int>& capacity) {
@@ -167,6 +169,10 @@ TAllocationProgram::TMixColumns& TAllocationProgram::MixOf(int ruleIndex, const 
   FPriorities.emplace_back(mix.Applications, rule.Priority);
   mix.Count = AddRow(GLP_FX, 0, 0);
   Set(mix.Count, mix.Applications, 1);
+  // Where a set holds one unit of an item only, each group is a kind of its own for the split, and
+  // the groups of one item code share its number.
+  std::vector<int> items;
+  std::vector<const std::string*> itemCodes;
   for (std::size_t g = 0; g < S.Groups.size(); ++g) {
     if (S.Remaining[g] == 0 || !IsUnitEligible(S.Groups[g].Units.front(), rule)) continue;
     const Currency price = S.Groups[g].Price();
@@ -177,12 +183,22 @@ TAllocationProgram::TMixColumns& TAllocationProgram::MixOf(int ruleIndex, const 
     Set(units.Link, units.Column, 1);
     Set(capacity[g], units.Column, 1);
     Set(FUseRow[g], units.Column, 1);
+    if (!rule.MNMAllowsSameItem) {
+      const std::string& code = S.Groups[g].Units.front().ItemCode;
+      auto item = std::find_if(itemCodes.begin(), itemCodes.end(), [&](const std::string* c) { return SameTextAscii(*c, code); });
+      if (item == itemCodes.end()) item = itemCodes.insert(itemCodes.end(), &code);
+      items.push_back(int(item - itemCodes.begin()));
+      units.Price = int(mix.Prices.size());
+      mix.Prices.push_back(price);
+      continue;
+    }
     auto at = std::find(mix.Prices.begin(), mix.Prices.end(), price);
     if (at == mix.Prices.end()) at = mix.Prices.insert(mix.Prices.end(), price);
     units.Price = int(at - mix.Prices.begin());
   }
   mix.Split = std::make_shared<TMixSplit>(
-      mix.Prices, rule.MixMatchQty, [rule = &rule](Currency total) { return TPromotionSolverState::SetDiscountFor(*rule, total); });
+      mix.Prices, rule.MixMatchQty, [rule = &rule](Currency total) { return TPromotionSolverState::SetDiscountFor(*rule, total); },
+      std::move(items));
   return mix;
 }
 

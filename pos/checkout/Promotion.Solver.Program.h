@@ -12,18 +12,20 @@
 // what GLPK proves of the program bounds the plans; where the search runs out of time, its
 // allocation is the best or close to it (ties of equal weight are left to the search).
 //
-// A mix and match that takes any units of its groups (AggregatesMix) has many sets of units, each
-// saving what its units' prices make of it (a percentage rounded to a cent, what they cost above
-// the bundle price, or a fixed amount up to their price): as whole columns they leave GLPK
-// thousands of equal or near-equal branches. The program can hold any fraction of its sets
-// instead (mixesByUnits), and what stays whole is how many units of each group the mix takes and
-// how often it applies. A solution's mix then stands for the best split of those units into sets
-// (TMixSplit). The program still holds every plan, so what GLPK proves of it bounds the plans,
-// and it proves many carts' best in milliseconds where the whole sets take it seconds or more.
-// Where the split saves what the fractions of sets do, the solution's allocation saves what GLPK
-// says; where the fractions save more (by up to half a cent a set), its optimum bounds the plans
-// but is no allocation's, and counts as found only. On other carts GLPK does better with the sets
-// whole. Internal to the solver.
+// A mix and match (AggregatesMix) has many sets of units, each saving what its units' prices make
+// of it (a percentage rounded to a cent, what they cost above the bundle price, or a fixed amount
+// up to their price): as whole columns they leave GLPK thousands of equal or near-equal branches.
+// The program can hold any fraction of its sets instead (mixesByUnits), and what stays whole is
+// how many units of each group the mix takes and how often it applies. A solution's mix then
+// stands for the best split of those units into sets (TMixSplit), one unit of an item to a set
+// where the rule says so: the fractions of sets hold no more units of an item than there are
+// sets, and units so counted always split into sets of distinct items. The program still holds
+// every plan, so what GLPK proves of it bounds the plans, and it proves many carts' best in
+// milliseconds where the whole sets take it seconds or more. Where the split saves what the
+// fractions of sets do, the solution's allocation saves what GLPK says; where the fractions save
+// more (by up to half a cent a set), its optimum bounds the plans but is no allocation's, and
+// counts as found only. On other carts GLPK does better with the sets whole. Internal to the
+// solver.
 
 #include "Promotion.Solver.MixSplit.h"
 #include "Promotion.Solver.State.h"
