@@ -15,7 +15,7 @@ constexpr std::int64_t NoSplit = std::numeric_limits<std::int64_t>::min() / 4;
 constexpr std::size_t StopEverySets = 256;
 
 // Counts are held a byte per price.
-constexpr std::size_t MostPrices = sizeof(TCounts);
+static_assert(TMixSplit::MostPrices == sizeof(TCounts));
 constexpr int MostOfAPrice = 255;
 constexpr TCounts Empty = ~TCounts(0);  // no counts: a price beyond the last has none
 

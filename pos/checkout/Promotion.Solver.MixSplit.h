@@ -8,6 +8,7 @@
 
 #include "Currency.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -16,6 +17,9 @@
 
 class TMixSplit {
 public:
+  // The most prices (or kinds) it counts units by.
+  static constexpr std::size_t MostPrices = 16;
+
   // `prices`: the prices the units come at; `saves`: what a set of units of that total saves.
   // With `items` (per price, a number for its item, below 32), a set holds at most one unit of
   // each item.

@@ -153,6 +153,17 @@ bool TAllocationProgram::AggregatesMix(const TPromotion& rule) {
   return rule.Kind == TPromotionKind::pkMixAndMatch && rule.MixMatchQty > 0 && rule.DiscountPercent <= Currency(100);
 }
 
+std::size_t TAllocationProgram::MixKinds(const TPromotionSolverState& state, const TPromotion& rule) {
+  std::vector<Currency> prices;
+  std::size_t groups = 0;
+  for (std::size_t g = 0; g < state.Groups.size(); ++g) {
+    if (state.Remaining[g] == 0 || !IsUnitEligible(state.Groups[g].Units.front(), rule)) continue;
+    ++groups;
+    if (std::find(prices.begin(), prices.end(), state.Groups[g].Price()) == prices.end()) prices.push_back(state.Groups[g].Price());
+  }
+  return rule.MNMAllowsSameItem ? prices.size() : groups;
+}
+
 TAllocationProgram::TMixColumns& TAllocationProgram::MixOf(int ruleIndex, const std::vector<int>& capacity) {
   for (TMixColumns& mix : FMixes) {
     if (mix.RuleIndex == ruleIndex) return mix;

@@ -147,6 +147,9 @@ public:
   // Whether the program may hold this rule's sets as fractions, its units per group whole (see
   // above).
   static bool AggregatesMix(const TPromotion& rule);
+  // What the split of such a mix counts the units `state` has left by: its prices, or its groups
+  // where a set holds one unit of an item only.
+  static std::size_t MixKinds(const TPromotionSolverState& state, const TPromotion& rule);
 
   // Gomory cuts in GLPK's branch and bound, and rows that keep each shared pool's buys at or above
   // its rewards (KeepBuysAboveRewards): on carts of up to about a hundred units they prove the best

@@ -462,9 +462,17 @@ bool TPromotionSearch::MixesByUnitsServe() {
   SortRecipes();
   if (UnitsLeft() > MixesByUnitsUpToUnits) return false;
   if (!FHasMixByUnits) {
-    FHasMixByUnits = std::any_of(FSorted.begin(), FSorted.end(), [&](const TRecipe* recipe) {
-      return TAllocationProgram::AggregatesMix(S.Rules[std::size_t(recipe->RuleIndex)]);
-    });
+    // Each such mix's units must come at few enough prices (or kinds) for its split to count them:
+    // one that cannot be split leaves the program by units nothing to prove.
+    std::vector<int> mixes;
+    bool split = true;
+    for (const TRecipe* recipe : FSorted) {
+      const TPromotion& rule = S.Rules[std::size_t(recipe->RuleIndex)];
+      if (!TAllocationProgram::AggregatesMix(rule) || std::find(mixes.begin(), mixes.end(), recipe->RuleIndex) != mixes.end()) continue;
+      mixes.push_back(recipe->RuleIndex);
+      split = split && TAllocationProgram::MixKinds(S, rule) <= TMixSplit::MostPrices;
+    }
+    FHasMixByUnits = !mixes.empty() && split;
   }
   return *FHasMixByUnits;
 }

@@ -348,7 +348,8 @@ private:
   std::optional<TProgramProof> BillReachProof(TAllocationProgram& program, Currency savings, TPlanWeight target,
                                               double until);
   // Whether the program with the mixes by units may settle questions sooner (see
-  // TAllocationProgram): the cart is small enough and has such a mix.
+  // TAllocationProgram): the cart is small enough and has such mixes, each of whose units its
+  // split can count.
   bool MixesByUnitsServe();
   // Whether a proof asks the program with the mixes by units first: where they serve, while it has
   // settled as many proofs as it has not; and what it did.
@@ -655,7 +656,7 @@ private:
   std::size_t FDepth = 0;
   bool FBillMode = false;
   bool FProgramProves = false;  // GLPK proved the whole cart's best savings within its share
-  std::optional<bool> FHasMixByUnits;  // whether a recipe sorted is of a mix the program can hold by units
+  std::optional<bool> FHasMixByUnits;  // whether recipes sorted are of mixes the program holds and splits by units
   int FProgramSettles = 0, FProgramMisses = 0;  // of the program's proofs in Reaches
   mutable std::int64_t FSavingsStep = 0;  // SavingsStep, once worked out
   int FByUnitsSettles = 0, FByUnitsMisses = 0;  // of the proofs first asked with the mixes by units
