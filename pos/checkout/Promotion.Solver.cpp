@@ -3,14 +3,12 @@
 #include "Promotion.Solver.Search.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
-
-#include <pthread.h>
-#include <sched.h>
 
 namespace {
 
@@ -28,15 +26,17 @@ struct TSolverWork {
 
 // Giving back tens of megabytes takes longer than the few milliseconds a call may run past its
 // budget: a large call's memory is released on a thread of its own, a small one's at once. That
-// thread steps down to idle priority first: on a single core it took the caller's core for up to
-// fifteen milliseconds, past the budget. (Should the caller wait for a lock it holds, the caller is
-// then the one not running, so the thread goes on at once.)
+// thread waits a moment first, for the call to return: started at once, on a single core it took
+// the caller's core for up to fifteen milliseconds, past the budget. It does not step down to idle
+// priority, as it once did: with another process busy on the same core it then hardly ran, and
+// the next call, waiting for the allocator's lock it held, returned after up to 2.7 seconds.
+constexpr auto ReleaseDelay = std::chrono::milliseconds(2);
+
 void Release(TSolverWork work) {
   if (work.State->MemoryCounted() < (std::size_t(4) << 20)) return;
   try {
     std::thread([dropped = std::move(work)]() mutable {
-      const sched_param idle{};
-      pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+      std::this_thread::sleep_for(ReleaseDelay);
       dropped = {};
     }).detach();
   } catch (const std::system_error&) {
