@@ -154,14 +154,32 @@ bool TAllocationProgram::AggregatesMix(const TPromotion& rule) {
 }
 
 std::size_t TAllocationProgram::MixKinds(const TPromotionSolverState& state, const TPromotion& rule) {
-  std::vector<Currency> prices;
-  std::size_t groups = 0;
+  return KindsOf(state, rule).Prices.size();
+}
+
+TAllocationProgram::TMixKinds TAllocationProgram::KindsOf(const TPromotionSolverState& state, const TPromotion& rule) {
+  // Where a set holds one unit of an item only, each group is a kind of its own, and the groups
+  // of one item code share its number; otherwise the groups of one price are one kind.
+  TMixKinds kinds;
+  std::vector<const std::string*> itemCodes;
   for (std::size_t g = 0; g < state.Groups.size(); ++g) {
     if (state.Remaining[g] == 0 || !IsUnitEligible(state.Groups[g].Units.front(), rule)) continue;
-    ++groups;
-    if (std::find(prices.begin(), prices.end(), state.Groups[g].Price()) == prices.end()) prices.push_back(state.Groups[g].Price());
+    const Currency price = state.Groups[g].Price();
+    kinds.Groups.push_back(int(g));
+    if (!rule.MNMAllowsSameItem) {
+      const std::string& code = state.Groups[g].Units.front().ItemCode;
+      auto item = std::find_if(itemCodes.begin(), itemCodes.end(), [&](const std::string* c) { return SameTextAscii(*c, code); });
+      if (item == itemCodes.end()) item = itemCodes.insert(itemCodes.end(), &code);
+      kinds.Items.push_back(int(item - itemCodes.begin()));
+      kinds.KindOf.push_back(int(kinds.Prices.size()));
+      kinds.Prices.push_back(price);
+      continue;
+    }
+    auto at = std::find(kinds.Prices.begin(), kinds.Prices.end(), price);
+    if (at == kinds.Prices.end()) at = kinds.Prices.insert(kinds.Prices.end(), price);
+    kinds.KindOf.push_back(int(at - kinds.Prices.begin()));
   }
-  return rule.MNMAllowsSameItem ? prices.size() : groups;
+  return kinds;
 }
 
 TAllocationProgram::TMixColumns& TAllocationProgram::MixOf(int ruleIndex, const std::vector<int>& capacity) {
@@ -169,47 +187,30 @@ TAllocationProgram::TMixColumns& TAllocationProgram::MixOf(int ruleIndex, const 
     if (mix.RuleIndex == ruleIndex) return mix;
   }
   const TPromotion& rule = S.Rules[std::size_t(ruleIndex)];
+  TMixKinds kinds = KindsOf(S, rule);
   TMixColumns& mix = FMixes.emplace_back();
   mix.RuleIndex = ruleIndex;
   int units = 0;
-  for (std::size_t g = 0; g < S.Groups.size(); ++g) {
-    if (S.Remaining[g] > 0 && IsUnitEligible(S.Groups[g].Units.front(), rule)) units += S.Remaining[g];
-  }
-  const int most = units / rule.MixMatchQty;
-  mix.Applications = AddColumn(GLP_IV, 0, most, 0);
+  for (const int g : kinds.Groups) units += S.Remaining[std::size_t(g)];
+  mix.Applications = AddColumn(GLP_IV, 0, units / rule.MixMatchQty, 0);
   FPriorities.emplace_back(mix.Applications, rule.Priority);
   mix.Count = AddRow(GLP_FX, 0, 0);
   Set(mix.Count, mix.Applications, 1);
-  // Where a set holds one unit of an item only, each group is a kind of its own for the split, and
-  // the groups of one item code share its number.
-  std::vector<int> items;
-  std::vector<const std::string*> itemCodes;
-  for (std::size_t g = 0; g < S.Groups.size(); ++g) {
-    if (S.Remaining[g] == 0 || !IsUnitEligible(S.Groups[g].Units.front(), rule)) continue;
-    const Currency price = S.Groups[g].Price();
-    TMixUnits& units = mix.Units.emplace_back();
-    units.Group = int(g);
-    units.Column = AddColumn(GLP_IV, 0, S.Remaining[g], 0);
-    units.Link = AddRow(GLP_FX, 0, 0);
-    Set(units.Link, units.Column, 1);
-    Set(capacity[g], units.Column, 1);
-    Set(FUseRow[g], units.Column, 1);
-    if (!rule.MNMAllowsSameItem) {
-      const std::string& code = S.Groups[g].Units.front().ItemCode;
-      auto item = std::find_if(itemCodes.begin(), itemCodes.end(), [&](const std::string* c) { return SameTextAscii(*c, code); });
-      if (item == itemCodes.end()) item = itemCodes.insert(itemCodes.end(), &code);
-      items.push_back(int(item - itemCodes.begin()));
-      units.Price = int(mix.Prices.size());
-      mix.Prices.push_back(price);
-      continue;
-    }
-    auto at = std::find(mix.Prices.begin(), mix.Prices.end(), price);
-    if (at == mix.Prices.end()) at = mix.Prices.insert(mix.Prices.end(), price);
-    units.Price = int(at - mix.Prices.begin());
+  for (std::size_t i = 0; i < kinds.Groups.size(); ++i) {
+    const std::size_t g = std::size_t(kinds.Groups[i]);
+    TMixUnits& columns = mix.Units.emplace_back();
+    columns.Group = int(g);
+    columns.Column = AddColumn(GLP_IV, 0, S.Remaining[g], 0);
+    columns.Link = AddRow(GLP_FX, 0, 0);
+    Set(columns.Link, columns.Column, 1);
+    Set(capacity[g], columns.Column, 1);
+    Set(FUseRow[g], columns.Column, 1);
+    columns.Price = kinds.KindOf[i];
   }
+  mix.Prices = std::move(kinds.Prices);
   mix.Split = std::make_shared<TMixSplit>(
       mix.Prices, rule.MixMatchQty, [rule = &rule](Currency total) { return TPromotionSolverState::SetDiscountFor(*rule, total); },
-      std::move(items));
+      std::move(kinds.Items));
   return mix;
 }
 

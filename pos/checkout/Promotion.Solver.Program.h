@@ -201,6 +201,14 @@ private:
   };
 
   // The mix of a rule the program aggregates, its columns added when first asked for.
+  // The kinds a mix's split counts the units `state` has left by (see MixKinds).
+  struct TMixKinds {
+    std::vector<int> Groups;       // the groups of its units
+    std::vector<int> KindOf;       // per one of those, its kind
+    std::vector<Currency> Prices;  // per kind
+    std::vector<int> Items;        // per kind, its item's number where a set holds one unit of an item only
+  };
+  static TMixKinds KindsOf(const TPromotionSolverState& state, const TPromotion& rule);
   TMixColumns& MixOf(int ruleIndex, const std::vector<int>& capacity);
   bool Aggregated(int ruleIndex) const;
   // The solution's units of the mix per price, and their best split into sets (nothing when that
