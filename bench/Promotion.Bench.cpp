@@ -4,7 +4,9 @@
 // solver got, which tells a call past its budget from one that waited for the processor), the
 // share of searches that finished inside the 350 ms budget, and the ratio of the saving found to
 // the exact optimum (the integer program; at 10 units the brute force where it runs, which also
-// checks the program).
+// checks the program). Where GLPK proves no optimum in its time, it is asked again whether
+// anything saves more than the best allocation known, a long search's included; ip_unproven
+// counts the carts where it cannot tell.
 //
 // For work on the solver, three settings in the environment: KASSORA_BENCH_PER_CART=1 prints a
 // line per cart to the standard error (units, index, milliseconds, finished, saving, optimum, as
@@ -61,6 +63,22 @@ Currency FinalSaving(const TPromotionEngine& engine, const TBenchCart& cart, con
   return lines + discount;
 }
 
+// Where GLPK cannot find and prove the optimum in its time, it is asked the easier question:
+// whether any allocation saves more than the better of its own and the one a long search finds.
+// The search's saving is only a floor here; the proof that nothing passes it is the program's.
+TIntegerOptimum ProveFromTheSearch(const TBenchCart& cart, Currency found) {
+  TPromotionEngine engine;
+  engine.SetSearchBudgetMilliseconds(30000);
+  found = std::max(found, FinalSaving(engine, cart, engine.ChooseBest(cart.Rules, cart.Units, "")));
+  const auto orderDiscount = [&](Currency total) {
+    TPromotion bill;
+    Currency discount;
+    engine.TryGetOrderDiscount(cart.Rules, total, "", bill, discount);
+    return discount;
+  };
+  return IntegerProgramOptimum(cart.Rules, cart.Units, orderDiscount, 60000, found);
+}
+
 const std::vector<TCase>& CasesOf(int units, bool dense) {
   static std::map<std::pair<int, bool>, std::vector<TCase>> cache;
   auto& cases = cache[{units, dense}];
@@ -82,9 +100,10 @@ const std::vector<TCase>& CasesOf(int units, bool dense) {
       engine.TryGetOrderDiscount(c.Cart.Rules, total, "", bill, discount);
       return discount;
     };
-    // The dense carts' programs are much harder; where GLPK runs out of time the best whole
-    // allocation it found stands in for the optimum, and ip_unproven counts those carts.
-    const TIntegerOptimum ip = IntegerProgramOptimum(c.Cart.Rules, c.Cart.Units, orderDiscount, dense ? 2000 : 60000);
+    // The dense carts' programs are much harder. Where even the second question finds no answer
+    // in time, the best allocation known stands in for the optimum.
+    TIntegerOptimum ip = IntegerProgramOptimum(c.Cart.Rules, c.Cart.Units, orderDiscount, dense ? 2000 : 60000);
+    if (!ip.Proven) ip = ProveFromTheSearch(c.Cart, ip.Saving);
     c.Optimum = ip.Saving;
     c.Proven = ip.Proven;
     // The brute force takes seconds on a dense cart: a quarter of them check the program.

@@ -167,7 +167,11 @@ struct TSolution {
   double Lines = 0;  // cents
 };
 
-TSolution SolveRegime(const TModelBuilder& m, double cartCents, const TRegime& regime, int timeLimitMilliseconds) {
+// `aboveCents`, when not negative, admits only allocations whose objective passes it by half a
+// cent (a saving of a cent more, whatever the rounding of a bill percentage).
+TSolution SolveRegime(const TModelBuilder& m, double cartCents, const TRegime& regime, int timeLimitMilliseconds,
+                      double aboveCents) {
+  glp_term_out(GLP_OFF);  // the cover cuts report themselves whatever msg_lev says
   glp_prob* lp = glp_create_prob();
   glp_set_obj_dir(lp, GLP_MAX);
   std::vector<int> ia{0}, ja{0};
@@ -330,6 +334,13 @@ TSolution SolveRegime(const TModelBuilder& m, double cartCents, const TRegime& r
       if (c != z && v != 0) coef(row, c, share * v);
     }
   }
+  if (aboveCents >= 0) {
+    const int row = glp_add_rows(lp, 1);
+    glp_set_row_bnds(lp, row, GLP_LO, aboveCents + 0.5, 0);
+    for (int c = 1; c <= glp_get_num_cols(lp); ++c) {
+      if (const double v = glp_get_obj_coef(lp, c); v != 0) coef(row, c, v);
+    }
+  }
   glp_load_matrix(lp, int(ia.size()) - 1, ia.data(), ja.data(), ar.data());
 
   glp_iocp parm;
@@ -345,7 +356,9 @@ TSolution SolveRegime(const TModelBuilder& m, double cartCents, const TRegime& r
   const int status = glp_mip_status(lp);
   if (rc == 0 || rc == GLP_ETMLIM) {
     s.Feasible = status == GLP_OPT || status == GLP_FEAS;
-    s.Proven = status == GLP_OPT;
+    // Out of time with nothing found proves nothing; a search that ran out of nodes proves there
+    // is no allocation.
+    s.Proven = status == GLP_OPT || (rc == 0 && status == GLP_NOFEAS);
     for (int c = 1; c <= glp_get_num_cols(lp); ++c) {
       if (glp_get_col_kind(lp, c) != GLP_CV) s.Lines += glp_get_obj_coef(lp, c) * glp_mip_col_val(lp, c);
     }
@@ -358,7 +371,8 @@ TSolution SolveRegime(const TModelBuilder& m, double cartCents, const TRegime& r
 
 TIntegerOptimum IntegerProgramOptimum(const std::vector<TPromotion>& rules,
                                       const std::vector<TPromotionCartUnit>& units,
-                                      const std::function<Currency(Currency)>& orderDiscount, int timeLimitMilliseconds) {
+                                      const std::function<Currency(Currency)>& orderDiscount, int timeLimitMilliseconds,
+                                      std::optional<Currency> above) {
   const TModelBuilder model(rules, units);
   Currency cart;
   for (const auto& u : units) cart += u.UnitPrice;
@@ -387,11 +401,12 @@ TIntegerOptimum IntegerProgramOptimum(const std::vector<TPromotion>& rules,
 
   TIntegerOptimum best;
   best.Columns = int(model.Patterns.size());
+  if (above) best.Saving = *above;
   for (const TRegime& regime : regimes) {
     if (regime.Low > regime.High) continue;
-    const TSolution s = SolveRegime(model, cartCents, regime, timeLimitMilliseconds);
-    if (!s.Feasible) continue;
+    const TSolution s = SolveRegime(model, cartCents, regime, timeLimitMilliseconds, above ? Cents(*above) : -1.0);
     best.Proven = best.Proven && s.Proven;
+    if (!s.Feasible) continue;
     const Currency lines = Currency::FromRaw(std::int64_t(s.Lines + (s.Lines >= 0 ? 0.5 : -0.5)) * 100);
     Currency saving = lines;
     if (orderDiscount) saving += orderDiscount(std::max(Currency(), cart - lines));
