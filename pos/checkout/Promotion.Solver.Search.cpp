@@ -1,6 +1,7 @@
 #include "Promotion.Solver.Search.h"
 
 #include <algorithm>
+#include <climits>
 #include <numeric>
 #include <cstring>
 #include <string>
@@ -552,10 +553,13 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
   std::optional<TPlan> chosen;
   std::vector<const TRecipe*> missed;  // moves from here that reach no plan of the target's weight
   TWorkCounter work(S);
-  for (const TMove& move : moves) {
+  std::vector<char> ruledOut(moves.size(), 0);  // by a run of a pool's moves
+  TPoolRun run;
+  for (std::size_t index = 0; index < moves.size(); ++index) {
+    const TMove& move = moves[index];
     if (work.Step()) return false;
     if (chosen && move.Recipe->Key != chosen->Recipes->Recipe->Key) break;
-    if (std::binary_search(unreachable.begin(), unreachable.end(), move.Recipe, SameMoveBefore)) {
+    if (ruledOut[index] || std::binary_search(unreachable.begin(), unreachable.end(), move.Recipe, SameMoveBefore)) {
       missed.push_back(move.Recipe);
       continue;
     }
@@ -574,6 +578,11 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
     if ((byLattice && LatticeRulesOut(*move.Recipe, rest)) ||
         (!byLattice && !MemoSettles(*move.Recipe, after, rest) &&
          Whole(WithBill(after, PricedBoundAfter(NearPrices(near, move.Recipe->PoolIndex), *move.Recipe))) < rest)) {
+      FDescendLoss = lossBefore;
+      missed.push_back(move.Recipe);
+      continue;
+    }
+    if (PoolRunRulesOut(moves, index, target, run, ruledOut)) {
       FDescendLoss = lossBefore;
       missed.push_back(move.Recipe);
       continue;
@@ -633,6 +642,52 @@ const TWholePrices& TPromotionSearch::NearPrices(TNearPrices& near, int pool) {
   std::optional<TWholePrices>& prices = near[std::size_t(pool + 1)];
   if (!prices) prices = WholePricesNow(pool);
   return *prices;
+}
+
+bool TPromotionSearch::PoolRunRulesOut(const std::vector<TMove>& moves, std::size_t at, TPlanWeight target, TPoolRun& run,
+                                       std::vector<char>& ruledOut) {
+  const int pool = moves[at].Recipe->PoolIndex;
+  if (pool < 0 || FBillMode || at < run.QuietUntil) return false;
+  if (run.Size == 0) run.Size = run.Quiet = FPoolRunLeast;
+  std::size_t end = at;
+  while (end < moves.size() && moves[end].Recipe->PoolIndex == pool && end - at < run.Size) ++end;
+  if (end - at < FPoolRunLeast) return false;
+  if (PoolMovesRuledOut(moves, at, end, target)) {
+    std::fill(ruledOut.begin() + std::ptrdiff_t(at), ruledOut.begin() + std::ptrdiff_t(end), char(1));
+    run.Size *= 2;
+    run.Quiet = FPoolRunLeast;
+    ++FPoolRunsRuledOut;
+    return true;
+  }
+  run.Size = std::max(FPoolRunLeast, run.Size / 2);
+  run.QuietUntil = at + run.Quiet;
+  run.Quiet *= 2;
+  return false;
+}
+
+bool TPromotionSearch::PoolMovesRuledOut(const std::vector<TMove>& moves, std::size_t from, std::size_t to,
+                                         TPlanWeight target) {
+  const int pool = moves[from].Recipe->PoolIndex;
+  std::vector<int> least(S.Remaining.size(), INT_MAX);  // what every move of the run takes, per group
+  std::vector<int> taken(S.Remaining.size());
+  TPlanWeight heaviest = moves[from].Weight;
+  TWorkCounter work(S);
+  for (std::size_t i = from; i < to; ++i) {
+    if (work.Step()) return false;
+    std::fill(taken.begin(), taken.end(), 0);
+    for (const auto& [g, count] : moves[i].Recipe->Takes) taken[std::size_t(g)] = count;
+    for (std::size_t g = 0; g < least.size(); ++g) least[g] = std::min(least[g], taken[g]);
+    heaviest = std::max(heaviest, moves[i].Weight);
+  }
+  if (work.Done()) return false;
+  for (std::size_t g = 0; g < least.size(); ++g) S.Remaining[g] -= least[g];
+  const int used = S.PoolUsed[std::size_t(pool)];
+  S.PoolUsed[std::size_t(pool)] = 1;
+  const TPlanWeight rest = target - heaviest;
+  const TPlanWeight bound = Whole(WholeBound(rest, rest, 1.0, nullptr, PoolRunNodes).Bound);
+  S.PoolUsed[std::size_t(pool)] = used;
+  for (std::size_t g = 0; g < least.size(); ++g) S.Remaining[g] += least[g];
+  return bound < rest && !S.DeadlineHit();
 }
 
 bool TPromotionSearch::MemoSettles(const TRecipe& recipe, Currency after, TPlanWeight rest) {

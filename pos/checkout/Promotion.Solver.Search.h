@@ -184,6 +184,12 @@ public:
   // Tests lower it to have fresh prices every time.
   void SetPoolMovesAtOnce(std::size_t moves) { FPoolMovesAtOnce = moves; }
 
+  // The fewest of a shared pool's moves Descend disproves at once (see PoolRunRulesOut): on
+  // fewer, one bound each costs no more. Tests lower it to have runs on their small carts, and
+  // count the runs disproved.
+  void SetPoolRunLeast(std::size_t moves) { FPoolRunLeast = moves; }
+  int PoolRunsRuledOut() const { return FPoolRunsRuledOut; }
+
   // The item-discount plan: every unit with the best single-unit recipe it has.
   TPlan Incumbent();
 
@@ -570,6 +576,28 @@ private:
   // Whether the memo knows if the state after the recipe reaches `rest`.
   bool MemoSettles(const TRecipe& recipe, Currency after, TPlanWeight rest);
 
+  // A shared pool may have thousands of moves from one state, which Descend would disprove one
+  // by one up to the first that reaches, each with a bound by branching of its own (on carts
+  // that so took the whole budget, most fell short by dozens of currency units). So a run of
+  // them is disproved at once: no plan through any of them weighs more than the heaviest move
+  // plus the bound of the state with the pool used up and only the units that every one of them
+  // takes gone (fewer units never allow more, in the bound's relaxation as in the plans). Runs
+  // start at FPoolRunLeast moves, double while they succeed and halve when one fails; the moves
+  // are then left to Reaches for a while, twice as long after each failure in a row (where a
+  // pool's moves come close to the target, a run's bound takes more work than theirs, and fails).
+  // The bound gets PoolRunNodes relaxations: one that needs more mostly fails. Outside the bill
+  // pass, whose bound depends on each move's savings.
+  static constexpr int PoolRunNodes = 300;
+  struct TPoolRun {
+    std::size_t Size = 0;
+    std::size_t Quiet = 0;       // moves left to Reaches after the next failure
+    std::size_t QuietUntil = 0;  // the first move at which runs are tried again
+  };
+  // Whether moves[at] is ruled out by a run from it; marks the moves of that run in `ruledOut`.
+  bool PoolRunRulesOut(const std::vector<TMove>& moves, std::size_t at, TPlanWeight target, TPoolRun& run,
+                       std::vector<char>& ruledOut);
+  bool PoolMovesRuledOut(const std::vector<TMove>& moves, std::size_t from, std::size_t to, TPlanWeight target);
+
   // PricedBound of the counts the recipe leaves.
   TPlanWeight PricedBoundAfter(const TWholePrices& prices, const TRecipe& recipe);
 
@@ -682,6 +710,8 @@ private:
   std::uint64_t FStepsBeforeProgram = 20'000;
   int FBillProgramFromUnits = 20;
   std::size_t FPoolMovesAtOnce = 64;
+  std::size_t FPoolRunLeast = 8;
+  int FPoolRunsRuledOut = 0;
   std::optional<TProgramRelaxed> FProgramRelaxed;  // of the program at the start, when solved
   std::optional<TLatticeValues> FLatticePlanned;  // see PlanLattice
   TPlanWeight FLatticePlannedFor = 0;             // the weight it was planned for

@@ -422,7 +422,7 @@ struct TDenseCart {
   Currency Total;
 };
 
-TDenseCart RandomDenseCart(std::mt19937& random) {
+TDenseCart RandomDenseCart(std::mt19937& random, int fewestUnits = 2, int mostUnits = 7) {
   const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
   const char* items[] = {"A", "B", "C", "D"};
   const std::vector<std::vector<std::string>> categories{{"C1", "C2"}, {"C2", "C3"}, {"C1", "C2", "C3"}, {"C1", "C3"}};
@@ -434,7 +434,7 @@ TDenseCart RandomDenseCart(std::mt19937& random) {
     unitPrice[i] = Currency::FromRaw(std::int64_t(pick(2, 40)) * 2500);
     boxPrice[i] = Currency::FromRaw(unitPrice[i].Raw() * pick(3, 5) - std::int64_t(pick(0, 4)) * 2500);
   }
-  const int size = pick(2, 7);
+  const int size = pick(fewestUnits, mostUnits);
   for (int u = 0; u < size; ++u) {
     const int item = pick(0, 3);
     const bool box = pick(0, 3) == 0;
@@ -956,11 +956,12 @@ std::vector<std::string> IdsOf(const std::vector<TPromotionCandidate>& candidate
 
 // The search's plan is the best by savings, priority and fewer applications, and among equal
 // ones the first in key order, whatever settles it: the search alone, the integer program's proofs,
-// the prices Descend makes afresh for every shared pool, the lattice's values, the lattices over
-// the shared pools' levels (also after a pass cut short), or a quick plan shown to be the best.
+// the prices Descend makes afresh for every shared pool, runs of a pool's moves disproved at once,
+// the lattice's values, the lattices over the shared pools' levels (also after a pass cut short),
+// or a quick plan shown to be the best.
 TEST(PromotionSolver, TheSearchsPlanIsTheBestOfEveryPlan) {
   std::mt19937 random(20261223);
-  int byLattice = 0, byLevels = 0, levelsAfterCutShort = 0;
+  int byLattice = 0, byLevels = 0, levelsAfterCutShort = 0, byPoolRuns = 0;
   for (int i = 0; i < 150; ++i) {
     SCOPED_TRACE(i);
     const TDenseCart cart = RandomDenseCart(random);
@@ -971,7 +972,10 @@ TEST(PromotionSolver, TheSearchsPlanIsTheBestOfEveryPlan) {
     TPreparedCart freshPrices(cart);
     freshPrices.Search->SetPoolMovesAtOnce(0);
     TPreparedCart withProgram(cart);
-    for (const TPlan& plan : {alone.Best(), freshPrices.Best(), withProgram.Best(1)}) ExpectSamePlan(plan, best);
+    TPreparedCart poolRuns(cart);
+    poolRuns.Search->SetPoolRunLeast(2);
+    for (const TPlan& plan : {alone.Best(), freshPrices.Best(), withProgram.Best(1), poolRuns.Best()}) ExpectSamePlan(plan, best);
+    byPoolRuns += poolRuns.Search->PoolRunsRuledOut() > 0;
     TPreparedCart withLattice(cart);
     if (const std::optional<TPlan> plan = withLattice.BestByLattice()) {
       ExpectSamePlan(*plan, best);
@@ -998,6 +1002,26 @@ TEST(PromotionSolver, TheSearchsPlanIsTheBestOfEveryPlan) {
   EXPECT_GT(byLattice, 30);
   EXPECT_GT(byLevels, 30);
   EXPECT_GT(levelsAfterCutShort, 20);
+  EXPECT_GT(byPoolRuns, 0);
+}
+
+// On larger carts a shared pool has hundreds of moves from a state, most of them far below the
+// best plan: Descend disproves runs of them at once, and the plan is still the one it finds
+// disproving them one by one.
+TEST(PromotionSolver, PoolRunsLeaveTheSearchsPlanAsItIs) {
+  std::mt19937 random(20261220);
+  int byPoolRuns = 0;
+  for (int i = 0; i < 300; ++i) {
+    SCOPED_TRACE(i);
+    const TDenseCart cart = RandomDenseCart(random, 14, 24);
+    TPreparedCart oneByOne(cart);
+    oneByOne.Search->SetPoolRunLeast(SIZE_MAX);
+    TPreparedCart inRuns(cart);
+    inRuns.Search->SetPoolRunLeast(2);
+    ExpectSamePlan(inRuns.Best(), oneByOne.Best());
+    byPoolRuns += inRuns.Search->PoolRunsRuledOut() > 0;
+  }
+  EXPECT_GT(byPoolRuns, 20);
 }
 
 // The bill pass's plan is the best of every plan with its bill discount, ties broken as on the
