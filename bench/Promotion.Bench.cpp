@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -66,16 +67,11 @@ Currency FinalSaving(const TPromotionEngine& engine, const TBenchCart& cart, con
 // Where GLPK cannot find and prove the optimum in its time, it is asked the easier question:
 // whether any allocation saves more than the better of its own and the one a long search finds.
 // The search's saving is only a floor here; the proof that nothing passes it is the program's.
-TIntegerOptimum ProveFromTheSearch(const TBenchCart& cart, Currency found) {
+TIntegerOptimum ProveFromTheSearch(const TBenchCart& cart, const std::function<Currency(Currency)>& orderDiscount,
+                                   Currency found) {
   TPromotionEngine engine;
   engine.SetSearchBudgetMilliseconds(30000);
   found = std::max(found, FinalSaving(engine, cart, engine.ChooseBest(cart.Rules, cart.Units, "")));
-  const auto orderDiscount = [&](Currency total) {
-    TPromotion bill;
-    Currency discount;
-    engine.TryGetOrderDiscount(cart.Rules, total, "", bill, discount);
-    return discount;
-  };
   return IntegerProgramOptimum(cart.Rules, cart.Units, orderDiscount, 60000, found);
 }
 
@@ -103,7 +99,7 @@ const std::vector<TCase>& CasesOf(int units, bool dense) {
     // The dense carts' programs are much harder. Where even the second question finds no answer
     // in time, the best allocation known stands in for the optimum.
     TIntegerOptimum ip = IntegerProgramOptimum(c.Cart.Rules, c.Cart.Units, orderDiscount, dense ? 2000 : 60000);
-    if (!ip.Proven) ip = ProveFromTheSearch(c.Cart, ip.Saving);
+    if (!ip.Proven) ip = ProveFromTheSearch(c.Cart, orderDiscount, ip.Saving);
     c.Optimum = ip.Saving;
     c.Proven = ip.Proven;
     // The brute force takes seconds on a dense cart: a quarter of them check the program.

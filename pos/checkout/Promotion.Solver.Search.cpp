@@ -669,14 +669,12 @@ bool TPromotionSearch::PoolMovesRuledOut(const std::vector<TMove>& moves, std::s
                                          TPlanWeight target) {
   const int pool = moves[from].Recipe->PoolIndex;
   std::vector<int> least(S.Remaining.size(), INT_MAX);  // what every move of the run takes, per group
-  std::vector<int> taken(S.Remaining.size());
   TPlanWeight heaviest = moves[from].Weight;
   TWorkCounter work(S);
   for (std::size_t i = from; i < to; ++i) {
     if (work.Step()) return false;
-    std::fill(taken.begin(), taken.end(), 0);
-    for (const auto& [g, count] : moves[i].Recipe->Takes) taken[std::size_t(g)] = count;
-    for (std::size_t g = 0; g < least.size(); ++g) least[g] = std::min(least[g], taken[g]);
+    const auto& used = moves[i].Recipe->Used;  // a pool's recipe counts every group
+    for (std::size_t g = 0; g < least.size(); ++g) least[g] = std::min(least[g], used[g]);
     heaviest = std::max(heaviest, moves[i].Weight);
   }
   if (work.Done()) return false;
