@@ -285,7 +285,9 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
       settleByLevels(PoolLevelsShare);
       runAgain();
     }
-    if (capped && programAgain) {
+    // Where the capped pass has shown the best weight already, neither the pool-last plans nor the
+    // program can beat it: its turn only took a hundred milliseconds from the order of equal plans.
+    if (capped && programAgain && !search.LinesWeightSettled()) {
       const double poolsLastUntil = SearchBeforeProgramShare + (poolsLast ? PoolLastShare : 0.0);
       if (poolsLast) keep(search.PoolLast(poolsLastUntil));
       if (IsBetterPlan(quick, best)) best = quick;
@@ -294,8 +296,8 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
       std::vector<TPlan> more = search.Programmed(thresholds, poolsLastUntil + ProgrammedShare, &best, false);
       if (!more.empty()) keep(more.front());
       programmed.insert(programmed.end(), more.begin(), more.end());
-      runAgain();
     }
+    if (capped && programAgain) runAgain();
   }
 
   if (orderDiscount) {
