@@ -151,11 +151,10 @@ public:
   // where a set holds one unit of an item only.
   static std::size_t MixKinds(const TPromotionSolverState& state, const TPromotion& rule);
 
-  // Gomory cuts in GLPK's branch and bound, and rows that keep each shared pool's buys at or above
-  // its rewards (KeepBuysAboveRewards): on carts of up to about a hundred units they prove the best
-  // allocation much sooner; on larger ones they slow the search for good allocations. Without
-  // `gomory`, the rows alone.
-  void UseCuts(bool cuts, bool gomory = true);
+  // Rows that keep each shared pool's buys at or above its rewards (KeepBuysAboveRewards). GLPK's
+  // own Gomory cuts are left off: on dense carts of forty units they took its brief share at the
+  // root without an allocation, and the cart then waited for its second turn.
+  void UseCuts(bool cuts);
 
 private:
   enum class TOutcome { None, Found, Optimal, Infeasible };
@@ -272,5 +271,4 @@ private:
   std::vector<std::vector<int>> FFirst;    // [a][b], a < b: 1 when pool a applies before pool b
   bool FSingleLevelFirst = false;
   bool FCuts = false;
-  bool FGomory = false;
 };

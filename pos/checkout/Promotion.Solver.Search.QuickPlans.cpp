@@ -21,7 +21,8 @@ constexpr std::size_t MostProgramRecipes = 20'000;
 // A proof by the program may take this part of the budget at most; a search then goes on instead.
 constexpr int ProofsPerBudget = 16;
 
-// Carts up to this many units are solved with Gomory cuts (see TAllocationProgram::UseCuts).
+// Carts up to this many units are solved with the pools' rows of buys above rewards (see
+// TAllocationProgram::UseCuts).
 constexpr int CutsUpToUnits = 120;
 
 // Up to this many units, a question for the program goes first to the program that holds the
@@ -272,8 +273,7 @@ TPlan TPromotionSearch::PoolLastAt(std::size_t p, Currency top, int applications
   return RoundedFrom(recipes, pools, true, int(p));
 }
 
-std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thresholds, double share, const TPlan* inHand,
-                                                bool gomory) {
+std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thresholds, double share, const TPlan* inHand) {
   SortRecipes();
   std::vector<TPlan> plans;
   if (S.BudgetShareSpent(share) || FSorted.size() > MostProgramRecipes) return plans;
@@ -286,7 +286,7 @@ std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thr
   std::optional<TProgramBest> held;
   if (inHand) held = TProgramBest{std::nullopt, TProgramBest::TProof::None, inHand->Score.Raw(), RankOf(*inHand)};
   const auto solve = [&](TAllocationProgram& program, double until) {
-    UseCutsBySize(program, gomory);
+    UseCutsBySize(program);
     std::optional<TProgramBest> best = program.SolveBest(FPriorityScale / FAppScale, S.MillisecondsUntilShare(until),
                                                          stopAt(until), held ? &*held : nullptr);
     // Every turn of the program is over the whole cart: a turn before solved the same relaxation
@@ -325,7 +325,7 @@ std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thr
   const auto worth = [&](Currency t) { return ThresholdWorthTrying(t, plans.front().Score); };
   if (byUnits && FOrderDiscount && std::any_of(thresholds.begin(), thresholds.end(), worth)) {
     program.emplace(S, FSorted);
-    UseCutsBySize(*program, gomory);
+    UseCutsBySize(*program);
   }
   AddPlansUnderThresholds(*program, thresholds, plans.front().Score, share, stop, plans);
   return plans;
@@ -389,8 +389,8 @@ void TPromotionSearch::PrepareProgramProofs() {
   FProgramProves = true;
 }
 
-void TPromotionSearch::UseCutsBySize(TAllocationProgram& program, bool gomory) const {
-  program.UseCuts(UnitsLeft() <= CutsUpToUnits, gomory);
+void TPromotionSearch::UseCutsBySize(TAllocationProgram& program) const {
+  program.UseCuts(UnitsLeft() <= CutsUpToUnits);
 }
 
 void TPromotionSearch::NoteRelaxation(TAllocationProgram& program) {

@@ -103,10 +103,8 @@ public:
   // saves the most while leaving at least the threshold to pay. Their scores are line savings.
   // When GLPK proves the first one's savings the most there are, the program also serves
   // Reaches, and what it proved bounds Run's first pass. Its relaxation, solved once, tells
-  // Descend the moves through which no plan saves enough. Without `gomory`, GLPK goes without
-  // Gomory cuts (see TAllocationProgram::UseCuts).
-  std::vector<TPlan> Programmed(const std::vector<Currency>& thresholds, double share, const TPlan* inHand = nullptr,
-                                bool gomory = true);
+  // Descend the moves through which no plan saves enough.
+  std::vector<TPlan> Programmed(const std::vector<Currency>& thresholds, double share, const TPlan* inHand = nullptr);
   // Only the plans for the thresholds that plans of `lineSavings` fall below and might be worth
   // keeping to (see Programmed), until `share`.
   std::vector<TPlan> ProgrammedUnderThresholds(const std::vector<Currency>& thresholds, Currency lineSavings, double share);
@@ -306,8 +304,8 @@ private:
   // The most a plan that saves `linesRaw` (as Currency::Raw) on its lines can weigh, whatever its rank.
   TPlanWeight BelowSavings(std::int64_t linesRaw) const { return TPlanWeight(linesRaw) * FScoreScale + FRankHigh; }
 
-  // Gomory cuts and the pools' level rows where they pay (see TAllocationProgram::UseCuts).
-  void UseCutsBySize(TAllocationProgram& program, bool gomory = true) const;
+  // The pools' rows of buys above rewards where they pay (see TAllocationProgram::UseCuts).
+  void UseCutsBySize(TAllocationProgram& program) const;
   // To `plans`, for each threshold plans of `lineSavings` fall below and that might be worth keeping
   // to, the program's allocation that saves the most while leaving that much to pay, the thresholds
   // sharing what is left until `share`.

@@ -291,9 +291,7 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
       const double poolsLastUntil = SearchBeforeProgramShare + (poolsLast ? PoolLastShare : 0.0);
       if (poolsLast) keep(search.PoolLast(poolsLastUntil));
       if (IsBetterPlan(quick, best)) best = quick;
-      // GLPK's Gomory cuts, which on most carts prove the best allocation sooner, kept it from
-      // finding any on some where it proved nothing in its brief share: the longer one goes without.
-      std::vector<TPlan> more = search.Programmed(thresholds, poolsLastUntil + ProgrammedShare, &best, false);
+      std::vector<TPlan> more = search.Programmed(thresholds, poolsLastUntil + ProgrammedShare, &best);
       if (!more.empty()) keep(more.front());
       programmed.insert(programmed.end(), more.begin(), more.end());
     }

@@ -571,8 +571,8 @@ void ExpectPlanHolds(TPreparedCart& prepared, const TDenseCart& cart, const TPla
 // The integer program large carts start from: on small dense carts, where it is solved to the
 // end, one of its plans reaches the optimum (shared pools of several rules over the same units,
 // each rewarding the cheapest units it finds free), and each is a valid allocation saving what
-// its score says. Every other cart goes without GLPK's Gomory cuts. The second seed's cart 66
-// reaches its optimum only under a minimum spend, with a mix at a percentage in the plan.
+// its score says. The second seed's cart 66 reaches its optimum only under a minimum spend, with
+// a mix at a percentage in the plan.
 TEST(PromotionSolver, IntegerProgramPlansReachTheBruteForceOptimum) {
   std::mt19937 random(20261219);
   std::mt19937 another(1941219);
@@ -582,7 +582,7 @@ TEST(PromotionSolver, IntegerProgramPlansReachTheBruteForceOptimum) {
     const TDenseCart cart = RandomDenseCart(i < 200 ? random : another);
     TPreparedCart prepared(cart, cart.Tiers, cart.Thresholds);
     withPools += prepared.State.Pools.size() > 1;
-    const std::vector<TPlan> plans = prepared.Search->Programmed(cart.Thresholds, 1.0, nullptr, i % 2 == 0);
+    const std::vector<TPlan> plans = prepared.Search->Programmed(cart.Thresholds, 1.0);
     ASSERT_FALSE(plans.empty());
     Currency best;
     for (const TPlan& plan : plans) {
