@@ -269,22 +269,15 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     else if (rankLater) state.CapShare(SearchBeforeRankShare);
     runOnLines();
     const bool capped = state.LiftShareCap() && !state.DeadlineHit();
-    if (capped && latticeLater && settleByLattice()) runOnLines();
-    // After a turn of the lattices or the program, the pass on the lines again: from the best plan
-    // in hand, going on from what the capped pass learnt.
-    const auto runAgain = [&] {
-      if (IsBetterPlan(quick, best)) best = quick;
-      if (!state.DeadlineHit()) runOnLines();
-    };
+    // A pass stopped by its cap has not finished: after the turn of the lattices or the program it
+    // was stopped for, it goes on from the best plan in hand and from what it learnt, also where
+    // that turn is left out or settles nothing.
+    if (capped && latticeLater) settleByLattice();
     if (capped && rankLater && !search.LinesWeightSettled()) {
       std::vector<TPlan> ranked = search.Programmed({}, state.ShareSpent() + RankShare, &best);
       if (!ranked.empty()) keep(ranked.front());
-      runAgain();
     }
-    if (capped && levelsLater) {
-      settleByLevels(PoolLevelsShare);
-      runAgain();
-    }
+    if (capped && levelsLater) settleByLevels(PoolLevelsShare);
     // Where the capped pass has shown the best weight already, neither the pool-last plans nor the
     // program can beat it: its turn only took a hundred milliseconds from the order of equal plans.
     if (capped && programAgain && !search.LinesWeightSettled()) {
@@ -295,7 +288,10 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
       if (!more.empty()) keep(more.front());
       programmed.insert(programmed.end(), more.begin(), more.end());
     }
-    if (capped && programAgain) runAgain();
+    if (capped) {
+      if (IsBetterPlan(quick, best)) best = quick;
+      if (!state.DeadlineHit()) runOnLines();
+    }
   }
 
   if (orderDiscount) {

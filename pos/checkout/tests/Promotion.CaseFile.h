@@ -1,8 +1,8 @@
 #pragma once
 
-// Reads the recorded promotion cases of the shared data folder (promotion-cases/*.json): cart
-// units and rules under the field names of the promotion records. Money is a JSON integer in
-// cents or a string with a decimal amount; percentages are in percent.
+// Reads the recorded promotion cases of the shared data folder (promotion-cases/*.json) and of the
+// checkout tests' fixtures: cart units and rules under the field names of the promotion records.
+// Money is a JSON integer in cents or a string with a decimal amount; percentages are in percent.
 
 #include "Promotion.Types.h"
 
@@ -89,11 +89,8 @@ inline TPromotion RuleOf(const json& r) {
 
 }  // namespace casefile
 
-// The file `name` of the promotion cases beside the source tree.
-inline TPromotionCase LoadPromotionCase(const std::string& name) {
-  const char* root = std::getenv("KASSORA_SOURCE_DIR");
-  const std::filesystem::path path =
-      std::filesystem::path(root ? root : KASSORA_SOURCE_DIR) / ".." / "shared" / "data" / "promotion-cases" / name;
+// A promotion case of that form at `path`.
+inline TPromotionCase LoadPromotionCaseFile(const std::filesystem::path& path) {
   std::ifstream in(path);
   if (!in) throw std::runtime_error("cannot open " + path.string());
   const nlohmann::json document = nlohmann::json::parse(in);
@@ -104,6 +101,21 @@ inline TPromotionCase LoadPromotionCase(const std::string& name) {
                             casefile::TextsOf(u, "Categories"), u.value("Uom", ""), casefile::MoneyOf(u.at("UnitPrice"))});
   }
   return result;
+}
+
+inline std::filesystem::path SourceDirectory() {
+  const char* root = std::getenv("KASSORA_SOURCE_DIR");
+  return root ? root : KASSORA_SOURCE_DIR;
+}
+
+// The file `name` of the promotion cases beside the source tree.
+inline TPromotionCase LoadPromotionCase(const std::string& name) {
+  return LoadPromotionCaseFile(SourceDirectory() / ".." / "shared" / "data" / "promotion-cases" / name);
+}
+
+// The file `name` of the checkout tests' own fixtures.
+inline TPromotionCase LoadPromotionFixture(const std::string& name) {
+  return LoadPromotionCaseFile(SourceDirectory() / "pos" / "checkout" / "tests" / "fixtures" / name);
 }
 
 }  // namespace promotest

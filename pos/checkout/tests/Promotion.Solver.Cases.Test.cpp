@@ -1,8 +1,10 @@
-// Recorded carts on which the search once fell short (the shared promotion cases).
+// Recorded carts on which the search once fell short (the shared promotion cases and the checkout
+// tests' fixtures).
 
 #include "Promotion.Solver.h"
 
 #include "Promotion.CaseFile.h"
+#include "Promotion.Engine.h"
 #include "Promotion.Solver.State.h"
 #include "Promotion.TestRules.h"
 
@@ -74,6 +76,30 @@ TEST(PromotionSolverCases, FourHundredUnitsStopOnTime) {
     EXPECT_GE(TotalSaving(result), itemDiscounts);
     ExpectValidAllocation(result, cart.Units);
   }
+}
+
+std::vector<std::string> IdsOf(const std::vector<TPromotionCandidate>& result) {
+  std::vector<std::string> ids;
+  for (const TPromotionCandidate& c : result) ids.push_back(c.Id);
+  return ids;
+}
+
+// Forty units that nearly all serve nearly every one of nine rules, and a minimum spend. On a clock
+// that advances with the solver's work, the search on the lines is stopped at its share's cap for a
+// turn of the program after it has shown the best weight. It must be taken up again: a call that
+// says it finished returns the plan an unhurried search returns, ties of equal weight included.
+TEST(PromotionSolverCases, ASearchStoppedAtItsCapIsTakenUpAgain) {
+  const TPromotionCase cart = LoadPromotionFixture("dense-40-units-tie-order.json");
+  ASSERT_EQ(cart.Units.size(), 40u);
+  TPromotionEngine unhurried;
+  unhurried.SetSearchBudgetMilliseconds(60'000);
+  const auto best = unhurried.ChooseBest(cart.Rules, cart.Units, "");
+  ASSERT_TRUE(unhurried.LastSearchOptimal());
+  TWorkClock clock{PromotionSolverWorkSteps(), 1};
+  TPromotionEngine engine(LocalNow, [&clock] { return clock.Now(); });
+  const auto result = engine.ChooseBest(cart.Rules, cart.Units, "");
+  EXPECT_TRUE(engine.LastSearchOptimal());
+  EXPECT_EQ(IdsOf(result), IdsOf(best));
 }
 
 }  // namespace
