@@ -432,11 +432,12 @@ void TAllocationProgram::KeepRewardsCheapest(std::size_t a) {
   }
 }
 
-void TAllocationProgram::UseCuts(bool cuts) {
+void TAllocationProgram::UseCuts(bool cuts, bool gomory) {
   if (cuts && !FCuts && FProblem) {
     for (std::size_t p = 0; p < S.Pools.size(); ++p) KeepBuysAboveRewards(p);
   }
   FCuts = cuts;
+  FGomory = cuts && gomory;
 }
 
 void TAllocationProgram::KeepBuysAboveRewards(std::size_t p) {
@@ -704,6 +705,7 @@ TAllocationProgram::TOutcome TAllocationProgram::OptimizeOnce(int milliseconds, 
   parameters.presolve = GLP_ON;
   parameters.msg_lev = GLP_MSG_OFF;
   parameters.tm_lim = milliseconds;
+  parameters.gmi_cuts = FGomory ? GLP_ON : GLP_OFF;
   parameters.cb_info = &ask;
   parameters.cb_func = [](glp_tree* tree, void* info) {
     const TAsk& ask = *static_cast<const TAsk*>(info);

@@ -151,10 +151,11 @@ public:
   // where a set holds one unit of an item only.
   static std::size_t MixKinds(const TPromotionSolverState& state, const TPromotion& rule);
 
-  // Rows that keep each shared pool's buys at or above its rewards (KeepBuysAboveRewards). GLPK's
-  // own Gomory cuts are left off: on dense carts of forty units they took its brief share at the
+  // Rows that keep each shared pool's buys at or above its rewards (KeepBuysAboveRewards) and, with
+  // `gomory`, Gomory cuts in GLPK's branch and bound: on carts of about a hundred units those prove
+  // the best allocation much sooner; on dense carts of forty they took GLPK's brief share at the
   // root without an allocation, and the cart then waited for its second turn.
-  void UseCuts(bool cuts);
+  void UseCuts(bool cuts, bool gomory);
 
 private:
   enum class TOutcome { None, Found, Optimal, Infeasible };
@@ -271,4 +272,5 @@ private:
   std::vector<std::vector<int>> FFirst;    // [a][b], a < b: 1 when pool a applies before pool b
   bool FSingleLevelFirst = false;
   bool FCuts = false;
+  bool FGomory = false;
 };

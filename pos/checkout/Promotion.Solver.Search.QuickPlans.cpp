@@ -21,9 +21,10 @@ constexpr std::size_t MostProgramRecipes = 20'000;
 // A proof by the program may take this part of the budget at most; a search then goes on instead.
 constexpr int ProofsPerBudget = 16;
 
-// Carts up to this many units are solved with the pools' rows of buys above rewards (see
-// TAllocationProgram::UseCuts).
+// Carts up to this many units are solved with the pools' rows of buys above rewards, and from
+// GomoryFromUnits with GLPK's Gomory cuts as well (see TAllocationProgram::UseCuts).
 constexpr int CutsUpToUnits = 120;
+constexpr int GomoryFromUnits = 61;
 
 // Up to this many units, a question for the program goes first to the program that holds the
 // mixes by their units (see TAllocationProgram), with this part of the question's time, and then
@@ -390,7 +391,7 @@ void TPromotionSearch::PrepareProgramProofs() {
 }
 
 void TPromotionSearch::UseCutsBySize(TAllocationProgram& program) const {
-  program.UseCuts(UnitsLeft() <= CutsUpToUnits);
+  program.UseCuts(UnitsLeft() <= CutsUpToUnits, UnitsLeft() >= GomoryFromUnits);
 }
 
 void TPromotionSearch::NoteRelaxation(TAllocationProgram& program) {

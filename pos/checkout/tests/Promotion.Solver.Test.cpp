@@ -713,7 +713,7 @@ TEST(PromotionSolver, ProgramLooksOnlyAboveThePlanInHand) {
     TPreparedCart prepared(RandomDenseCart(random));
     const std::vector<const TRecipe*> recipes = AllRecipes(prepared.State);
     TAllocationProgram program(prepared.State, recipes);
-    program.UseCuts(true);
+    program.UseCuts(true, true);
     const std::optional<TProgramBest> best = program.SolveBest(1000, 60'000, never);
     ASSERT_TRUE(best.has_value() && best->Allocation.has_value());
     ASSERT_EQ(best->Proof, TProgramBest::TProof::Whole);
@@ -754,8 +754,8 @@ TEST(PromotionSolver, ProgramRelaxationBoundsTheBestAllocation) {
     const std::vector<const TRecipe*> recipes = AllRecipes(prepared.State);
     TAllocationProgram ranked(prepared.State, recipes);
     TAllocationProgram fresh(prepared.State, recipes);
-    ranked.UseCuts(true);
-    fresh.UseCuts(true);
+    ranked.UseCuts(true, true);
+    fresh.UseCuts(true, true);
     const std::optional<TProgramBest> best = ranked.SolveBest(1000, 60'000, never);
     ASSERT_TRUE(best.has_value());
     ASSERT_EQ(best->Proof, TProgramBest::TProof::Whole);
