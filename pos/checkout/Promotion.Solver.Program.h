@@ -152,9 +152,7 @@ public:
   static std::size_t MixKinds(const TPromotionSolverState& state, const TPromotion& rule);
 
   // Rows that keep each shared pool's buys at or above its rewards (KeepBuysAboveRewards) and, with
-  // `gomory`, Gomory cuts in GLPK's branch and bound: on carts of about a hundred units those prove
-  // the best allocation much sooner; on dense carts of forty they took GLPK's brief share at the
-  // root without an allocation, and the cart then waited for its second turn.
+  // `gomory`, Gomory cuts in GLPK's branch and bound.
   void UseCuts(bool cuts, bool gomory);
 
 private:

@@ -22,7 +22,10 @@ constexpr std::size_t MostProgramRecipes = 20'000;
 constexpr int ProofsPerBudget = 16;
 
 // Carts up to this many units are solved with the pools' rows of buys above rewards, and from
-// GomoryFromUnits with GLPK's Gomory cuts as well (see TAllocationProgram::UseCuts).
+// GomoryFromUnits with GLPK's Gomory cuts as well (see TAllocationProgram::UseCuts). On carts of
+// about a hundred units the cuts prove the best allocation much sooner; on dense carts of forty
+// they took GLPK's brief share at the root without an allocation, and the cart then waited for its
+// second turn. Larger carts go without either: they slow the search for good allocations.
 constexpr int CutsUpToUnits = 120;
 constexpr int GomoryFromUnits = 61;
 

@@ -124,6 +124,13 @@ inline Currency TotalSaving(const std::vector<TPromotionCandidate>& result) {
   return total;
 }
 
+// Each application's id and saving, in the order given: two results are the same plan when these are.
+inline std::vector<std::string> IdsOf(const std::vector<TPromotionCandidate>& candidates) {
+  std::vector<std::string> ids;
+  for (const TPromotionCandidate& candidate : candidates) ids.push_back(candidate.Id + " " + candidate.DiscountAmount.ToString());
+  return ids;
+}
+
 // Every unit at most once, every application saving more than zero and at most its units' price.
 inline void ExpectValidAllocation(const std::vector<TPromotionCandidate>& result, const std::vector<TPromotionCartUnit>& units) {
   std::set<std::string> seen;

@@ -78,12 +78,6 @@ TEST(PromotionSolverCases, FourHundredUnitsStopOnTime) {
   }
 }
 
-std::vector<std::string> IdsOf(const std::vector<TPromotionCandidate>& result) {
-  std::vector<std::string> ids;
-  for (const TPromotionCandidate& c : result) ids.push_back(c.Id);
-  return ids;
-}
-
 // Forty units that nearly all serve nearly every one of nine rules, and a minimum spend. On a clock
 // that advances with the solver's work, the search on the lines is stopped at its share's cap for a
 // turn of the program after it has shown the best weight. It must be taken up again: a call that

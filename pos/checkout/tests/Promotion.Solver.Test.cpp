@@ -948,12 +948,6 @@ void ExpectSamePlan(const TPlan& plan, const TPlan& expected) {
   EXPECT_EQ(CompareRuleOrder(plan, expected), 0);
 }
 
-std::vector<std::string> IdsOf(const std::vector<TPromotionCandidate>& candidates) {
-  std::vector<std::string> ids;
-  for (const TPromotionCandidate& candidate : candidates) ids.push_back(candidate.Id + " " + candidate.DiscountAmount.ToString());
-  return ids;
-}
-
 // The search's plan is the best by savings, priority and fewer applications, and among equal
 // ones the first in key order, whatever settles it: the search alone, the integer program's proofs,
 // the prices Descend makes afresh for every shared pool, runs of a pool's moves disproved at once,
