@@ -62,16 +62,24 @@ public:
       FRichest[c] = c;
     }
     std::stable_sort(FRichest.begin(), FRichest.end(), [&](std::size_t a, std::size_t b) { return perUnit[a] > perUnit[b]; });
-    FCutTimes.resize(cuts.size());
+    // Column by column over the cuts each group is in: a search of every cut's groups for every
+    // unit a column takes was a tenth of some calls.
+    std::vector<std::vector<std::size_t>> cutsOf;  // per group, the cuts it is in
     for (std::size_t k = 0; k < cuts.size(); ++k) {
-      FCutTimes[k].resize(columns.size());
-      for (std::size_t c = 0; c < columns.size(); ++c) {
-        int taken = 0;
-        for (const auto& [group, count] : columns[c].Takes) {
-          if (std::binary_search(cuts[k].Groups.begin(), cuts[k].Groups.end(), group)) taken += count;
-        }
-        FCutTimes[k][c] = taken / cuts[k].Divisor;
+      for (int group : cuts[k].Groups) {
+        if (cutsOf.size() <= std::size_t(group)) cutsOf.resize(std::size_t(group) + 1);
+        cutsOf[std::size_t(group)].push_back(k);
       }
+    }
+    FCutTimes.assign(cuts.size(), std::vector<int>(columns.size(), 0));
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      for (const auto& [group, count] : columns[c].Takes) {
+        if (std::size_t(group) >= cutsOf.size()) continue;
+        for (std::size_t k : cutsOf[std::size_t(group)]) FCutTimes[k][c] += count;
+      }
+    }
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+      for (int& times : FCutTimes[k]) times /= cuts[k].Divisor;
     }
   }
 
