@@ -20,7 +20,9 @@ TPlanWeight WholeWeight(TReal whole) {
 // Revised simplex on max c·x, A x <= capacity, x >= 0, with A and c not negative: the slacks form
 // the first basis, so no first phase is needed. The basis inverse is kept dense (groups are few),
 // the columns sparse (an application takes few groups). Dantzig pricing, with Bland's rule after a
-// run of degenerate pivots so that the method cannot cycle.
+// run of degenerate pivots so that the method cannot cycle. The reduced costs are kept and moved
+// by the pivot row at each pivot, which a row of the inverse, having few entries, gives from the
+// rows of those entries: pricing every column afresh at every pivot was half the time.
 //
 // In double precision: the branch and bound solves thousands of these programs per call, and its
 // bounds never rest on the relaxation's accuracy (UnitPrices makes any prices valid, and a split
@@ -53,6 +55,20 @@ public:
       largest = std::max(largest, FCost.back());
     }
     FStart.push_back(int(FTakes.size()));
+    FRowStart.assign(capacity.size() + 1, 0);
+    for (const TTake& take : FTakes) ++FRowStart[std::size_t(take.Row) + 1];
+    for (std::size_t i = 0; i < capacity.size(); ++i) FRowStart[i + 1] += FRowStart[i];
+    FRowTakes.resize(FTakes.size());
+    FNext.assign(FRowStart.begin(), FRowStart.end() - 1);
+    for (int column = 0; column < FColumnCount; ++column) {
+      for (int k = FStart[std::size_t(column)]; k < FStart[std::size_t(column) + 1]; ++k) {
+        const TTake& take = FTakes[std::size_t(k)];
+        FRowTakes[std::size_t(FNext[std::size_t(take.Row)]++)] = {column, take.Units};
+      }
+    }
+    FReduced.assign(FCost.begin(), FCost.end());  // the slack basis prices nothing
+    FReduced.resize(columns.size() + capacity.size(), TNumber(0));
+    FRow.resize(FReduced.size());
     for (int i = 0; i < FRows; ++i) {
       FInverse[Cell(i, i)] = TNumber(1);
       FBasis[std::size_t(i)] = FColumnCount + i;
@@ -66,13 +82,19 @@ public:
     int degenerate = 0;
     for (long iteration = 0; iteration < limit; ++iteration) {
       if (stop && stop()) break;
-      UpdatePrices();
-      const int entering = Entering(degenerate > 50);
-      if (entering < 0) break;
+      int entering = Entering(degenerate > 50);
+      if (entering < 0) {
+        // What the updates left in the last digits must not end the method early.
+        UpdatePrices();
+        FreshReducedCosts();
+        entering = Entering(degenerate > 50);
+        if (entering < 0) break;
+      }
       Direction(entering);
       const int leaving = Leaving();
       if (leaving < 0) break;  // unbounded: cannot happen with finite capacities
       degenerate = FValues[std::size_t(leaving)] <= FTolerance ? degenerate + 1 : 0;
+      MoveReducedCosts(entering, leaving);
       Pivot(entering, leaving);
     }
     UpdatePrices();
@@ -117,6 +139,10 @@ private:
     int Row;
     TNumber Units;
   };
+  struct TRowTake {
+    int Column;
+    TNumber Units;
+  };
 
   std::size_t Cell(int row, int column) const { return std::size_t(row) * std::size_t(FRows) + std::size_t(column); }
 
@@ -132,13 +158,34 @@ private:
     }
   }
 
-  TNumber ReducedCost(int column) const {
-    if (column >= FColumnCount) return -FPrices[std::size_t(column - FColumnCount)];
-    TNumber rc = FCost[std::size_t(column)];
-    for (int k = FStart[std::size_t(column)]; k < FStart[std::size_t(column) + 1]; ++k) {
-      rc -= FTakes[std::size_t(k)].Units * FPrices[std::size_t(FTakes[std::size_t(k)].Row)];
+  void FreshReducedCosts() {
+    for (int column = 0; column < FColumnCount; ++column) {
+      TNumber rc = FCost[std::size_t(column)];
+      for (int k = FStart[std::size_t(column)]; k < FStart[std::size_t(column) + 1]; ++k) {
+        rc -= FTakes[std::size_t(k)].Units * FPrices[std::size_t(FTakes[std::size_t(k)].Row)];
+      }
+      FReduced[std::size_t(column)] = rc;
     }
-    return rc;
+    for (int i = 0; i < FRows; ++i) FReduced[std::size_t(FColumnCount + i)] = -FPrices[std::size_t(i)];
+  }
+
+  // The reduced costs after the pivot: each less its entry of the pivot row times the entering
+  // column's reduced cost over the pivot. The basic columns' entries are 0 but the leaving one's.
+  void MoveReducedCosts(int entering, int leaving) {
+    const TNumber* row = &FInverse[Cell(leaving, 0)];
+    std::fill(FRow.begin(), FRow.end(), TNumber(0));
+    for (int i = 0; i < FRows; ++i) {
+      const TNumber entry = row[i];
+      if (entry == TNumber(0)) continue;
+      FRow[std::size_t(FColumnCount + i)] = entry;
+      for (int k = FRowStart[std::size_t(i)]; k < FRowStart[std::size_t(i) + 1]; ++k) {
+        FRow[std::size_t(FRowTakes[std::size_t(k)].Column)] += entry * FRowTakes[std::size_t(k)].Units;
+      }
+    }
+    const TNumber step = FReduced[std::size_t(entering)] / FDirection[std::size_t(leaving)];
+    for (std::size_t j = 0; j < FReduced.size(); ++j) FReduced[j] -= step * FRow[j];
+    FReduced[std::size_t(FBasis[std::size_t(leaving)])] = -step;
+    FReduced[std::size_t(entering)] = TNumber(0);
   }
 
   int Entering(bool bland) const {
@@ -147,7 +194,7 @@ private:
     const int all = FColumnCount + FRows;
     for (int column = 0; column < all; ++column) {
       if (FInBasis[std::size_t(column)]) continue;
-      const TNumber rc = ReducedCost(column);
+      const TNumber rc = FReduced[std::size_t(column)];
       if (rc <= bestCost) continue;
       best = column;
       if (bland) break;
@@ -209,6 +256,11 @@ private:
   std::vector<TNumber> FCost;   // per column
   std::vector<int> FStart;      // per column, its first entry of FTakes; one more at the end
   std::vector<TTake> FTakes;
+  std::vector<int> FRowStart;  // the same by rows: per row, its first entry of FRowTakes
+  std::vector<TRowTake> FRowTakes;
+  std::vector<int> FNext;
+  std::vector<TNumber> FReduced;  // per column, then per slack
+  std::vector<TNumber> FRow;      // the pivot row, likewise
   std::vector<TNumber> FInverse;  // rows x rows, row-major
   std::vector<TNumber> FValues;   // of the basic variables
   std::vector<TNumber> FBasicCost;

@@ -50,6 +50,38 @@ TEST(PromotionBound, RelaxationFindsTheOptimumAndItsPrices) {
   EXPECT_NEAR(double(relaxation.Amounts[2]), 1.0, 1e-9);
 }
 
+// On programs that take many pivots, the relaxation ends at an optimum, which duality shows: its
+// amounts fit, its prices price every column at its value or more, and both are worth the same.
+TEST(PromotionBound, RelaxationOfLargerProgramsIsOptimal) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE(round);
+    const int groups = 4 + int(random() % 20);
+    const std::vector<TBoundColumn> columns = RandomColumns(random, groups, 400, 4, 3, 1000);
+    std::vector<long double> capacity;
+    for (int g = 0; g < groups; ++g) capacity.push_back(static_cast<long double>(random() % 9));
+    const TRelaxation relaxation = SolveRelaxation(capacity, columns, nullptr);
+    long double primal = 0, dual = 0;
+    std::vector<long double> used(std::size_t(groups), 0);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const long double amount = relaxation.Amounts[c];
+      EXPECT_GE(amount, 0);
+      primal += amount * columns[c].Value;
+      long double priced = 0;
+      for (const auto& [group, units] : columns[c].Takes) {
+        used[std::size_t(group)] += amount * units;
+        priced += units * relaxation.Prices[std::size_t(group)];
+      }
+      EXPECT_GE(priced, columns[c].Value - 1e-6L) << "column " << c;
+    }
+    for (int g = 0; g < groups; ++g) {
+      EXPECT_LE(used[std::size_t(g)], capacity[std::size_t(g)] + 1e-6L) << "group " << g;
+      dual += capacity[std::size_t(g)] * relaxation.Prices[std::size_t(g)];
+    }
+    EXPECT_NEAR(double(primal), double(dual), 1e-6 * double(1 + dual));
+  }
+}
+
 // Whatever the estimate (good, rough or none), the integer prices cover every column: the bound
 // they give is never below what an application is worth.
 TEST(PromotionBound, UnitPricesCoverEveryColumnWhateverTheEstimate) {
