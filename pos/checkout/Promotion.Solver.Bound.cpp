@@ -258,7 +258,7 @@ private:
   std::vector<TTake> FTakes;
   std::vector<int> FRowStart;  // the same by rows: per row, its first entry of FRowTakes
   std::vector<TRowTake> FRowTakes;
-  std::vector<int> FNext;
+  std::vector<int> FNext;  // while loading, per row, where its next entry of FRowTakes goes
   std::vector<TNumber> FReduced;  // per column, then per slack
   std::vector<TNumber> FRow;      // the pivot row, likewise
   std::vector<TNumber> FInverse;  // rows x rows, row-major
