@@ -59,11 +59,11 @@ public:
     for (const TTake& take : FTakes) ++FRowStart[std::size_t(take.Row) + 1];
     for (std::size_t i = 0; i < capacity.size(); ++i) FRowStart[i + 1] += FRowStart[i];
     FRowTakes.resize(FTakes.size());
-    FNext.assign(FRowStart.begin(), FRowStart.end() - 1);
+    std::vector<int> next(FRowStart.begin(), FRowStart.end() - 1);  // per row, where its next entry goes
     for (int column = 0; column < FColumnCount; ++column) {
       for (int k = FStart[std::size_t(column)]; k < FStart[std::size_t(column) + 1]; ++k) {
         const TTake& take = FTakes[std::size_t(k)];
-        FRowTakes[std::size_t(FNext[std::size_t(take.Row)]++)] = {column, take.Units};
+        FRowTakes[std::size_t(next[std::size_t(take.Row)]++)] = {column, take.Units};
       }
     }
     FReduced.assign(FCost.begin(), FCost.end());  // the slack basis prices nothing
@@ -258,7 +258,6 @@ private:
   std::vector<TTake> FTakes;
   std::vector<int> FRowStart;  // the same by rows: per row, its first entry of FRowTakes
   std::vector<TRowTake> FRowTakes;
-  std::vector<int> FNext;  // while loading, per row, where its next entry of FRowTakes goes
   std::vector<TNumber> FReduced;  // per column, then per slack
   std::vector<TNumber> FRow;      // the pivot row, likewise
   std::vector<TNumber> FInverse;  // rows x rows, row-major
