@@ -108,6 +108,10 @@ public:
   // Only the plans for the thresholds that plans of `lineSavings` fall below and might be worth
   // keeping to (see Programmed), until `share`.
   std::vector<TPlan> ProgrammedUnderThresholds(const std::vector<Currency>& thresholds, Currency lineSavings, double share);
+  // A plan saving as much on its lines as it can up to `most`, made from `from` by exchanging a
+  // few of its applications at a time for applications of the recipes that fit. Until `share` of
+  // the budget is spent; the empty plan where no exchange brings `from` down to `most`.
+  TPlan CloserUnder(const TPlan& from, Currency most, double share);
   // The program's part without its plans, where no plan beats one in hand (NothingBeats) or the
   // program's plans are done: its relaxation for Descend (unless Programmed solved it already), and
   // its proofs for Reaches.
@@ -292,6 +296,18 @@ private:
   TPlan Allocated(const std::vector<int>& counts);
 
   TPlan PoolLastAt(std::size_t p, Currency top, int applications);
+
+  // What a fill of CloserUnder adds to a plan: its applications and their discounts.
+  struct TFill {
+    std::vector<const TRecipe*> Taken;
+    Currency Added;
+    std::vector<TRecipePtr> Made;  // the pools' recipes made on the way, Taken's among them
+  };
+  // The recipes a fill tries before the shared pools', most discount first.
+  std::vector<const TRecipe*> FillRecipes();
+  // The applications of `fills`, then of the shared pools, that fit on the counts left and save
+  // the most up to `room`, within a fixed number of them tried.
+  TFill Fill(const std::vector<const TRecipe*>& fills, Currency room, TWorkCounter& work);
 
   // `applied` (in the order applied) taken back off the counts, as the plan they make before
   // `rest`.

@@ -599,27 +599,33 @@ TRecipePtr TPromotionSolverState::CheapestRewardsPoolRecipe(int poolIndex, int a
   return std::make_shared<const TRecipe>(std::move(recipe));
 }
 
+bool TPromotionSolverState::RewardsTheCheapest(int poolIndex, std::span<const int> rewards) const {
+  const TSharedPool& pool = Pools[std::size_t(poolIndex)];
+  Currency dearestReward;
+  for (const int g : pool.Groups) {
+    if (rewards[std::size_t(g)] > 0) dearestReward = std::max(dearestReward, Groups[std::size_t(g)].Price());
+  }
+  return std::none_of(pool.Groups.begin(), pool.Groups.end(), [&](int g) {
+    return Groups[std::size_t(g)].Price() < dearestReward && rewards[std::size_t(g)] != Remaining[std::size_t(g)];
+  });
+}
+
 TRecipePtr TPromotionSolverState::PoolRecipeWith(int poolIndex, const std::vector<int>& rewards,
                                                  const std::vector<int>& buys) const {
   const TSharedPool& pool = Pools[std::size_t(poolIndex)];
   if (PoolUsed[std::size_t(poolIndex)] != 0) return nullptr;
   int rewarded = 0;
   int bought = 0;
-  Currency dearestReward;
   for (std::size_t g = 0; g < Groups.size(); ++g) {
     if (rewards[g] < 0 || buys[g] < 0 || rewards[g] + buys[g] > Remaining[g]) return nullptr;
     rewarded += rewards[g];
     bought += buys[g];
-    if (rewards[g] > 0) dearestReward = std::max(dearestReward, Groups[g].Price());
   }
   const int applications = rewarded / pool.RewardQty;
   if (applications < 1 || rewarded != applications * pool.RewardQty || bought != applications * pool.BuyQty) return nullptr;
   int inPool = 0;
-  for (int g : pool.Groups) {
-    inPool += rewards[std::size_t(g)] + buys[std::size_t(g)];
-    if (Groups[std::size_t(g)].Price() < dearestReward && rewards[std::size_t(g)] != Remaining[std::size_t(g)]) return nullptr;
-  }
-  if (inPool != rewarded + bought) return nullptr;
+  for (int g : pool.Groups) inPool += rewards[std::size_t(g)] + buys[std::size_t(g)];
+  if (inPool != rewarded + bought || !RewardsTheCheapest(poolIndex, rewards)) return nullptr;
   TRecipe recipe;
   recipe.RuleIndex = pool.RuleIndex;
   recipe.PoolIndex = poolIndex;

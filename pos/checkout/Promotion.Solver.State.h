@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <memory_resource>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -138,6 +139,9 @@ public:
   // counts; null when they do not fit, are no whole number of applications, put a reward on a
   // unit while a cheaper one of the pool is left free, or save nothing.
   TRecipePtr PoolRecipeWith(int poolIndex, const std::vector<int>& rewards, const std::vector<int>& buys) const;
+  // Whether these rewards per group are the pool's cheapest units on the current counts: every
+  // unit of its groups cheaper than the dearest of them is one of them.
+  bool RewardsTheCheapest(int poolIndex, std::span<const int> rewards) const;
   Currency RecipeDiscount(const TRecipe& recipe) const;
   static Currency RewardDiscountFor(const TPromotion& rule, Currency price);
   // What one application of an item discount or a mix and match saves on units of this total.

@@ -107,6 +107,8 @@ constexpr double PoolLevelsShare = 0.6;
 constexpr double PoolLevelsBeforeProgramAgainShare = 0.35;
 // Before the bill pass, GLPK's plans for the minimum spends have this share of the budget.
 constexpr double ThresholdPlansShare = 0.25;
+// Then the exchanges that bring plans closer to the thresholds have this share.
+constexpr double ExchangeShare = 0.05;
 // Where GLPK proved the best savings in its share but not the best weight (priority, then fewer
 // applications), the search mostly settles the weight soon; where it has not by
 // SearchBeforeRankShare, GLPK has a second turn for the weight alone, from the best plan in hand
@@ -306,6 +308,24 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
       inHand.insert(inHand.end(), kept.begin(), kept.end());
     }
     inHand.insert(inHand.end(), underThresholds.begin(), underThresholds.end());
+    if (worthRerun && !state.DeadlineHit()) {
+      // Nearer a threshold than any of those: exchanges from the best plan on the lines, which
+      // saves too much to keep to it, and from the closest plan that keeps to it.
+      const double until = state.ShareSpent() + ExchangeShare;
+      for (const Currency threshold : thresholds) {
+        if (!search.ThresholdWorthTrying(threshold, best.Score)) continue;
+        const Currency most = state.CartTotal - threshold;
+        const TPlan* closest = nullptr;
+        for (const TPlan& plan : inHand) {
+          if (plan.Score <= most && (!closest || plan.Score > closest->Score)) closest = &plan;
+        }
+        if (closest && closest->Score == most) continue;
+        const double half = closest ? state.ShareSpent() + (until - state.ShareSpent()) / 2 : until;
+        std::vector<TPlan> closer{search.CloserUnder(best, most, half)};
+        if (closest) closer.push_back(search.CloserUnder(*closest, most, until));
+        inHand.insert(inHand.end(), closer.begin(), closer.end());
+      }
+    }
     inHand.push_back(incumbent);
     inHand.push_back(quick);
     best.Score += search.OrderDiscountOf(state.CartTotal - best.Score);

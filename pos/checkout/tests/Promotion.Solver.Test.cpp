@@ -681,6 +681,34 @@ TEST(PromotionSolver, ProgramPlansUnderThresholdsHoldTheBestWithTheBillDiscount)
   EXPECT_GT(helped, 50);
 }
 
+// Exchanges bring the best plan on the lines under a cap on its savings: every plan they make
+// is a valid allocation that keeps to the cap, and on small carts nearly all save the most any
+// plan under the cap does.
+TEST(PromotionSolver, ExchangesBringTheBestPlanUnderACap) {
+  std::mt19937 random(20261221);
+  int tried = 0, reached = 0;
+  for (int i = 0; i < 200; ++i) {
+    SCOPED_TRACE(i);
+    const TDenseCart cart = RandomDenseCart(random, 4, 9);
+    TPreparedCart prepared(cart);
+    const TPlan best = prepared.Best();
+    const Currency most = Currency::FromRaw(best.Score.Raw() * 9 / 10 / 100 * 100);
+    if (most <= Currency()) continue;
+    // Far more than any line savings for keeping to the cap: the brute force's best is then the
+    // most a plan under the cap saves, plus this.
+    const Currency kept(100000);
+    const TOrderDiscountFunction underCap = [&](Currency left) { return left >= cart.Total - most ? kept : Currency(); };
+    const Currency mostUnder = BruteForceBestSaving(cart.Rules, cart.Units, underCap) - kept;
+    const TPlan closer = prepared.Search->CloserUnder(best, most, 1.0);
+    ExpectPlanHolds(prepared, cart, closer);
+    EXPECT_LE(closer.Score, mostUnder);
+    reached += closer.Score == mostUnder;
+    ++tried;
+  }
+  EXPECT_GT(tried, 150);
+  EXPECT_GE(reached, tried * 9 / 10);
+}
+
 // A pool whose units all cost the same goes before the others in the program: its units then
 // count as taken for a pool that rewards dearer units. Here the best allocation gives the two
 // cheaper units away as one buy-one-get-one (10), which leaves the dearer pair to the half-price
