@@ -1,6 +1,6 @@
 #pragma once
 
-// The search's memory of the states it has met. Internal to the solver.
+// The search's memory of the states it has met, and the pool recipes made. Internal to the solver.
 
 #include <cstdint>
 #include <cstdlib>

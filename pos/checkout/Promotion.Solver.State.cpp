@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <numeric>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -494,21 +495,44 @@ bool TPromotionSolverState::PoolRecipes(int poolIndex, std::vector<const TRecipe
   }
   Currency discount;
 
+  const auto add = [&] {
+    std::string& key = FPoolRecipeKey;
+    key.clear();
+    const auto append = [&key](int count) {
+      key += char(count & 0xFF);
+      key += char((count >> 8) & 0xFF);
+    };
+    append(poolIndex);
+    append(work.Applications);
+    for (const int g : pool.Groups) {
+      append(work.Used[g]);
+      append(work.Rewards[g]);
+    }
+    const std::uint64_t hash = std::hash<std::string_view>()(key);
+    if (const TRecipe* const* made = FPoolRecipesMade.Find(hash, [&key](std::string_view other) { return other == key; })) {
+      into.push_back(*made);
+      return;
+    }
+    // Never destroyed: its memory, arrays and texts all belong to the arena.
+    TRecipe* recipe = new (FPoolArena.allocate(sizeof(TRecipe), alignof(TRecipe))) TRecipe(work, &FPoolArena);
+    recipe->Discount = discount;
+    Finish(*recipe);
+    CountMemory(sizeof(TRecipe) + 2 * sizeof(int) * recipe->Used.size() + 2 * recipe->Key.size() +
+                sizeof(recipe->Takes[0]) * recipe->Takes.size() + 2 * key.size() + 4 * sizeof(void*));
+    FPoolRecipesMade.Add(key, recipe, hash, [this](std::size_t moved) {
+      return DeadlineReached(unsigned(std::min<std::size_t>(moved, 1u << 30)));
+    });
+    into.push_back(recipe);
+  };
   // Buys go from the dearest pool group down to the cheapest.
-  std::function<void(int, int)> placeBuys = [&](int pos, int left) {
+  const auto placeBuys = [&](const auto& self, int pos, int left) -> void {
     if (full || DeadlineReached()) return;
     if (left == 0) {
       if (limit && into.size() >= limit->MostRecipes) {
         leftOut = full = true;
         return;
       }
-      // Never destroyed: its memory, arrays and texts all belong to the arena.
-      TRecipe* recipe = new (FPoolArena.allocate(sizeof(TRecipe), alignof(TRecipe))) TRecipe(work, &FPoolArena);
-      recipe->Discount = discount;
-      Finish(*recipe);
-      CountMemory(sizeof(TRecipe) + 2 * sizeof(int) * recipe->Used.size() + 2 * recipe->Key.size() +
-                  sizeof(recipe->Takes[0]) * recipe->Takes.size());
-      into.push_back(recipe);
+      add();
       return;
     }
     if (pos < 0) return;
@@ -524,13 +548,13 @@ bool TPromotionSolverState::PoolRecipes(int poolIndex, std::vector<const TRecipe
       }
       work.Used[g] += b;
       over += b * cost;
-      placeBuys(pos - 1, left - b);
+      self(self, pos - 1, left - b);
       over -= b * cost;
       work.Used[g] -= b;
     }
   };
   // Rewards go to the cheapest units; they may move between groups of one price only.
-  std::function<void(int, int, int)> placeRewards = [&](int pos, int left, int buys) {
+  const auto placeRewards = [&](const auto& self, int pos, int left, int buys) -> void {
     if (full || DeadlineReached()) return;
     if (pos >= n) {
       if (left != 0) return;
@@ -545,7 +569,7 @@ bool TPromotionSolverState::PoolRecipes(int poolIndex, std::vector<const TRecipe
           return;
         }
       }
-      placeBuys(n - 1, buys);
+      placeBuys(placeBuys, n - 1, buys);
       return;
     }
     const int g = pool.Groups[pos];
@@ -557,14 +581,14 @@ bool TPromotionSolverState::PoolRecipes(int poolIndex, std::vector<const TRecipe
     const int least = std::min(Remaining[g], std::max(0, left - same));
     for (int e = most; e >= least; --e) {
       work.Used[g] = work.Rewards[g] = e;
-      placeRewards(pos + 1, left - e, buys);
+      self(self, pos + 1, left - e, buys);
       work.Used[g] = work.Rewards[g] = 0;
     }
   };
 
   for (int apps = maxApps; apps >= 1 && !full && !DeadlineReached(); --apps) {
     work.Applications = apps;
-    placeRewards(0, apps * pool.RewardQty, apps * pool.BuyQty);
+    placeRewards(placeRewards, 0, apps * pool.RewardQty, apps * pool.BuyQty);
   }
   return leftOut;
 }

@@ -5,6 +5,7 @@
 // the latched deadline. Internal to the solver; tests include it to check the preparation.
 
 #include "Promotion.Solver.Bound.h"
+#include "Promotion.Solver.Memo.h"
 #include "Promotion.Solver.h"
 #include "Promotion.Types.h"
 
@@ -127,7 +128,8 @@ public:
   std::string UnitSignature(const TPromotionCartUnit& unit) const;
   void BuildGroups(const std::vector<TPromotionCartUnit>& units);
   void PrepareRule(int ruleIndex);
-  // The recipes live in the state's arena until the call ends. With `limit`, only those within it;
+  // The recipes live in the state's arena until the call ends, each made once: a later call
+  // that meets the same recipe again gives the same one. With `limit`, only those within it;
   // true when some were left out for it.
   bool PoolRecipes(int poolIndex, std::vector<const TRecipe*>& into, const TPoolRecipeLimit* limit = nullptr);
   // One recipe of `applications` applications of a pool for the current counts, its rewards on
@@ -171,6 +173,10 @@ private:
   static std::int64_t SearchMicroseconds(int budgetMilliseconds);
 
   std::pmr::monotonic_buffer_resource FPoolArena;
+  // The pool recipes made so far, by pool, applications and counts on the pool's groups: the
+  // search meets most of them again in other states. Its growth counts towards the deadline.
+  TStateMemo<const TRecipe*> FPoolRecipesMade{&FPoolArena};
+  std::string FPoolRecipeKey;  // reused
   TPromotionTicks FTicks;
   std::int64_t FStart = 0;
   std::int64_t FBudgetMicroseconds = 0;  // for the search

@@ -249,6 +249,27 @@ TEST(PromotionSolverRecipes, PoolRecipeWithIsOneThePoolMakes) {
   EXPECT_EQ(state.PoolRecipeWith(0, {1, 0, 0, 0, 0}, {0, 0, 0, 0, 2}), nullptr);
 }
 
+// The search meets most pool recipes again in other states: each is made once, and meeting it
+// again gives the same recipe and takes no more memory.
+TEST(PromotionSolverRecipes, PoolRecipesMetAgainAreMadeOnce) {
+  TPromotionSolverState state({BuyGetRule(1, {Cat("CAT1", 2)}, {Cat("CAT1", 1)}, "50")}, 350, SteadyClockMicroseconds);
+  state.BuildGroups(PoolUnits());
+  state.PrepareRule(0);
+  std::vector<const TRecipe*> all;
+  state.PoolRecipes(0, all);
+  const std::size_t memory = state.MemoryCounted();
+  --state.Remaining.back();  // one unit of the dearest price taken
+  std::vector<const TRecipe*> fewer;
+  state.PoolRecipes(0, fewer);
+  ASSERT_GT(fewer.size(), 5u);
+  ASSERT_LT(fewer.size(), all.size());
+  for (const TRecipe* recipe : fewer) {
+    EXPECT_LE(recipe->Used.back(), state.Remaining.back());
+    EXPECT_NE(std::find(all.begin(), all.end(), recipe), all.end()) << recipe->Key;
+  }
+  EXPECT_EQ(state.MemoryCounted(), memory);
+}
+
 TEST(PromotionSolverRecipes, WorkedSavings) {
   struct TCase {
     const char* Name;
