@@ -493,6 +493,9 @@ bool TPromotionSolverState::PoolRecipes(int poolIndex, std::vector<const TRecipe
       cheapestTo[std::size_t(pos)] = pos == 0 ? cost : std::min(cheapestTo[std::size_t(pos - 1)], cost);
     }
   }
+  // Units the rewards leave free at each position and below: a position never leaves the ones
+  // below it more buys than they can take, which only ends in nothing.
+  std::vector<int> freeTo(std::size_t(n), 0);
   Currency discount;
 
   const auto add = [&] {
@@ -538,7 +541,8 @@ bool TPromotionSolverState::PoolRecipes(int poolIndex, std::vector<const TRecipe
     if (pos < 0) return;
     const int g = pool.Groups[pos];
     const TPlanWeight cost = limit ? (*limit->UnitCost)[std::size_t(g)] : 0;
-    for (int b = std::min(Remaining[g] - work.Used[g], left); b >= 0; --b) {
+    const int fewest = std::max(0, left - (pos > 0 ? freeTo[std::size_t(pos - 1)] : 0));
+    for (int b = std::min(Remaining[g] - work.Used[g], left); b >= fewest; --b) {
       if (limit) {
         const TPlanWeight rest = pos > 0 ? (left - b) * cheapestTo[std::size_t(pos - 1)] : 0;
         if (over + b * cost + rest > limit->MostSlack) {
@@ -568,6 +572,12 @@ bool TPromotionSolverState::PoolRecipes(int poolIndex, std::vector<const TRecipe
           leftOut = true;
           return;
         }
+      }
+      int free = 0;
+      for (int at = 0; at < n; ++at) {
+        const int g = pool.Groups[at];
+        free += Remaining[g] - work.Used[g];
+        freeTo[std::size_t(at)] = free;
       }
       placeBuys(placeBuys, n - 1, buys);
       return;

@@ -195,9 +195,7 @@ TEST(PromotionSolverRecipes, PoolRecipesWithinALimitAreThoseOfNoLimit) {
     const TPoolRecipeLimit limit{&cost, worth, mostSlack};
     std::vector<const TRecipe*> within;
     const bool leftOut = state.PoolRecipes(0, within, &limit);
-    if (want.size() < all.size()) {
-      EXPECT_TRUE(leftOut);
-    }
+    EXPECT_EQ(leftOut, want.size() < all.size());
     std::vector<std::string> got;
     for (const TRecipe* r : within) got.push_back(std::string(r->Key));
     EXPECT_EQ(got, want);
