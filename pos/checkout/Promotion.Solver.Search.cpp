@@ -258,11 +258,6 @@ bool TPromotionSearch::AppendPoolMoves(int pool, const std::vector<TPlanWeight>&
   return true;
 }
 
-void TPromotionSearch::AppendCount(std::string& key, int count) {
-  key += char(count & 0xFF);
-  key += char((count >> 8) & 0xFF);
-}
-
 const std::string& TPromotionSearch::StateKey(Currency savings, std::string& key) const {
   const std::size_t counts = 2 * S.Remaining.size();
   key.resize(counts + S.PoolUsed.size() + (FBillMode ? sizeof(std::int64_t) : 0));

@@ -504,8 +504,6 @@ private:
   bool AppendPoolMoves(int pool, const std::vector<TPlanWeight>& unitCost, TPlanWeight mostSlack, std::size_t mostMoves,
                        std::vector<TMove>& moves);
 
-  static void AppendCount(std::string& key, int count);
-
   // States are told apart by their counts (and in bill mode by the savings on the way there); a
   // compact binary form keys the memo.
   const std::string& StateKey(Currency savings, std::string& key) const;

@@ -59,6 +59,11 @@ std::string CountsTextOf(const TCounts& counts) {
 
 }  // namespace
 
+void AppendCount(std::string& key, int count) {
+  key += char(count & 0xFF);
+  key += char((count >> 8) & 0xFF);
+}
+
 std::string CountsText(const std::vector<int>& counts) { return CountsTextOf(counts); }
 
 bool RequirementMatches(const TPromotionCartUnit& unit, const TPromotionRequirement& requirement) {
@@ -501,15 +506,11 @@ bool TPromotionSolverState::PoolRecipes(int poolIndex, std::vector<const TRecipe
   const auto add = [&] {
     std::string& key = FPoolRecipeKey;
     key.clear();
-    const auto append = [&key](int count) {
-      key += char(count & 0xFF);
-      key += char((count >> 8) & 0xFF);
-    };
-    append(poolIndex);
-    append(work.Applications);
+    AppendCount(key, poolIndex);
+    AppendCount(key, work.Applications);
     for (const int g : pool.Groups) {
-      append(work.Used[g]);
-      append(work.Rewards[g]);
+      AppendCount(key, work.Used[g]);
+      AppendCount(key, work.Rewards[g]);
     }
     const std::uint64_t hash = std::hash<std::string_view>()(key);
     if (const TRecipe* const* made = FPoolRecipesMade.Find(hash, [&key](std::string_view other) { return other == key; })) {

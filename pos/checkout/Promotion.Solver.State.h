@@ -76,6 +76,8 @@ struct TPoolRecipeLimit {
   std::size_t MostRecipes = SIZE_MAX;
 };
 
+// Appends a count to a compact key, in two bytes.
+void AppendCount(std::string& key, int count);
 // Every count in decimal followed by ",": [3, 0, 1] gives "3,0,1,".
 std::string CountsText(const std::vector<int>& counts);
 bool RequirementMatches(const TPromotionCartUnit& unit, const TPromotionRequirement& requirement);
