@@ -104,6 +104,15 @@ struct TProgramRelaxed {
   std::int64_t MostRaw(double loss) const { return RelaxedRawBound(Lines - loss, SavingsStep); }
 };
 
+// A shared pool's applications and, per group of the state, its rewards and the units it takes,
+// each from a least to a most.
+struct TPoolBox {
+  int Pool = 0;
+  int LeastApplications = 0;
+  int MostApplications = 0;
+  std::vector<int> LeastRewards, MostRewards, LeastUsed, MostUsed;
+};
+
 class TAllocationProgram {
 public:
   // For the counts `state` has now. `recipes`: the recipes that are not shared pools'. With
@@ -150,6 +159,10 @@ public:
   // What the split of such a mix counts the units `state` has left by: its prices, or its groups
   // where a set holds one unit of an item only.
   static std::size_t MixKinds(const TPromotionSolverState& state, const TPromotion& rule);
+
+  // Keeps the allocations to those whose pool lies within `box` until called again; without one,
+  // lets them go. False, holding nothing, where the pool cannot apply from these counts.
+  bool HoldPool(const TPoolBox* box);
 
   // Rows that keep each shared pool's buys at or above its rewards (KeepBuysAboveRewards) and, with
   // `gomory`, Gomory cuts in GLPK's branch and bound.
@@ -271,4 +284,11 @@ private:
   bool FSingleLevelFirst = false;
   bool FCuts = false;
   bool FGomory = false;
+  struct TColumnBounds {
+    int Column;
+    int Type;
+    double Low, High;
+  };
+  std::vector<TColumnBounds> FHeld;         // the columns HoldPool narrowed, as they were
+  std::vector<std::vector<int>> FUsedRows;  // per pool, per entry of its Groups: its rewards and buys there
 };

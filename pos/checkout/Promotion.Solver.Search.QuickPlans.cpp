@@ -1,6 +1,7 @@
 #include "Promotion.Solver.Search.h"
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -460,6 +461,45 @@ std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::ReachProof(TAll
   }
   if (reach.Proof != TProgramReach::TProof::Highest) return std::nullopt;
   return TProgramProof{std::max(BelowSavings(linesFrom - 1), ProgramWeight(linesFrom, reach.Rank)), false, {}};
+}
+
+bool TPromotionSearch::PoolBoxRuledOut(const std::vector<TMove>& moves, std::size_t from, std::size_t to, TPlanWeight target) {
+  if (FBillMode || !FProgramProves || FSorted.size() > MostProgramRecipes ||
+      S.DeadlineReached(unsigned(FSorted.size() + S.Groups.size()))) {
+    return false;
+  }
+  const std::size_t groups = S.Groups.size();
+  TPoolBox box{moves[from].Recipe->PoolIndex, INT_MAX, 0, std::vector<int>(groups, INT_MAX), std::vector<int>(groups, 0),
+               std::vector<int>(groups, INT_MAX), std::vector<int>(groups, 0)};
+  TWorkCounter work(S);
+  for (std::size_t i = from; i < to; ++i) {
+    if (work.Step()) return false;
+    const TRecipe& move = *moves[i].Recipe;
+    box.LeastApplications = std::min(box.LeastApplications, move.Applications);
+    box.MostApplications = std::max(box.MostApplications, move.Applications);
+    for (std::size_t g = 0; g < groups; ++g) {
+      box.LeastRewards[g] = std::min(box.LeastRewards[g], move.Rewards[g]);
+      box.MostRewards[g] = std::max(box.MostRewards[g], move.Rewards[g]);
+      box.LeastUsed[g] = std::min(box.LeastUsed[g], move.Used[g]);
+      box.MostUsed[g] = std::max(box.MostUsed[g], move.Used[g]);
+    }
+  }
+  if (work.Done()) return false;
+  const int milliseconds = std::min(S.MillisecondsUntilShare(1.0), S.BudgetMilliseconds() / ProofsPerBudget);
+  const double until = S.ShareSpent() + double(milliseconds) / std::max(1, S.BudgetMilliseconds());
+  const bool byUnits = ByUnitsFirst();
+  std::optional<TAllocationProgram> program(std::in_place, S, FSorted, byUnits);
+  const std::optional<TProgramProof> proof =
+      ProveByUnitsFirst(program, byUnits, target, until, [&](TAllocationProgram& asked, double by) -> std::optional<TProgramProof> {
+        UseCutsBySize(asked);
+        if (!asked.HoldPool(&box)) return std::nullopt;
+        std::optional<TProgramProof> held = ReachProof(asked, target, by);
+        asked.HoldPool(nullptr);
+        return held;
+      });
+  const bool out = proof && proof->Bound < target && !S.DeadlineHit();
+  FPoolBoxesRuledOut += out;
+  return out;
 }
 
 bool TPromotionSearch::MixesByUnitsServe() {

@@ -21,6 +21,9 @@ constexpr double AllocatedBeforeShare = 0.9;
 // asked what beats its best plan: on small carts the search settles in a few milliseconds what
 // took the program tens of them.
 constexpr std::uint64_t BillSearchFirst = 5;
+// What a program's box of a pool's moves (see PoolRunRulesOut) is taken to cost, as a share of the
+// budget, until one has been asked for: on dense 40-unit carts they took one to three milliseconds.
+constexpr double FirstBoxShare = 1.0 / 256;
 // Plans the program may find in turn, each better than the last, before the search goes on.
 constexpr int BillProofTurns = 4;
 // Of what is left of the budget then, the part each of those turns may take: where the program
@@ -647,7 +650,22 @@ bool TPromotionSearch::PoolRunRulesOut(const std::vector<TMove>& moves, std::siz
   std::size_t end = at;
   while (end < moves.size() && moves[end].Recipe->PoolIndex == pool && end - at < run.Size) ++end;
   if (end - at < FPoolRunLeast) return false;
-  if (PoolMovesRuledOut(moves, at, end, target)) {
+  if (run.TriedAt >= 0) {
+    run.MovesSpent += S.ShareSpent() - run.TriedAt;
+    run.Moves += at - run.MovesFrom;
+  }
+  bool out = PoolMovesRuledOut(moves, at, end, target);
+  const double boxCost = run.Boxes > 0 ? run.BoxesSpent / run.Boxes : FirstBoxShare;
+  const bool boxWorth = run.Moves > 0 && run.MovesSpent / double(run.Moves) * double(end - at) > boxCost;
+  if (!out && (boxWorth || FPoolBoxesAlways)) {
+    const double started = S.ShareSpent();
+    out = PoolBoxRuledOut(moves, at, end, target);
+    run.BoxesSpent += S.ShareSpent() - started;
+    ++run.Boxes;
+  }
+  run.TriedAt = S.ShareSpent();
+  run.MovesFrom = out ? end : at;
+  if (out) {
     std::fill(ruledOut.begin() + std::ptrdiff_t(at), ruledOut.begin() + std::ptrdiff_t(end), char(1));
     run.Size *= 2;
     run.Quiet = FPoolRunLeast;

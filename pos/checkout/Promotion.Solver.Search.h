@@ -191,6 +191,9 @@ public:
   // count the runs disproved.
   void SetPoolRunLeast(std::size_t moves) { FPoolRunLeast = moves; }
   int PoolRunsRuledOut() const { return FPoolRunsRuledOut; }
+  int PoolBoxesRuledOut() const { return FPoolBoxesRuledOut; }
+  // Whether the program's boxes are asked for whatever the moves cost (see PoolRunRulesOut).
+  void SetPoolBoxesAlways(bool always) { FPoolBoxesAlways = always; }
 
   // The item-discount plan: every unit with the best single-unit recipe it has.
   TPlan Incumbent();
@@ -598,18 +601,35 @@ private:
   // start at FPoolRunLeast moves, double while they succeed and halve when one fails; the moves
   // are then left to Reaches for a while, twice as long after each failure in a row (where a
   // pool's moves come close to the target, a run's bound takes more work than theirs, and fails).
-  // The bound gets PoolRunNodes relaxations: one that needs more mostly fails. Outside the bill
-  // pass, whose bound depends on each move's savings.
+  // The bound gets PoolRunNodes relaxations: one that needs more mostly fails. Where it fails and
+  // the program serves, the program may still rule the run out: no allocation from here whose pool
+  // lies within the run's box (from the least to the most of its moves' applications, and per group
+  // of their rewards and units) reaches the target. On dense carts whose first move to reach lay
+  // thousands of a pool's moves in, the bound ruled out none of them, and the program runs of a
+  // thousand in a few milliseconds each. Where the moves cost little one by one, a box costs more
+  // than it saves: it is asked for only where the moves taken one by one since the first run tried
+  // cost more on average, times the run's length, than the boxes before. Outside the bill pass,
+  // whose bound depends on each move's savings.
   static constexpr int PoolRunNodes = 300;
   struct TPoolRun {
     std::size_t Size = 0;
     std::size_t Quiet = 0;       // moves left to Reaches after the next failure
     std::size_t QuietUntil = 0;  // the first move at which runs are tried again
+    // What the moves taken one by one cost (shares of the budget between the runs tried, over the
+    // moves between them), and what the program's boxes cost: a box is asked for only where the
+    // run's moves would cost more.
+    double TriedAt = -1;
+    std::size_t MovesFrom = 0;   // the first move after the last run tried
+    double MovesSpent = 0;
+    std::size_t Moves = 0;
+    double BoxesSpent = 0;
+    int Boxes = 0;
   };
   // Whether moves[at] is ruled out by a run from it; marks the moves of that run in `ruledOut`.
   bool PoolRunRulesOut(const std::vector<TMove>& moves, std::size_t at, TPlanWeight target, TPoolRun& run,
                        std::vector<char>& ruledOut);
   bool PoolMovesRuledOut(const std::vector<TMove>& moves, std::size_t from, std::size_t to, TPlanWeight target);
+  bool PoolBoxRuledOut(const std::vector<TMove>& moves, std::size_t from, std::size_t to, TPlanWeight target);
 
   // PricedBound of the counts the recipe leaves.
   TPlanWeight PricedBoundAfter(const TWholePrices& prices, const TRecipe& recipe);
@@ -724,7 +744,9 @@ private:
   int FBillProgramFromUnits = 20;
   std::size_t FPoolMovesAtOnce = 64;
   std::size_t FPoolRunLeast = 8;
-  int FPoolRunsRuledOut = 0;
+  int FPoolRunsRuledOut = 0;  // by the bound or the program
+  int FPoolBoxesRuledOut = 0;  // by the program
+  bool FPoolBoxesAlways = false;
   std::optional<TProgramRelaxed> FProgramRelaxed;  // of the program at the start, when solved
   std::optional<TLatticeValues> FLatticePlanned;  // see PlanLattice
   TPlanWeight FLatticePlannedFor = 0;             // the weight it was planned for

@@ -500,14 +500,15 @@ struct TPreparedCart {
   }
 
   // The search's best plan on the lines. With `stepsBeforeProgram`, the integer program is
-  // solved first (looking only above a quick plan), its plan is the one in hand as the search
-  // starts, and the program answers for every null-window search that runs longer.
-  TPlan Best(std::optional<std::uint64_t> stepsBeforeProgram = std::nullopt) {
+  // solved first (looking only above a quick plan, within `programShare` of the budget), its plan
+  // is the one in hand as the search starts, and the program answers for every null-window search
+  // that runs longer.
+  TPlan Best(std::optional<std::uint64_t> stepsBeforeProgram = std::nullopt, double programShare = 1.0) {
     Search->PreparePrices();
     TPlanWeight above = -1;
     if (stepsBeforeProgram) {
       const TPlan quick = Search->Greedy(TPromotionSearch::TGreedyRank::PerUnit);
-      const std::vector<TPlan> programmed = Search->Programmed({}, 1.0, &quick);
+      const std::vector<TPlan> programmed = Search->Programmed({}, programShare, &quick);
       EXPECT_FALSE(programmed.empty());
       if (!programmed.empty()) above = std::max(above, Search->WeightOf(programmed.front()) - 1);
       Search->SetStepsBeforeProgram(*stepsBeforeProgram);
@@ -1028,22 +1029,29 @@ TEST(PromotionSolver, TheSearchsPlanIsTheBestOfEveryPlan) {
 }
 
 // On larger carts a shared pool has hundreds of moves from a state, most of them far below the
-// best plan: Descend disproves runs of them at once, and the plan is still the one it finds
-// disproving them one by one.
+// best plan: Descend disproves runs of them at once, by the bound or by the program's boxes, and
+// the plan is still the one it finds disproving them one by one.
 TEST(PromotionSolver, PoolRunsLeaveTheSearchsPlanAsItIs) {
   std::mt19937 random(20261230);
-  int byPoolRuns = 0;
+  int byPoolRuns = 0, byBoxes = 0;
   for (int i = 0; i < 300; ++i) {
     SCOPED_TRACE(i);
     const TDenseCart cart = RandomDenseCart(random, 14, 24);
     TPreparedCart oneByOne(cart);
     oneByOne.Search->SetPoolRunLeast(SIZE_MAX);
+    const TPlan expected = oneByOne.Best();
     TPreparedCart inRuns(cart);
     inRuns.Search->SetPoolRunLeast(2);
-    ExpectSamePlan(inRuns.Best(), oneByOne.Best());
+    ExpectSamePlan(inRuns.Best(), expected);
     byPoolRuns += inRuns.Search->PoolRunsRuledOut() > 0;
+    TPreparedCart inBoxes(cart);
+    inBoxes.Search->SetPoolRunLeast(2);
+    inBoxes.Search->SetPoolBoxesAlways(true);
+    ExpectSamePlan(inBoxes.Best(1, 0.01), expected);
+    byBoxes += inBoxes.Search->PoolBoxesRuledOut() > 0;
   }
   EXPECT_GT(byPoolRuns, 15);
+  EXPECT_GT(byBoxes, 4);
 }
 
 // The bill pass's plan is the best of every plan with its bill discount, ties broken as on the
