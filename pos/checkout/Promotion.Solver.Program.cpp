@@ -432,40 +432,25 @@ void TAllocationProgram::KeepRewardsCheapest(std::size_t a) {
   }
 }
 
-bool TAllocationProgram::HoldPool(const TPoolBox* box) {
+bool TAllocationProgram::HoldPool(const TPoolBox& box) {
   if (!FProblem) return false;
-  for (const TColumnBounds& held : FHeld) glp_set_col_bnds(FProblem, held.Column, held.Type, held.Low, held.High);
-  FHeld.clear();
-  for (const std::vector<int>& rows : FUsedRows) {
-    for (const int row : rows) glp_set_row_bnds(FProblem, row, GLP_FR, 0, 0);
-  }
-  if (!box) return true;
-  const std::size_t p = std::size_t(box->Pool);
-  const TPoolColumns& columns = FPoolColumns[p];
+  const TPoolColumns& columns = FPoolColumns[std::size_t(box.Pool)];
   if (!columns.Applications) return false;
   const auto hold = [&](int column, int least, int most) {
-    const TColumnBounds& was = FHeld.emplace_back(TColumnBounds{
-        column, glp_get_col_type(FProblem, column), glp_get_col_lb(FProblem, column), glp_get_col_ub(FProblem, column)});
-    const double low = std::max(double(least), was.Low);
-    const double high = std::max(low, std::min(double(most), was.High));
+    const double low = std::max(double(least), glp_get_col_lb(FProblem, column));
+    const double high = std::max(low, std::min(double(most), glp_get_col_ub(FProblem, column)));
     glp_set_col_bnds(FProblem, column, high > low ? GLP_DB : GLP_FX, low, high);
   };
-  hold(columns.Applications, box->LeastApplications, box->MostApplications);
-  if (FUsedRows.size() <= p) FUsedRows.resize(p + 1);
-  const TSharedPool& pool = S.Pools[p];
+  hold(columns.Applications, box.LeastApplications, box.MostApplications);
+  const TSharedPool& pool = S.Pools[std::size_t(box.Pool)];
   for (std::size_t i = 0; i < pool.Groups.size(); ++i) {
     const std::size_t g = std::size_t(pool.Groups[i]);
-    hold(columns.Rewards[i], box->LeastRewards[g], box->MostRewards[g]);
-    if (FUsedRows[p].size() <= i) {
-      const int row = glp_add_rows(FProblem, 1);
-      const int index[] = {0, columns.Rewards[i], columns.Buys[i]};  // GLPK's arrays start at 1
-      const double value[] = {0.0, 1.0, 1.0};
-      glp_set_mat_row(FProblem, row, 2, index, value);
-      FUsedRows[p].push_back(row);
-    }
-    const int least = box->LeastUsed[g];
-    const int most = std::max(least, box->MostUsed[g]);
-    glp_set_row_bnds(FProblem, FUsedRows[p][i], most > least ? GLP_DB : GLP_FX, least, most);
+    hold(columns.Rewards[i], box.LeastRewards[g], box.MostRewards[g]);
+    // Its units there: rewards and buys.
+    const int row = AddRow(GLP_DB, box.LeastUsed[g], std::max(box.LeastUsed[g], box.MostUsed[g]));
+    const int index[] = {0, columns.Rewards[i], columns.Buys[i]};  // GLPK's arrays start at 1
+    const double value[] = {0.0, 1.0, 1.0};
+    glp_set_mat_row(FProblem, row, 2, index, value);
   }
   return true;
 }

@@ -160,9 +160,9 @@ public:
   // where a set holds one unit of an item only.
   static std::size_t MixKinds(const TPromotionSolverState& state, const TPromotion& rule);
 
-  // Keeps the allocations to those whose pool lies within `box` until called again; without one,
-  // lets them go. False, holding nothing, where the pool cannot apply from these counts.
-  bool HoldPool(const TPoolBox* box);
+  // Keeps the allocations, from now on, to those whose pool lies within `box`. False, holding
+  // nothing, where the pool cannot apply from these counts.
+  bool HoldPool(const TPoolBox& box);
 
   // Rows that keep each shared pool's buys at or above its rewards (KeepBuysAboveRewards) and, with
   // `gomory`, Gomory cuts in GLPK's branch and bound.
@@ -284,11 +284,4 @@ private:
   bool FSingleLevelFirst = false;
   bool FCuts = false;
   bool FGomory = false;
-  struct TColumnBounds {
-    int Column;
-    int Type;
-    double Low, High;
-  };
-  std::vector<TColumnBounds> FHeld;         // the columns HoldPool narrowed, as they were
-  std::vector<std::vector<int>> FUsedRows;  // per pool, per entry of its Groups: its rewards and buys there
 };

@@ -410,20 +410,25 @@ bool TPromotionSearch::ThresholdWorthTrying(Currency threshold, Currency lineSav
   return threshold > remainder && threshold <= S.CartTotal && threshold - OrderDiscountOf(threshold) <= pays;
 }
 
-std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::ProgramProof(TPlanWeight target) {
+std::optional<TPromotionSearch::TProofTime> TPromotionSearch::ProofTime() {
   if (FSorted.size() > MostProgramRecipes || S.DeadlineReached(unsigned(FSorted.size() + S.Groups.size()))) {
     return std::nullopt;
   }
   const int milliseconds = std::min(S.MillisecondsUntilShare(1.0), S.BudgetMilliseconds() / ProofsPerBudget);
-  const double until = S.ShareSpent() + double(milliseconds) / std::max(1, S.BudgetMilliseconds());
+  return TProofTime{milliseconds, S.ShareSpent() + double(milliseconds) / std::max(1, S.BudgetMilliseconds())};
+}
+
+std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::ProgramProof(TPlanWeight target) {
+  const std::optional<TProofTime> time = ProofTime();
+  if (!time) return std::nullopt;
   const bool byUnits = ByUnitsFirst();
   std::optional<TAllocationProgram> program(std::in_place, S, FSorted, byUnits);
   // The relaxation is the same with the mixes by units.
-  if (const std::optional<std::int64_t> relaxed = program->MostLinesRelaxed(milliseconds);
+  if (const std::optional<std::int64_t> relaxed = program->MostLinesRelaxed(time->Milliseconds);
       relaxed && BelowSavings(*relaxed) < target) {
     return TProgramProof{BelowSavings(*relaxed), false, {}};
   }
-  return ProveByUnitsFirst(program, byUnits, target, until,
+  return ProveByUnitsFirst(program, byUnits, target, time->Until,
                            [&](TAllocationProgram& asked, double by) { return ReachProof(asked, target, by); });
 }
 
@@ -464,10 +469,9 @@ std::optional<TPromotionSearch::TProgramProof> TPromotionSearch::ReachProof(TAll
 }
 
 bool TPromotionSearch::PoolBoxRuledOut(const std::vector<TMove>& moves, std::size_t from, std::size_t to, TPlanWeight target) {
-  if (FBillMode || !FProgramProves || FSorted.size() > MostProgramRecipes ||
-      S.DeadlineReached(unsigned(FSorted.size() + S.Groups.size()))) {
-    return false;
-  }
+  if (FBillMode || !FProgramProves) return false;
+  const std::optional<TProofTime> time = ProofTime();
+  if (!time) return false;
   const std::size_t groups = S.Groups.size();
   TPoolBox box{moves[from].Recipe->PoolIndex, INT_MAX, 0, std::vector<int>(groups, INT_MAX), std::vector<int>(groups, 0),
                std::vector<int>(groups, INT_MAX), std::vector<int>(groups, 0)};
@@ -485,17 +489,14 @@ bool TPromotionSearch::PoolBoxRuledOut(const std::vector<TMove>& moves, std::siz
     }
   }
   if (work.Done()) return false;
-  const int milliseconds = std::min(S.MillisecondsUntilShare(1.0), S.BudgetMilliseconds() / ProofsPerBudget);
-  const double until = S.ShareSpent() + double(milliseconds) / std::max(1, S.BudgetMilliseconds());
   const bool byUnits = ByUnitsFirst();
   std::optional<TAllocationProgram> program(std::in_place, S, FSorted, byUnits);
+  // Each program asked is one of this question's alone.
   const std::optional<TProgramProof> proof =
-      ProveByUnitsFirst(program, byUnits, target, until, [&](TAllocationProgram& asked, double by) -> std::optional<TProgramProof> {
+      ProveByUnitsFirst(program, byUnits, target, time->Until, [&](TAllocationProgram& asked, double by) -> std::optional<TProgramProof> {
         UseCutsBySize(asked);
-        if (!asked.HoldPool(&box)) return std::nullopt;
-        std::optional<TProgramProof> held = ReachProof(asked, target, by);
-        asked.HoldPool(nullptr);
-        return held;
+        if (!asked.HoldPool(box)) return std::nullopt;
+        return ReachProof(asked, target, by);
       });
   const bool out = proof && proof->Bound < target && !S.DeadlineHit();
   FPoolBoxesRuledOut += out;

@@ -162,6 +162,13 @@ public:
     TPlan Plan;
   };
   std::optional<TProgramProof> ProgramProof(TPlanWeight target);
+  // What a proof by the program may take from now: milliseconds, and the share of the budget it
+  // ends at. Nothing where the program is too large or the budget is spent.
+  struct TProofTime {
+    int Milliseconds;
+    double Until;
+  };
+  std::optional<TProofTime> ProofTime();
   // The same in the bill pass, for a rest from the current counts after `savings` on the way,
   // its weight with the bill discount of what the whole plan leaves to pay (Reached: a rest of at
   // least `target`), until `share` of the budget is spent (by default, a proof's part of it).
