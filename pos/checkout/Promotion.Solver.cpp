@@ -58,6 +58,11 @@ constexpr double SearchBeforeProgramShare = 0.2;
 // in a few milliseconds; where it has not until this share, the lattice (when planned, and no
 // larger than those worked out first) takes over.
 constexpr double SearchBeforeLatticeShare = 0.1;
+// A lattice within LatticeFirstSteps settles the order in ten to twenty milliseconds, where such a
+// search mostly settled it within a few or not before that cap at all: before such a lattice, the
+// search has this share from when it starts. (Before larger lattices over the levels it does not:
+// on carts it settled in twenty milliseconds, their lattice then took a hundred.)
+constexpr double SearchBeforeSmallLatticeShare = 0.03;
 constexpr double PoolLastShare = 0.125;
 // The bound that shows no plan beats the best quick one has this share from when it starts: as a
 // share of the whole budget, a quick pass slowed by a busy machine had left it none on carts it
@@ -267,7 +272,12 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     if (programs && programLater && !search.ProgramProves()) search.PrepareProgramProofs();
     if (!search.SettledByLattices()) search.PrepareGroupBound();
     if (programAgain) state.CapShare(SearchBeforeProgramShare);
-    else if (latticeLater || levelsLater) state.CapShare(SearchBeforeLatticeShare);
+    else if (latticeLater || levelsLater) {
+      const bool small =
+          latticeLater || (levelWork->Steps <= LatticeFirstSteps && levelWork->Bytes <= LatticeFirstBytes);
+      state.CapShare(small ? std::min(SearchBeforeLatticeShare, state.ShareSpent() + SearchBeforeSmallLatticeShare)
+                           : SearchBeforeLatticeShare);
+    }
     else if (rankLater) state.CapShare(SearchBeforeRankShare);
     runOnLines();
     const bool capped = state.LiftShareCap() && !state.DeadlineHit();
