@@ -510,10 +510,11 @@ std::optional<TProgramBest> TAllocationProgram::Solve(std::optional<Currency> mo
 }
 
 std::optional<TProgramBest> TAllocationProgram::SolveBest(std::int64_t priorityWeight, int milliseconds,
-                                                          const std::function<bool()>& stop, const TProgramBest* inHand) {
+                                                          const std::function<bool()>& stop, const TProgramBest* inHand,
+                                                          int rankMilliseconds) {
   const TAsking asking(FStop, stop);
   if (!FProblem) return std::nullopt;
-  std::optional<TProgramBest> best = RankFirst(priorityWeight, milliseconds, stop, inHand);
+  std::optional<TProgramBest> best = RankFirst(priorityWeight, milliseconds, stop, inHand, rankMilliseconds);
   if (FProblem) {
     SetObjective(false, priorityWeight);
     glp_set_row_bnds(FProblem, FLinesRow, GLP_FR, 0, 0);
@@ -523,7 +524,8 @@ std::optional<TProgramBest> TAllocationProgram::SolveBest(std::int64_t priorityW
 }
 
 std::optional<TProgramBest> TAllocationProgram::RankFirst(std::int64_t priorityWeight, int milliseconds,
-                                                          const std::function<bool()>& stop, const TProgramBest* inHand) {
+                                                          const std::function<bool()>& stop, const TProgramBest* inHand,
+                                                          int rankMilliseconds) {
   // GLPK's tolerance on a row is larger than a hundredth of a cent on a large cart, so what it
   // finds at the bar may save no more than the plan in hand: each allocation is judged by what it
   // saves. The bar is the next whole savings step above the plan in hand: on a 40-unit cart whose
@@ -552,7 +554,7 @@ std::optional<TProgramBest> TAllocationProgram::RankFirst(std::int64_t priorityW
   }
   glp_set_row_bnds(FProblem, FLinesRow, GLP_LO, CentsFrom(best->LinesRaw), 0);
   SetObjective(true, priorityWeight);
-  const TOutcome byRank = Optimize(MillisecondsLeft(started, milliseconds), stop);
+  const TOutcome byRank = Optimize(std::min(rankMilliseconds, MillisecondsLeft(started, milliseconds)), stop);
   if (byRank == TOutcome::Infeasible && !best->Allocation) {
     best->Proof = TProgramBest::TProof::Whole;
     best->Rank = inHand->Rank;

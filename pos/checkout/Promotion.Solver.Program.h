@@ -30,6 +30,7 @@
 #include "Promotion.Solver.MixSplit.h"
 #include "Promotion.Solver.State.h"
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -132,9 +133,10 @@ public:
   // The allocation that ranks first (see TProgramBest): the most savings, then the highest rank
   // among them. Nothing when none was found. With `inHand`, the savings and rank of a plan in
   // hand, only allocations that rank above it are looked at: every branch that cannot is closed
-  // from the start, which often proves at once that none does.
+  // from the start, which often proves at once that none does. Once the savings are proved, the
+  // search for the highest rank among them has at most `rankMilliseconds` of the time left.
   std::optional<TProgramBest> SolveBest(std::int64_t priorityWeight, int milliseconds, const std::function<bool()>& stop,
-                                        const TProgramBest* inHand = nullptr);
+                                        const TProgramBest* inHand = nullptr, int rankMilliseconds = INT_MAX);
 
   // Among the allocations that save at least `linesFromRaw` on their lines (and at most
   // `linesToRaw` when given), one whose rank is at least `rank`: GLPK stops at the first one it
@@ -173,7 +175,7 @@ private:
 
   // SolveBest's search, which leaves the objective and the bounds on savings and rank as it ends.
   std::optional<TProgramBest> RankFirst(std::int64_t priorityWeight, int milliseconds, const std::function<bool()>& stop,
-                                        const TProgramBest* inHand);
+                                        const TProgramBest* inHand, int rankMilliseconds);
   // Keeps the rank (see TProgramBest) at `least` or more; nothing for no bound.
   void BoundRank(std::int64_t priorityWeight, std::optional<std::int64_t> least);
   // With `enough`, GLPK stops at the first allocation whose objective comes to at least that.

@@ -278,7 +278,8 @@ TPlan TPromotionSearch::PoolLastAt(std::size_t p, Currency top, int applications
   return RoundedFrom(recipes, pools, true, int(p));
 }
 
-std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thresholds, double share, const TPlan* inHand) {
+std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thresholds, double share, const TPlan* inHand,
+                                                std::optional<double> rankShare) {
   SortRecipes();
   std::vector<TPlan> plans;
   if (S.BudgetShareSpent(share) || FSorted.size() > MostProgramRecipes) return plans;
@@ -290,10 +291,11 @@ std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thr
   // Its rank as well: where GLPK proves it, the search is left only the order among equal plans.
   std::optional<TProgramBest> held;
   if (inHand) held = TProgramBest{std::nullopt, TProgramBest::TProof::None, inHand->Score.Raw(), RankOf(*inHand)};
+  const int rankMilliseconds = rankShare ? std::max(1, int(*rankShare * S.BudgetMilliseconds())) : INT_MAX;
   const auto solve = [&](TAllocationProgram& program, double until) {
     UseCutsBySize(program);
     std::optional<TProgramBest> best = program.SolveBest(FPriorityScale / FAppScale, S.MillisecondsUntilShare(until),
-                                                         stopAt(until), held ? &*held : nullptr);
+                                                         stopAt(until), held ? &*held : nullptr, rankMilliseconds);
     // Every turn of the program is over the whole cart: a turn before solved the same relaxation
     // (which is the same with the mixes by units).
     if (!FProgramRelaxed) NoteRelaxation(program);

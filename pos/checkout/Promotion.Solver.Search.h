@@ -103,8 +103,10 @@ public:
   // saves the most while leaving at least the threshold to pay. Their scores are line savings.
   // When GLPK proves the first one's savings the most there are, the program also serves
   // Reaches, and what it proved bounds Run's first pass. Its relaxation, solved once, tells
-  // Descend the moves through which no plan saves enough.
-  std::vector<TPlan> Programmed(const std::vector<Currency>& thresholds, double share, const TPlan* inHand = nullptr);
+  // Descend the moves through which no plan saves enough. With `rankShare`, GLPK's search for the
+  // best rank among the plans that save the most has at most that share of the budget.
+  std::vector<TPlan> Programmed(const std::vector<Currency>& thresholds, double share, const TPlan* inHand = nullptr,
+                                std::optional<double> rankShare = std::nullopt);
   // Only the plans for the thresholds that plans of `lineSavings` fall below and might be worth
   // keeping to (see Programmed), until `share`.
   std::vector<TPlan> ProgrammedUnderThresholds(const std::vector<Currency>& thresholds, Currency lineSavings, double share);

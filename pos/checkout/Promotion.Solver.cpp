@@ -61,7 +61,8 @@ constexpr double SearchBeforeLatticeShare = 0.1;
 // A lattice within LatticeFirstSteps settles the order in ten to twenty milliseconds, where such a
 // search mostly settled it within a few or not before that cap at all: before such a lattice, the
 // search has this share from when it starts. (Before larger lattices over the levels it does not:
-// on carts it settled in twenty milliseconds, their lattice then took a hundred.)
+// on carts it settled in twenty milliseconds, their lattice then took a hundred. Where GLPK has
+// proved the savings but not the best weight, the search mostly does not settle it either.)
 constexpr double SearchBeforeSmallLatticeShare = 0.03;
 constexpr double PoolLastShare = 0.125;
 // The bound that shows no plan beats the best quick one has this share from when it starts: as a
@@ -102,6 +103,10 @@ constexpr std::size_t LatticeForOrderLaterBytes = std::size_t(32) << 20;
 // when it starts: where it proves the best allocation on such carts, it mostly does so within
 // twenty milliseconds, and a share that ends near there makes the time a cart takes a toss-up.
 constexpr double ProgrammedBriefShare = 0.08;
+// Where a lattice is to follow that brief share, GLPK's search for the best weight among the plans
+// that save the most has at most this share of it: the lattice settles that weight anyway, where
+// GLPK mostly proved it in a few milliseconds or not in twenty.
+constexpr double ProgrammedRankBeforeLatticeShare = 0.03;
 // The lattices over the pools' levels take at most this share of the budget, before the program
 // (where their first lattice is small) or after it. Where the program is to have a second turn
 // (it proved nothing in its brief share), they stop sooner: running until PoolLevelsShare without
@@ -228,7 +233,9 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     const bool latticeAfter = (latticeWork && !latticeFirst) || (levelWork && !levelsFirst);
     const bool brief = latticeAfter || programLater;
     const double briefShare = glance ? ProgrammedGlanceShare : ProgrammedBriefShare;
-    programmed = search.Programmed(thresholds, brief ? state.ShareSpent() + briefShare : ProgrammedShare, &best);
+    const std::optional<double> rankShare =
+        latticeAfter ? std::optional<double>(ProgrammedRankBeforeLatticeShare) : std::nullopt;
+    programmed = search.Programmed(thresholds, brief ? state.ShareSpent() + briefShare : ProgrammedShare, &best, rankShare);
     programUnproved = !search.ProgramProves();
   }
   if (!programmed.empty()) keep(programmed.front());
@@ -273,8 +280,8 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     if (!search.SettledByLattices()) search.PrepareGroupBound();
     if (programAgain) state.CapShare(SearchBeforeProgramShare);
     else if (latticeLater || levelsLater) {
-      const bool small =
-          latticeLater || (levelWork->Steps <= LatticeFirstSteps && levelWork->Bytes <= LatticeFirstBytes);
+      const bool small = latticeLater || (levelWork->Steps <= LatticeFirstSteps && levelWork->Bytes <= LatticeFirstBytes) ||
+                         (search.ProgramPlanSavesMost() && !search.ProgramProvesWeight());
       state.CapShare(small ? std::min(SearchBeforeLatticeShare, state.ShareSpent() + SearchBeforeSmallLatticeShare)
                            : SearchBeforeLatticeShare);
     }
