@@ -580,7 +580,11 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
       missed.push_back(move.Recipe);
       continue;
     }
-    if (PoolRunRulesOut(moves, index, target, run, ruledOut)) {
+    // Reaches asks the lattices over the levels first, but a pool's move they rule out would
+    // otherwise first have the bound over the run of moves it starts: on a dense cart whose levels
+    // settled the best weight, those bounds took half the time.
+    if ((move.Recipe->PoolIndex >= 0 && LevelsRuleOut(*move.Recipe, rest)) ||
+        PoolRunRulesOut(moves, index, target, run, ruledOut)) {
       FDescendLoss = lossBefore;
       missed.push_back(move.Recipe);
       continue;
@@ -801,6 +805,14 @@ bool TPromotionSearch::LatticeServes() const {
 bool TPromotionSearch::LatticeRulesOut(const TRecipe& recipe, TPlanWeight rest) {
   Apply(recipe, +1);
   const bool out = !FLattice->Reaches(S.Remaining, InCents(rest));
+  Apply(recipe, -1);
+  return out;
+}
+
+bool TPromotionSearch::LevelsRuleOut(const TRecipe& recipe, TPlanWeight rest) {
+  if (!LevelsServe()) return false;
+  Apply(recipe, +1);
+  const bool out = Whole(LevelsBound()) < rest;
   Apply(recipe, -1);
   return out;
 }

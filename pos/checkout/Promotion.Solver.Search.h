@@ -566,6 +566,8 @@ private:
 
   // Whether the lattice's values show that the state after `recipe` cannot reach `rest`.
   bool LatticeRulesOut(const TRecipe& recipe, TPlanWeight rest);
+  // The same by the lattices over the pools' levels, where they serve.
+  bool LevelsRuleOut(const TRecipe& recipe, TPlanWeight rest);
 
   // What the program's relaxation says a plan through `recipe` saves less than its optimum.
   double LossOf(const TRecipe& recipe) const;
