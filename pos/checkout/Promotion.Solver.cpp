@@ -60,9 +60,10 @@ constexpr double SearchBeforeProgramShare = 0.2;
 constexpr double SearchBeforeLatticeShare = 0.1;
 // A lattice within LatticeFirstSteps settles the order in ten to twenty milliseconds, where such a
 // search mostly settled it within a few or not before that cap at all: before such a lattice, the
-// search has this share from when it starts. (Before larger lattices over the levels it does not:
-// on carts it settled in twenty milliseconds, their lattice then took a hundred. Where GLPK has
-// proved the savings but not the best weight, the search mostly does not settle it either.)
+// search has this share from when it starts. It has the same before larger lattices over the
+// levels where GLPK proved the savings but not the best weight, which the search then mostly does
+// not settle either; not where GLPK proved both, or where a quick plan is the best: the search
+// settled such carts in twenty milliseconds, where their lattice took a hundred.
 constexpr double SearchBeforeSmallLatticeShare = 0.03;
 constexpr double PoolLastShare = 0.125;
 // The bound that shows no plan beats the best quick one has this share from when it starts: as a
@@ -278,14 +279,16 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     // where the program proved nothing of the whole cart in its share.
     if (programs && programLater && !search.ProgramProves()) search.PrepareProgramProofs();
     if (!search.SettledByLattices()) search.PrepareGroupBound();
-    if (programAgain) state.CapShare(SearchBeforeProgramShare);
-    else if (latticeLater || levelsLater) {
-      const bool small = latticeLater || (levelWork->Steps <= LatticeFirstSteps && levelWork->Bytes <= LatticeFirstBytes) ||
-                         (search.ProgramPlanSavesMost() && !search.ProgramProvesWeight());
-      state.CapShare(small ? std::min(SearchBeforeLatticeShare, state.ShareSpent() + SearchBeforeSmallLatticeShare)
-                           : SearchBeforeLatticeShare);
+    if (programAgain) {
+      state.CapShare(SearchBeforeProgramShare);
+    } else if (latticeLater || levelsLater) {
+      const bool soon = latticeLater || (levelWork->Steps <= LatticeFirstSteps && levelWork->Bytes <= LatticeFirstBytes) ||
+                        (search.ProgramPlanSavesMost() && !search.ProgramProvesWeight());
+      state.CapShare(soon ? std::min(SearchBeforeLatticeShare, state.ShareSpent() + SearchBeforeSmallLatticeShare)
+                          : SearchBeforeLatticeShare);
+    } else if (rankLater) {
+      state.CapShare(SearchBeforeRankShare);
     }
-    else if (rankLater) state.CapShare(SearchBeforeRankShare);
     runOnLines();
     const bool capped = state.LiftShareCap() && !state.DeadlineHit();
     // A pass stopped by its cap has not finished: after the turn of the lattices or the program it
