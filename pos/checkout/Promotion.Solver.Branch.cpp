@@ -138,7 +138,7 @@ public:
     }
     const bool ended = open.empty() || open.top().Bound < FNeed;
     if (!open.empty()) settled = std::max(settled, open.top().Bound);
-    return {std::max(settled, FBest), ended && !FStop(), std::move(FAllocation)};
+    return {std::max({settled, FBest, FLeftOut}), ended && !FStop(), std::move(FAllocation)};
   }
 
 private:
@@ -209,6 +209,8 @@ private:
 
   // The node's bound (the relaxation's exact prices over its capacity), the column to split on.
   void Evaluate(TNode& node) {
+    const bool root = !FEvaluated;
+    FEvaluated = true;
     BuildProgram(node, nullptr);
     const std::vector<long double>& rows = FRows;
     const std::vector<TBoundColumn>& columns = FProgram;
@@ -246,8 +248,28 @@ private:
         }
       }
       NoteRounded(node, origin, relaxation.Amounts);
+      // Without the columns left out, the root has a relaxation of its own, to split on.
+      if (root && LeaveOutAtRoot(bound, prices)) return Evaluate(node);
     }
     for (const auto& entry : node.Rooms) FRoom[entry.first] = INT_MAX;
+  }
+
+  // Every allocation weighs at most the root's bound plus the reduced cost of each column it
+  // takes (the prices cover every column, so those are never positive): a column whose reduced
+  // cost takes the bound below what a node must reach is in no allocation that reaches it, and is
+  // left out of every node's program. Those allocations still count in the bound given back.
+  bool LeaveOutAtRoot(TPlanWeight bound, const std::vector<TPlanWeight>& prices) {
+    bool any = false;
+    for (std::size_t i = 0; i < FProgram.size(); ++i) {
+      const TBoundColumn& column = FProgram[i];
+      TPlanWeight reduced = column.Weight;
+      for (const auto& [row, units] : column.Takes) reduced -= units * prices[std::size_t(row)];
+      if (bound + reduced >= FNeed) continue;
+      FRoom[FOrigin[i]] = 0;
+      FLeftOut = std::max(FLeftOut, bound + reduced);
+      any = true;
+    }
+    return any;
   }
 
   // The cut as a row of the node's program: the applications of the columns over what the node
@@ -325,8 +347,10 @@ private:
   const std::function<bool()>& FStop;
   const TAllocationFound& FFound;
   TPlanWeight FBest = Impossible;  // the best whole allocation found
+  TPlanWeight FLeftOut = Impossible;  // at least every allocation with a column left out at the root
+  bool FEvaluated = false;            // whether the root has been looked at
   std::vector<int> FAllocation;    // its applications per column
-  std::vector<int> FRoom;          // per column while a node is looked at, INT_MAX: unlimited
+  std::vector<int> FRoom;          // per column while a node is looked at, INT_MAX: unlimited; 0 also for good, once left out at the root
   std::vector<std::pair<int, int>> FLevels;  // per shared pool, every level its applications reach
   std::vector<std::size_t> FRichest;
   std::vector<std::vector<int>> FCutTimes;  // per cut and column: what one application counts in the cut
