@@ -249,23 +249,27 @@ private:
       }
       NoteRounded(node, origin, relaxation.Amounts);
       // Without the columns left out, the root has a relaxation of its own, to split on.
-      if (root && LeaveOutAtRoot(bound, prices)) return Evaluate(node);
+      if (LeaveOut(node, root, bound, prices) && root) return Evaluate(node);
     }
     for (const auto& entry : node.Rooms) FRoom[entry.first] = INT_MAX;
   }
 
-  // Every allocation weighs at most the root's bound plus the reduced cost of each column it
-  // takes (the prices cover every column, so those are never positive): a column whose reduced
-  // cost takes the bound below what a node must reach is in no allocation that reaches it, and is
-  // left out of every node's program. Those allocations still count in the bound given back.
-  bool LeaveOutAtRoot(TPlanWeight bound, const std::vector<TPlanWeight>& prices) {
+  // Every allocation of a node weighs at most its bound plus the reduced cost of each column it
+  // takes more of (the prices cover every column, so those are never positive): a column whose
+  // reduced cost takes the bound below what a node must reach is in none of the node's allocations
+  // that reach it. At the root it is left out of every node's program, elsewhere out of those of
+  // the node's branches (but the column they split on). The allocations through it still count in
+  // the bound given back.
+  bool LeaveOut(TNode& node, bool root, TPlanWeight bound, const std::vector<TPlanWeight>& prices) {
     bool any = false;
     for (std::size_t i = 0; i < FProgram.size(); ++i) {
+      if (!root && FOrigin[i] == node.Split) continue;
       const TBoundColumn& column = FProgram[i];
       TPlanWeight reduced = column.Weight;
       for (const auto& [row, units] : column.Takes) reduced -= units * prices[std::size_t(row)];
       if (bound + reduced >= FNeed) continue;
-      FRoom[FOrigin[i]] = 0;
+      if (root) FRoom[FOrigin[i]] = 0;
+      else SetRoom(node, FOrigin[i], 0);
       FLeftOut = std::max(FLeftOut, bound + reduced);
       any = true;
     }
@@ -347,7 +351,7 @@ private:
   const std::function<bool()>& FStop;
   const TAllocationFound& FFound;
   TPlanWeight FBest = Impossible;  // the best whole allocation found
-  TPlanWeight FLeftOut = Impossible;  // at least every allocation with a column left out at the root
+  TPlanWeight FLeftOut = Impossible;  // at least every allocation with a column left out
   bool FEvaluated = false;            // whether the root has been looked at
   std::vector<int> FAllocation;    // its applications per column
   std::vector<int> FRoom;          // per column while a node is looked at, INT_MAX: unlimited; 0 also for good, once left out at the root
