@@ -257,9 +257,9 @@ private:
   // Every allocation of a node weighs at most its bound plus the reduced cost of each column it
   // takes more of (the prices cover every column, so those are never positive): a column whose
   // reduced cost takes the bound below what a node must reach is in none of the node's allocations
-  // that reach it. At the root it is left out of every node's program, elsewhere out of those of
-  // the node's branches (but the column they split on). The allocations through it still count in
-  // the bound given back.
+  // that reach it. At the root it is left out of every node's program for good (through FRoom, not
+  // the root's rooms, which every node would copy), elsewhere out of those of the node's branches
+  // (but the column they split on). The allocations through it still count in the bound given back.
   bool LeaveOut(TNode& node, bool root, TPlanWeight bound, const std::vector<TPlanWeight>& prices) {
     bool any = false;
     for (std::size_t i = 0; i < FProgram.size(); ++i) {
@@ -354,7 +354,8 @@ private:
   TPlanWeight FLeftOut = Impossible;  // at least every allocation with a column left out
   bool FEvaluated = false;            // whether the root has been looked at
   std::vector<int> FAllocation;    // its applications per column
-  std::vector<int> FRoom;          // per column while a node is looked at, INT_MAX: unlimited; 0 also for good, once left out at the root
+  // Per column while a node is looked at, INT_MAX: unlimited; 0 for good once left out at the root.
+  std::vector<int> FRoom;
   std::vector<std::pair<int, int>> FLevels;  // per shared pool, every level its applications reach
   std::vector<std::size_t> FRichest;
   std::vector<std::vector<int>> FCutTimes;  // per cut and column: what one application counts in the cut
