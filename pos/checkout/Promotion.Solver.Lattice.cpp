@@ -12,6 +12,9 @@ namespace {
 // Steps counted towards the budget per this many counts updated: a fraction of a microsecond.
 constexpr std::uint64_t CountsPerStep = 64;
 
+// Counts updated between two looks at the deadline: some microseconds' work.
+constexpr std::size_t CountsPerLook = 4096;
+
 // Runs of counts at least this long are worth going through one by one rather than under a mask.
 constexpr std::size_t LongRun = 64;
 
@@ -364,22 +367,43 @@ bool TLatticeValues::FillAs(std::vector<TShort>& values, TPromotionSolverState& 
   const std::size_t counts = FCounts;
   state.CountMemory(counts * sizeof(TShort));
 
+  // The values take up to tens of megabytes, and bringing in their pages takes milliseconds: they
+  // are set out a piece at a time, each counted, so that a short budget is kept here too.
+  std::uint64_t pending = 0;  // counts updated and not yet counted towards the budget
+  const auto counted = [&](std::size_t updated) {
+    pending += updated;
+    if (pending < CountsPerLook) return false;
+    const bool reached = state.DeadlineReached(unsigned(pending / CountsPerStep));
+    pending %= CountsPerStep;
+    return reached;
+  };
+  const TShort cap = TShort(FMostShort + 1);
+  values.clear();
+  values.reserve(counts);
+  while (values.size() < counts) {
+    const std::size_t piece = std::min(CountsPerLook, counts - values.size());
+    values.resize(values.size() + piece);
+    if (counted(piece)) return false;
+  }
   // Applying nothing falls short by the prices of every unit, one group after the other; a
   // spent group's units cannot be left so.
-  const TShort cap = TShort(FMostShort + 1);
-  values.assign(counts, 0);
   TShort* shortfall = values.data();
   for (const std::size_t g : FOrder) {
     const std::size_t stride = FStride[g];
     for (int k = 1; k <= FSizes[g]; ++k) {
       // Both terms at most the cap, which is below half of what the values hold: in their width.
       const TShort add = FSpent[g] ? cap : TShort(std::min<TPlanWeight>(cap, FPrices[g] * k));
-      TShort* __restrict into = shortfall + std::size_t(k) * stride;
-      const TShort* __restrict from = shortfall;
-      for (std::size_t i = 0; i < stride; ++i) into[i] = std::min(cap, TShort(from[i] + add));
+      for (std::size_t at = 0; at < stride; at += CountsPerLook) {
+        const std::size_t piece = std::min(CountsPerLook, stride - at);
+        TShort* __restrict into = shortfall + std::size_t(k) * stride + at;
+        const TShort* __restrict from = shortfall + at;
+        for (std::size_t i = 0; i < piece; ++i) into[i] = std::min(cap, TShort(from[i] + add));
+        if (counted(piece)) return false;
+      }
     }
   }
-  if (state.DeadlineReached(unsigned(counts / CountsPerStep) + 1)) return false;
+  if (state.DeadlineReached(unsigned(pending / CountsPerStep) + 1)) return false;
+  pending = 0;
 
   // Blocks: the counts of the slower groups one after the other, each block all counts of the
   // faster ones, small enough to stay in the cache while every column runs through it. A
@@ -479,7 +503,6 @@ bool TLatticeValues::FillAs(std::vector<TShort>& values, TPromotionSolverState& 
 
   std::vector<int> outer(groups, 0);
   std::size_t blockBase = 0;
-  std::uint64_t pending = 0;
   for (;;) {
     for (std::size_t c = 0; c < passes.size(); ++c) {
       const auto& takes = FColumns[c].Takes;
@@ -491,11 +514,7 @@ bool TLatticeValues::FillAs(std::vector<TShort>& values, TPromotionSolverState& 
         continue;
       }
       RunPass(shortfall + blockBase + passes[c].Start, passes[c], TShort(FColumns[c].Short));
-      pending += passes[c].Counts;
-      if (pending >= 4096) {
-        if (state.DeadlineReached(unsigned(pending / CountsPerStep))) return false;
-        pending %= CountsPerStep;
-      }
+      if (counted(passes[c].Counts)) return false;
     }
     std::size_t r = inner;
     for (; r < groups; ++r) {

@@ -1,5 +1,7 @@
 #include "Promotion.Solver.Lattice.h"
 
+#include "Promotion.Solver.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -228,6 +230,21 @@ TEST(PromotionLattice, RefusesWhatItCannotBound) {
   ASSERT_TRUE(values);
   EXPECT_FALSE(values->Fill(late));
   EXPECT_TRUE(late.DeadlineHit());
+}
+
+// A million counts take milliseconds to set out before any column runs through them: on a clock
+// that advances with the counted work, a budget of one millisecond still ends within a tenth of
+// a millisecond of its deadline.
+TEST(PromotionLattice, ALargeLatticeKeepsAShortBudget) {
+  const std::uint64_t start = PromotionSolverWorkSteps();
+  const auto now = [start] { return std::int64_t(PromotionSolverWorkSteps() - start); };  // a microsecond a step
+  TPromotionSolverState state({}, 1, now);
+  const std::vector<TBoundColumn> columns{{{{0, 1}, {4, 1}}, 0, 8 * Unit}};
+  std::optional<TLatticeValues> values =
+      TLatticeValues::Plan(std::vector<int>(5, 15), columns, std::vector<TPlanWeight>(5, 5 * Unit), Unit, 0);
+  ASSERT_TRUE(values);
+  EXPECT_FALSE(values->Fill(state));
+  EXPECT_LE(now(), 1'100);
 }
 
 }  // namespace
