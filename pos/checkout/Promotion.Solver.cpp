@@ -120,6 +120,10 @@ constexpr double PoolLevelsBeforeProgramAgainShare = 0.35;
 constexpr double ThresholdPlansShare = 0.25;
 // Then the exchanges that bring plans closer to the thresholds have this share.
 constexpr double ExchangeShare = 0.05;
+// Where a minimum spend may still pay more than the best line savings, the search on the lines
+// leaves those two shares: on carts it does not settle, it took the whole budget, the plans under
+// the thresholds never ran, and the call came back 2.4 % below the best allocation, on any budget.
+constexpr double LinesBeforeBillShare = 1.0 - ThresholdPlansShare - ExchangeShare;
 // Where GLPK proved the best savings in its share but not the best weight (priority, then fewer
 // applications), the search mostly settles the weight soon; where it has not by
 // SearchBeforeRankShare, GLPK has a second turn for the weight alone, from the best plan in hand
@@ -272,6 +276,8 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
       if (IsBetterPlan(*found, best)) best = *found;
     }
   };
+  // Whether the search on the lines was stopped for the bill pass: it has not finished then.
+  bool linesCut = false;
   if (!state.DeadlineHit()) {
     // On carts this small, the null-window searches Descend asks of its moves mostly end at once,
     // but a few run for a hundred milliseconds and more, which GLPK mostly settles in a few: its
@@ -289,8 +295,11 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     } else if (rankLater) {
       state.CapShare(SearchBeforeRankShare);
     }
+    const bool billCap = !programAgain && !latticeLater && !levelsLater && !rankLater && thresholdWorthTrying(best.Score);
+    if (billCap) state.CapShare(LinesBeforeBillShare);
     runOnLines();
     const bool capped = state.LiftShareCap() && !state.DeadlineHit();
+    linesCut = capped && billCap;
     // A pass stopped by its cap has not finished: after the turn of the lattices or the program it
     // was stopped for, it goes on from the best plan in hand and from what it learnt, also where
     // that turn is left out or settles nothing.
@@ -310,9 +319,12 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
       if (!more.empty()) keep(more.front());
       programmed.insert(programmed.end(), more.begin(), more.end());
     }
-    if (capped) {
+    if (capped && !billCap) {
       if (IsBetterPlan(quick, best)) best = quick;
+      const bool billLeft = thresholdWorthTrying(best.Score);
+      if (billLeft) state.CapShare(LinesBeforeBillShare);
       if (!state.DeadlineHit()) runOnLines();
+      linesCut = state.LiftShareCap() && billLeft && !state.DeadlineHit();
     }
   }
 
@@ -361,7 +373,7 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     }
   }
 
-  finished = !state.DeadlineHit();
+  finished = !state.DeadlineHit() && !linesCut;
   std::vector<TPromotionCandidate> result = state.Materialize(RecipesOf(best));
   Release(std::move(work));
   return result;

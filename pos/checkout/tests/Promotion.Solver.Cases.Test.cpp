@@ -96,4 +96,25 @@ TEST(PromotionSolverCases, ASearchStoppedAtItsCapIsTakenUpAgain) {
   EXPECT_EQ(IdsOf(result), IdsOf(best));
 }
 
+// Eight rules over 40 units and three minimum spends, the dearest of which pays more than the line
+// savings it costs. The search on the lines settles nothing within the budget; the plans that keep
+// to a minimum spend must still have their turn, on a clock that advances with the solver's work
+// as on the till.
+TEST(PromotionSolverCases, AMinimumSpendStillHasItsTurnWhereTheLinesAreNotSettled) {
+  const TPromotionCase cart = LoadPromotionFixture("dense-40-units-minimum-spend.json");
+  ASSERT_EQ(cart.Units.size(), 40u);
+  Currency total;
+  for (const TPromotionCartUnit& unit : cart.Units) total += unit.UnitPrice;
+  TWorkClock clock{PromotionSolverWorkSteps(), 1};
+  TPromotionEngine engine(LocalNow, [&clock] { return clock.Now(); });
+  const auto result = engine.ChooseBest(cart.Rules, cart.Units, "");
+  EXPECT_FALSE(engine.LastSearchOptimal());
+  ExpectValidAllocation(result, cart.Units);
+  const Currency lines = TotalSaving(result);
+  TPromotion bill;
+  Currency discount;
+  engine.TryGetOrderDiscount(cart.Rules, total - lines, "", bill, discount);
+  EXPECT_GE(lines + discount, Money("1481.65"));  // 99.5 % of the best allocation's 1489.10
+}
+
 }  // namespace
