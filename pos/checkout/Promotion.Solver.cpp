@@ -276,6 +276,13 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
       if (IsBetterPlan(*found, best)) best = *found;
     }
   };
+  // Caps the search on the lines where a minimum spend may still pay more than the best line
+  // savings, so that the bill pass has its shares: true where it does.
+  const auto capForBill = [&] {
+    const bool worth = thresholdWorthTrying(best.Score);
+    if (worth) state.CapShare(LinesBeforeBillShare);
+    return worth;
+  };
   // Whether the search on the lines was stopped for the bill pass: it has not finished then.
   bool linesCut = false;
   if (!state.DeadlineHit()) {
@@ -285,6 +292,7 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     // where the program proved nothing of the whole cart in its share.
     if (programs && programLater && !search.ProgramProves()) search.PrepareProgramProofs();
     if (!search.SettledByLattices()) search.PrepareGroupBound();
+    bool billCap = false;
     if (programAgain) {
       state.CapShare(SearchBeforeProgramShare);
     } else if (latticeLater || levelsLater) {
@@ -294,9 +302,9 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
                           : SearchBeforeLatticeShare);
     } else if (rankLater) {
       state.CapShare(SearchBeforeRankShare);
+    } else {
+      billCap = capForBill();
     }
-    const bool billCap = !programAgain && !latticeLater && !levelsLater && !rankLater && thresholdWorthTrying(best.Score);
-    if (billCap) state.CapShare(LinesBeforeBillShare);
     runOnLines();
     const bool capped = state.LiftShareCap() && !state.DeadlineHit();
     linesCut = capped && billCap;
@@ -321,8 +329,7 @@ std::vector<TPromotionCandidate> SolvePromotions(const std::vector<TPromotion>& 
     }
     if (capped && !billCap) {
       if (IsBetterPlan(quick, best)) best = quick;
-      const bool billLeft = thresholdWorthTrying(best.Score);
-      if (billLeft) state.CapShare(LinesBeforeBillShare);
+      const bool billLeft = capForBill();
       if (!state.DeadlineHit()) runOnLines();
       linesCut = state.LiftShareCap() && billLeft && !state.DeadlineHit();
     }
