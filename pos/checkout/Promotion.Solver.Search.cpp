@@ -548,6 +548,18 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
   TNearPrices near(S.Pools.size() + 1);
   std::vector<TMove> moves;
   if (!DescendMoves(savings, target, near, moves)) return false;
+  // The recipes of the plan the memo leads to from here, for Reaches to look near. A shared pool's
+  // recipe holds only where its rewards are the cheapest units it has left, which a move may change:
+  // the pools are left to the search.
+  std::vector<const TRecipe*> knownPlan;
+  if (!FBillMode) {
+    const TPlan plan = Witness(savings);
+    if (WeightOf(plan) >= target) {
+      for (const TPlanNode* node = plan.Recipes; node; node = node->Next) {
+        if (node->Recipe->PoolIndex < 0) knownPlan.push_back(node->Recipe);
+      }
+    }
+  }
   std::optional<TPlan> chosen;
   std::vector<const TRecipe*> missed;  // moves from here that reach no plan of the target's weight
   TWorkCounter work(S);
@@ -592,7 +604,7 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
     Apply(*move.Recipe, +1);
     ++FDepth;
     const TWitnessStep step = FollowWitness(*move.Recipe, after);
-    const bool reaches = Reaches(after, rest) && !S.DeadlineHit();
+    const bool reaches = Reaches(after, rest, knownPlan, *move.Recipe) && !S.DeadlineHit();
     TPlan tail;
     const bool done = reaches && Descend(after, rest, tail, StillUnreachable(missed));
     BackOnWitness(step);
@@ -817,7 +829,8 @@ bool TPromotionSearch::LevelsRuleOut(const TRecipe& recipe, TPlanWeight rest) {
   return out;
 }
 
-bool TPromotionSearch::Reaches(Currency savings, TPlanWeight target) {
+bool TPromotionSearch::Reaches(Currency savings, TPlanWeight target, const std::vector<const TRecipe*>& knownPlan,
+                               const TRecipe& move) {
   // The lattice counts a pool's applications as often as they fit: exact until a pool was
   // applied on the way here, a bound from then on.
   if (LatticeServes()) {
@@ -842,13 +855,14 @@ bool TPromotionSearch::Reaches(Currency savings, TPlanWeight target) {
     return true;
   };
   if (bounded(programFirst ? WholeBoundNodesBeforeProgram : WholeBoundNodes)) return false;
-  if (byProgram) {
-    // Most of these searches end at once; the few that do not can take the whole budget, and
-    // the integer program settles most of those in a few milliseconds.
-    S.CapWork(FStepsBeforeProgram);
-    const bool reached = Search(savings, target - 1, target) >= target;
-    if (!S.LiftWorkCap() || reached) return reached;
-    if (S.DeadlineHit()) return false;
+  // Most of these searches end at once; the few that do not can take the whole budget, and plans
+  // near the known one, or the integer program, settle most of those in a few milliseconds.
+  S.CapWork(FStepsBeforeProgram);
+  const bool reached = Search(savings, target - 1, target) >= target;
+  if (!S.LiftWorkCap() || reached) return reached;
+  if (S.DeadlineHit()) return false;
+  if (ReachesNearKnown(savings, target, knownPlan, move)) return true;
+  if (byProgram && !S.DeadlineHit()) {
     const std::optional<TProgramProof> proof = FBillMode ? BillProgramProof(savings, target) : ProgramProof(target);
     if (proof) {
       if (!known) known = FindState(savings);  // the search above left it in the memo

@@ -200,6 +200,10 @@ public:
   // count the runs disproved.
   void SetPoolRunLeast(std::size_t moves) { FPoolRunLeast = moves; }
   int PoolRunsRuledOut() const { return FPoolRunsRuledOut; }
+  // Whether Reaches looks near the known plan (see ReachesNearKnown), and how often that settled
+  // a null-window search. Tests turn it off for a search to compare with.
+  void SetNearPlans(bool tried) { FNearPlans = tried; }
+  int NearPlansReached() const { return FNearPlansReached; }
   int PoolBoxesRuledOut() const { return FPoolBoxesRuledOut; }
   // Whether the program's boxes are asked for whatever the moves cost (see PoolRunRulesOut).
   void SetPoolBoxesAlways(bool always) { FPoolBoxesAlways = always; }
@@ -666,9 +670,20 @@ private:
 
   // Whether a plan of weight `target` is reachable from the current state, where no plan weighs
   // more (Descend asks only that): what the memo knows, else the whole-application bound, else a
-  // null-window search; where the program serves and that search runs long, the program's proof
-  // first. What is learnt stays in the memo.
-  bool Reaches(Currency savings, TPlanWeight target);
+  // null-window search; where that search runs long, plans near `knownPlan` first (ReachesNearKnown),
+  // and where the program serves, its proof. What is learnt stays in the memo.
+  bool Reaches(Currency savings, TPlanWeight target, const std::vector<const TRecipe*>& knownPlan, const TRecipe& move);
+
+  // Whether a plan of weight `target` from the current state, the one after `move`, keeps most of
+  // `knownPlan`: the recipes of a plan that reaches the target of the state before the move. Those of
+  // them that still fit are applied, the ones that take none of the move's groups first, and a
+  // short null-window search looks for the rest; where it shows there is none, again with one, two,
+  // four ... fewer kept, until a search runs long or none is left. A plan found goes into the memo.
+  // On dense carts nearly every plan of the best weight has many of equal weight beside it, and a
+  // move off the known plan mostly still reaches that weight by one a few recipes away, which a
+  // null-window search from the whole state took up to 150 ms to find.
+  bool ReachesNearKnown(Currency savings, TPlanWeight target, const std::vector<const TRecipe*>& knownPlan,
+                        const TRecipe& move);
 
   // The plan the memo's first recipes lead to from the current state.
   TPlan Witness(Currency savings);
@@ -730,6 +745,8 @@ private:
   bool FProgramProves = false;  // GLPK proved the whole cart's best savings within its share
   std::optional<bool> FHasMixByUnits;  // whether recipes sorted are of mixes the program holds and splits by units
   int FProgramSettles = 0, FProgramMisses = 0;  // of the program's proofs in Reaches
+  bool FNearPlans = true;
+  int FNearPlansReached = 0;
   mutable std::int64_t FSavingsStep = 0;  // SavingsStep, once worked out
   int FByUnitsSettles = 0, FByUnitsMisses = 0;  // of the proofs first asked with the mixes by units
   bool FProgramPlanSavesMost = false;  // and the program's first plan saves that much

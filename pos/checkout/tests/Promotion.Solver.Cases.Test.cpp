@@ -117,4 +117,24 @@ TEST(PromotionSolverCases, AMinimumSpendStillHasItsTurnWhereTheLinesAreNotSettle
   EXPECT_GE(lines + discount, Money("1481.65"));  // 99.5 % of the best allocation's 1489.10
 }
 
+// Forty units and two mixes and matches over one category, sets of three: nearly every plan of the
+// best weight has many of equal weight beside it. Once the program has proved that weight, only
+// the order of equal plans is left, and moves off the plan in hand mostly still reach it by a
+// plan a few sets away. On a clock that advances with the solver's work, the call must settle the
+// order within its budget, with the plan an unhurried search returns.
+TEST(PromotionSolverCases, EqualPlansNearTheOneInHandSettleTheOrderSoon) {
+  const TPromotionCase cart = LoadPromotionFixture("dense-40-units-two-mixes.json");
+  ASSERT_EQ(cart.Units.size(), 40u);
+  TPromotionEngine unhurried;
+  unhurried.SetSearchBudgetMilliseconds(60'000);
+  const auto best = unhurried.ChooseBest(cart.Rules, cart.Units, "");
+  ASSERT_TRUE(unhurried.LastSearchOptimal());
+  TWorkClock clock{PromotionSolverWorkSteps(), 1};
+  TPromotionEngine engine(LocalNow, [&clock] { return clock.Now(); });
+  const auto result = engine.ChooseBest(cart.Rules, cart.Units, "");
+  EXPECT_TRUE(engine.LastSearchOptimal());
+  EXPECT_EQ(IdsOf(result), IdsOf(best));
+  EXPECT_EQ(TotalSaving(result), Money("1275.42"));
+}
+
 }  // namespace

@@ -1054,6 +1054,24 @@ TEST(PromotionSolver, PoolRunsLeaveTheSearchsPlanAsItIs) {
   EXPECT_GT(byBoxes, 4);
 }
 
+// Where a null-window search runs long, Descend looks for plans of the target's weight near the
+// known plan first: the plan is still the one it finds without them.
+TEST(PromotionSolver, PlansNearTheKnownOneLeaveTheSearchsPlanAsItIs) {
+  std::mt19937 random(20261221);
+  int byNearPlans = 0;
+  for (int i = 0; i < 100; ++i) {
+    SCOPED_TRACE(i);
+    const TDenseCart cart = RandomDenseCart(random, 14, 24);
+    TPreparedCart without(cart);
+    without.Search->SetNearPlans(false);
+    const TPlan expected = without.Best(50);
+    TPreparedCart near(cart);
+    ExpectSamePlan(near.Best(50), expected);
+    byNearPlans += near.Search->NearPlansReached() > 0;
+  }
+  EXPECT_GT(byNearPlans, 10);
+}
+
 // The bill pass's plan is the best of every plan with its bill discount, ties broken as on the
 // lines: its bounds trade what the rest of a plan may still save against the tier it then keeps.
 // The upper tier of each cart is a third of its best line savings below what those leave to pay,
