@@ -34,6 +34,21 @@ struct TWorkClock {
   std::int64_t Now() const { return std::int64_t(PromotionSolverWorkSteps() - Start) * MicrosecondsPerStep; }
 };
 
+// The cart solved on a clock that advances with the solver's work at a microsecond a step, which
+// must finish with the plan an unhurried search returns, ties of equal weight included.
+std::vector<TPromotionCandidate> ExpectTheUnhurriedPlanOnTheWorkClock(const TPromotionCase& cart) {
+  TPromotionEngine unhurried;
+  unhurried.SetSearchBudgetMilliseconds(60'000);
+  const auto best = unhurried.ChooseBest(cart.Rules, cart.Units, "");
+  EXPECT_TRUE(unhurried.LastSearchOptimal());
+  TWorkClock clock{PromotionSolverWorkSteps(), 1};
+  TPromotionEngine engine(LocalNow, [&clock] { return clock.Now(); });
+  const auto result = engine.ChooseBest(cart.Rules, cart.Units, "");
+  EXPECT_TRUE(engine.LastSearchOptimal());
+  EXPECT_EQ(IdsOf(result), IdsOf(best));
+  return result;
+}
+
 // Seven rules, two of them shared pools over most of 400 units. Given the time, the search settles
 // the best plan; where its work takes longer than the budget, it must stop within the budget (plus
 // the 10 ms it may take to wrap up) whatever the budget.
@@ -81,19 +96,11 @@ TEST(PromotionSolverCases, FourHundredUnitsStopOnTime) {
 // Forty units that nearly all serve nearly every one of nine rules, and a minimum spend. On a clock
 // that advances with the solver's work, the search on the lines is stopped at its share's cap for a
 // turn of the program after it has shown the best weight. It must be taken up again: a call that
-// says it finished returns the plan an unhurried search returns, ties of equal weight included.
+// says it finished returns the plan an unhurried search returns.
 TEST(PromotionSolverCases, ASearchStoppedAtItsCapIsTakenUpAgain) {
   const TPromotionCase cart = LoadPromotionFixture("dense-40-units-tie-order.json");
   ASSERT_EQ(cart.Units.size(), 40u);
-  TPromotionEngine unhurried;
-  unhurried.SetSearchBudgetMilliseconds(60'000);
-  const auto best = unhurried.ChooseBest(cart.Rules, cart.Units, "");
-  ASSERT_TRUE(unhurried.LastSearchOptimal());
-  TWorkClock clock{PromotionSolverWorkSteps(), 1};
-  TPromotionEngine engine(LocalNow, [&clock] { return clock.Now(); });
-  const auto result = engine.ChooseBest(cart.Rules, cart.Units, "");
-  EXPECT_TRUE(engine.LastSearchOptimal());
-  EXPECT_EQ(IdsOf(result), IdsOf(best));
+  ExpectTheUnhurriedPlanOnTheWorkClock(cart);
 }
 
 // Eight rules over 40 units and three minimum spends, the dearest of which pays more than the line
@@ -121,20 +128,11 @@ TEST(PromotionSolverCases, AMinimumSpendStillHasItsTurnWhereTheLinesAreNotSettle
 // best weight has many of equal weight beside it. Once the program has proved that weight, only
 // the order of equal plans is left, and moves off the plan in hand mostly still reach it by a
 // plan a few sets away. On a clock that advances with the solver's work, the call must settle the
-// order within its budget, with the plan an unhurried search returns.
+// order within its budget.
 TEST(PromotionSolverCases, EqualPlansNearTheOneInHandSettleTheOrderSoon) {
   const TPromotionCase cart = LoadPromotionFixture("dense-40-units-two-mixes.json");
   ASSERT_EQ(cart.Units.size(), 40u);
-  TPromotionEngine unhurried;
-  unhurried.SetSearchBudgetMilliseconds(60'000);
-  const auto best = unhurried.ChooseBest(cart.Rules, cart.Units, "");
-  ASSERT_TRUE(unhurried.LastSearchOptimal());
-  TWorkClock clock{PromotionSolverWorkSteps(), 1};
-  TPromotionEngine engine(LocalNow, [&clock] { return clock.Now(); });
-  const auto result = engine.ChooseBest(cart.Rules, cart.Units, "");
-  EXPECT_TRUE(engine.LastSearchOptimal());
-  EXPECT_EQ(IdsOf(result), IdsOf(best));
-  EXPECT_EQ(TotalSaving(result), Money("1275.42"));
+  EXPECT_EQ(TotalSaving(ExpectTheUnhurriedPlanOnTheWorkClock(cart)), Money("1275.42"));
 }
 
 }  // namespace
