@@ -36,12 +36,13 @@ bool TPromotionSearch::ReachesNearKnown(Currency savings, TPlanWeight target, co
     S.CapWork(FStepsBeforeProgram);
     bool reached = Search(after, rest - 1, rest) >= rest;
     const bool ranLong = S.LiftWorkCap();
-    TPlan plan = reached ? Witness(after) : TPlan{};
+    TPlan plan;
+    if (reached) plan = Witness(after);
     reached = reached && WeightOf(plan) >= rest;
     for (std::size_t i = kept; i-- > 0;) {
       --FDepth;
       Apply(*fitting[i], -1);
-      plan = Extend(plan, fitting[i]);
+      if (reached) plan = Extend(plan, fitting[i]);
     }
     if (reached) {
       RememberPlan(savings, plan);

@@ -200,13 +200,14 @@ public:
   // count the runs disproved.
   void SetPoolRunLeast(std::size_t moves) { FPoolRunLeast = moves; }
   int PoolRunsRuledOut() const { return FPoolRunsRuledOut; }
+  int PoolBoxesRuledOut() const { return FPoolBoxesRuledOut; }
+  // Whether the program's boxes are asked for whatever the moves cost (see PoolRunRulesOut).
+  void SetPoolBoxesAlways(bool always) { FPoolBoxesAlways = always; }
+
   // Whether Reaches looks near the known plan (see ReachesNearKnown), and how often that settled
   // a null-window search. Tests turn it off for a search to compare with.
   void SetNearPlans(bool tried) { FNearPlans = tried; }
   int NearPlansReached() const { return FNearPlansReached; }
-  int PoolBoxesRuledOut() const { return FPoolBoxesRuledOut; }
-  // Whether the program's boxes are asked for whatever the moves cost (see PoolRunRulesOut).
-  void SetPoolBoxesAlways(bool always) { FPoolBoxesAlways = always; }
 
   // The item-discount plan: every unit with the best single-unit recipe it has.
   TPlan Incumbent();
@@ -681,7 +682,7 @@ private:
   // four ... fewer kept, until a search runs long or none is left. A plan found goes into the memo.
   // On dense carts nearly every plan of the best weight has many of equal weight beside it, and a
   // move off the known plan mostly still reaches that weight by one a few recipes away, which a
-  // null-window search from the whole state took up to 150 ms to find.
+  // null-window search from the whole state took over 150 ms to find.
   bool ReachesNearKnown(Currency savings, TPlanWeight target, const std::vector<const TRecipe*>& knownPlan,
                         const TRecipe& move);
 
