@@ -24,6 +24,11 @@ constexpr std::uint64_t BillSearchFirst = 5;
 // What a program's box of a pool's moves (see PoolRunRulesOut) is taken to cost, as a share of the
 // budget, until one has been asked for: on dense 40-unit carts they took one to three milliseconds.
 constexpr double FirstBoxShare = 1.0 / 256;
+// The moves of a state whose states after them the search asks the memo to load ahead: the later
+// ones are mostly cut off by the bound before their turn, or left the cache again before it. A
+// shared pool may have tens of thousands of moves from a state, and hashing all of them once took
+// twenty milliseconds that no step counted, past the budget.
+constexpr std::size_t PrefetchedMoves = 64;
 // Plans the program may find in turn, each better than the last, before the search goes on.
 constexpr int BillProofTurns = 4;
 // Of what is left of the budget then, the part each of those turns may take: where the program
@@ -481,12 +486,13 @@ TPlanWeight TPromotionSearch::Search(Currency savings, TPlanWeight alpha, TPlanW
   }
   if (work.Done() || S.DeadlineHit()) return known->Low;
   if (moves.size() > fromRecipes && !work.SortStably(moves.begin(), moves.end(), MoveBefore)) return known->Low;
-  for (const TMove& move : moves) {
-    FMemo->Prefetch(StateHash(HashAfterApplying(*move.Recipe, +1), savings + move.Recipe->Discount));
+  for (std::size_t i = 0; i < std::min(moves.size(), PrefetchedMoves); ++i) {
+    FMemo->Prefetch(StateHash(HashAfterApplying(*moves[i].Recipe, +1), savings + moves[i].Recipe->Discount));
   }
 
   ++FDepth;
   for (const TMove& move : moves) {
+    if (work.Step()) break;
     if (const TPlanWeight through = WithBill(savings, FBound - move.Slack); through < limit) {  // and after it
       skipped = std::max(skipped, through);
       break;
