@@ -13,43 +13,46 @@ bool TPromotionSearch::ReachesNearKnown(Currency savings, TPlanWeight target, co
   };
   std::vector<const TRecipe*> order = knownPlan;
   std::stable_partition(order.begin(), order.end(), [&](const TRecipe* recipe) { return !takesMoveGroups(recipe); });
-  // The known plan's recipes that still fit one after the other, in that order; the last ones are
-  // the first left to the search.
-  std::vector<const TRecipe*> fitting;
+  // The known plan's recipes that still fit one after the other, in that order, applied; the last
+  // ones are the first left to the search.
+  std::vector<const TRecipe*> kept;
+  TPlanWeight keptWeight = 0;
+  Currency after = savings;
   for (const TRecipe* recipe : order) {
     if (!Fits(*recipe)) continue;
     Apply(*recipe, +1);
-    fitting.push_back(recipe);
+    ++FDepth;
+    kept.push_back(recipe);
+    keptWeight += RecipeWeight(*recipe);
+    after += recipe->Discount;
   }
-  for (std::size_t i = fitting.size(); i-- > 0;) Apply(*fitting[i], -1);
-  for (std::size_t dropped = 0; dropped < fitting.size(); dropped = std::max<std::size_t>(1, 2 * dropped)) {
-    const std::size_t kept = fitting.size() - dropped;
-    TPlanWeight keptWeight = 0;
-    Currency after = savings;
-    for (std::size_t i = 0; i < kept; ++i) {
-      Apply(*fitting[i], +1);
-      ++FDepth;
-      keptWeight += RecipeWeight(*fitting[i]);
-      after += fitting[i]->Discount;
+  const auto keepOnly = [&](std::size_t count) {
+    while (kept.size() > count) {
+      --FDepth;
+      Apply(*kept.back(), -1);
+      keptWeight -= RecipeWeight(*kept.back());
+      after -= kept.back()->Discount;
+      kept.pop_back();
     }
+  };
+  const std::size_t fitting = kept.size();
+  for (std::size_t dropped = 0; dropped < fitting; dropped = std::max<std::size_t>(1, 2 * dropped)) {
+    keepOnly(fitting - dropped);
     const TPlanWeight rest = target - keptWeight;
     S.CapWork(FStepsBeforeProgram);
-    bool reached = Search(after, rest - 1, rest) >= rest;
+    const bool searched = Search(after, rest - 1, rest) >= rest;
     const bool ranLong = S.LiftWorkCap();
     TPlan plan;
-    if (reached) plan = Witness(after);
-    reached = reached && WeightOf(plan) >= rest;
-    for (std::size_t i = kept; i-- > 0;) {
-      --FDepth;
-      Apply(*fitting[i], -1);
-      if (reached) plan = Extend(plan, fitting[i]);
-    }
-    if (reached) {
+    if (searched) plan = Witness(after);
+    if (searched && WeightOf(plan) >= rest) {
+      for (std::size_t i = kept.size(); i-- > 0;) plan = Extend(plan, kept[i]);
+      keepOnly(0);
       RememberPlan(savings, plan);
       ++FNearPlansReached;
       return true;
     }
-    if (ranLong || S.DeadlineHit()) return false;
+    if (ranLong || S.DeadlineHit()) break;
   }
+  keepOnly(0);
   return false;
 }
