@@ -455,6 +455,19 @@ bool TAllocationProgram::HoldPool(const TPoolBox& box) {
   return true;
 }
 
+bool TAllocationProgram::HoldAnyOf(const std::vector<std::size_t>& recipes) {
+  if (!FProblem) return false;
+  std::vector<int> index{0};  // GLPK's arrays start at 1
+  for (const std::size_t recipe : recipes) {
+    const int column = FFirstRecipe + int(recipe);
+    if (glp_get_col_ub(FProblem, column) >= 1) index.push_back(column);
+  }
+  if (index.size() == 1) return false;
+  const std::vector<double> value(index.size(), 1.0);
+  glp_set_mat_row(FProblem, AddRow(GLP_LO, 1, 0), int(index.size()) - 1, index.data(), value.data());
+  return true;
+}
+
 void TAllocationProgram::UseCuts(bool cuts, bool gomory) {
   if (cuts && !FCuts && FProblem) {
     for (std::size_t p = 0; p < S.Pools.size(); ++p) KeepBuysAboveRewards(p);

@@ -165,6 +165,10 @@ public:
   // Keeps the allocations, from now on, to those whose pool lies within `box`. False, holding
   // nothing, where the pool cannot apply from these counts.
   bool HoldPool(const TPoolBox& box);
+  // Keeps the allocations, from now on, to those that apply at least one of these recipes (their
+  // indexes among the recipes the program was given). False, holding nothing, where none of them
+  // can apply from these counts.
+  bool HoldAnyOf(const std::vector<std::size_t>& recipes);
 
   // Rows that keep each shared pool's buys at or above its rewards (KeepBuysAboveRewards) and, with
   // `gomory`, Gomory cuts in GLPK's branch and bound.

@@ -491,18 +491,37 @@ bool TPromotionSearch::PoolBoxRuledOut(const std::vector<TMove>& moves, std::siz
     }
   }
   if (work.Done()) return false;
+  const bool out = HeldRuledOut(target, time->Until, [&](TAllocationProgram& asked) { return asked.HoldPool(box); });
+  FPoolBoxesRuledOut += out;
+  return out;
+}
+
+bool TPromotionSearch::RecipesBoxRuledOut(const std::vector<TMove>& moves, std::size_t from, std::size_t to,
+                                          TPlanWeight target, double share) {
+  if (FBillMode || !FProgramProves) return false;
+  const std::optional<TProofTime> time = ProofTime();
+  if (!time) return false;
+  std::vector<std::size_t> recipes;
+  for (std::size_t i = from; i < to; ++i) {
+    const auto found = FProgramRecipe.find(moves[i].Recipe);
+    if (found == FProgramRecipe.end()) return false;
+    recipes.push_back(found->second);
+  }
+  return HeldRuledOut(target, std::min(time->Until, S.ShareSpent() + share),
+                      [&](TAllocationProgram& asked) { return asked.HoldAnyOf(recipes); });
+}
+
+bool TPromotionSearch::HeldRuledOut(TPlanWeight target, double until, const std::function<bool(TAllocationProgram&)>& hold) {
   const bool byUnits = ByUnitsFirst();
   std::optional<TAllocationProgram> program(std::in_place, S, FSorted, byUnits);
   // Each program asked is one of this question's alone.
   const std::optional<TProgramProof> proof =
-      ProveByUnitsFirst(program, byUnits, target, time->Until, [&](TAllocationProgram& asked, double by) -> std::optional<TProgramProof> {
+      ProveByUnitsFirst(program, byUnits, target, until, [&](TAllocationProgram& asked, double by) -> std::optional<TProgramProof> {
         UseCutsBySize(asked);
-        if (!asked.HoldPool(box)) return std::nullopt;
+        if (!hold(asked)) return std::nullopt;
         return ReachProof(asked, target, by);
       });
-  const bool out = proof && proof->Bound < target && !S.DeadlineHit();
-  FPoolBoxesRuledOut += out;
-  return out;
+  return proof && proof->Bound < target && !S.DeadlineHit();
 }
 
 bool TPromotionSearch::MixesByUnitsServe() {

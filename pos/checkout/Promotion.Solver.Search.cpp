@@ -21,8 +21,9 @@ constexpr double AllocatedBeforeShare = 0.9;
 // asked what beats its best plan: on small carts the search settles in a few milliseconds what
 // took the program tens of them.
 constexpr std::uint64_t BillSearchFirst = 5;
-// What a program's box of a pool's moves (see PoolRunRulesOut) is taken to cost, as a share of the
-// budget, until one has been asked for: on dense 40-unit carts they took one to three milliseconds.
+// What a program's box of a run of moves (see RunRulesOut) is taken to cost, as a share of the
+// budget, until one has been asked for: on dense 40-unit carts a pool's took one to three
+// milliseconds.
 constexpr double FirstBoxShare = 1.0 / 256;
 // The moves of a state whose states after them the search asks the memo to load ahead: the later
 // ones are mostly cut off by the bound before their turn, or left the cache again before it. A
@@ -569,8 +570,8 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
   std::optional<TPlan> chosen;
   std::vector<const TRecipe*> missed;  // moves from here that reach no plan of the target's weight
   TWorkCounter work(S);
-  std::vector<char> ruledOut(moves.size(), 0);  // by a run of a pool's moves
-  TPoolRun run;
+  std::vector<char> ruledOut(moves.size(), 0);  // by a run of moves
+  TMoveRun poolRun, recipeRun;
   for (std::size_t index = 0; index < moves.size(); ++index) {
     const TMove& move = moves[index];
     if (work.Step()) return false;
@@ -602,7 +603,7 @@ bool TPromotionSearch::Descend(Currency savings, TPlanWeight target, TPlan& plan
     // otherwise first have the bound over the run of moves it starts: on a dense cart whose levels
     // settled the best weight, those bounds took half the time.
     if ((move.Recipe->PoolIndex >= 0 && LevelsRuleOut(*move.Recipe, rest)) ||
-        PoolRunRulesOut(moves, index, target, run, ruledOut)) {
+        RunRulesOut(moves, index, target, move.Recipe->PoolIndex >= 0 ? poolRun : recipeRun, ruledOut)) {
       FDescendLoss = lossBefore;
       missed.push_back(move.Recipe);
       continue;
@@ -664,37 +665,49 @@ const TWholePrices& TPromotionSearch::NearPrices(TNearPrices& near, int pool) {
   return *prices;
 }
 
-bool TPromotionSearch::PoolRunRulesOut(const std::vector<TMove>& moves, std::size_t at, TPlanWeight target, TPoolRun& run,
-                                       std::vector<char>& ruledOut) {
+bool TPromotionSearch::RunRulesOut(const std::vector<TMove>& moves, std::size_t at, TPlanWeight target, TMoveRun& run,
+                                   std::vector<char>& ruledOut) {
   const int pool = moves[at].Recipe->PoolIndex;
-  if (pool < 0 || FBillMode || at < run.QuietUntil) return false;
-  if (run.Size == 0) run.Size = run.Quiet = FPoolRunLeast;
+  if (FBillMode || at < run.QuietUntil) return false;
+  if (pool < 0 && (!FProgramProves || !S.BudgetShareSpent(FRecipeRunsFrom))) return false;
+  const std::size_t least = pool < 0 ? RecipeRunLeast : FPoolRunLeast;
+  TRunCosts& costs = pool < 0 ? FRecipeRunCosts : run.Costs;
+  double movesSpent = costs.MovesSpent;
+  std::size_t movesTaken = costs.Moves;
+  if (run.TriedAt >= 0) {
+    movesSpent += S.ShareSpent() - run.TriedAt;
+    movesTaken += at - run.MovesFrom;
+  }
+  const double moveCost = movesTaken > 0 ? movesSpent / double(movesTaken) : 0.0;
+  const double boxCost = costs.Boxes > 0 ? costs.BoxesSpent / costs.Boxes : FirstBoxShare;
+  if (run.Size == 0) {
+    run.Size = run.Quiet = least;
+    if (pool < 0 && moveCost > 0) run.Size = std::max(least, std::size_t(boxCost / moveCost) + 1);
+  }
   std::size_t end = at;
   while (end < moves.size() && moves[end].Recipe->PoolIndex == pool && end - at < run.Size) ++end;
-  if (end - at < FPoolRunLeast) return false;
-  if (run.TriedAt >= 0) {
-    run.MovesSpent += S.ShareSpent() - run.TriedAt;
-    run.Moves += at - run.MovesFrom;
-  }
-  bool out = PoolMovesRuledOut(moves, at, end, target);
-  const double boxCost = run.Boxes > 0 ? run.BoxesSpent / run.Boxes : FirstBoxShare;
-  const bool boxWorth = run.Moves > 0 && run.MovesSpent / double(run.Moves) * double(end - at) > boxCost;
-  if (!out && (boxWorth || FPoolBoxesAlways)) {
+  if (end - at < least) return false;
+  costs.MovesSpent = movesSpent;
+  costs.Moves = movesTaken;
+  bool out = pool >= 0 && PoolMovesRuledOut(moves, at, end, target);
+  const bool boxWorth = moveCost * double(end - at) > boxCost;
+  if (!out && (boxWorth || FBoxesAlways)) {
     const double started = S.ShareSpent();
-    out = PoolBoxRuledOut(moves, at, end, target);
-    run.BoxesSpent += S.ShareSpent() - started;
-    ++run.Boxes;
+    out = pool >= 0 ? PoolBoxRuledOut(moves, at, end, target)
+                    : RecipesBoxRuledOut(moves, at, end, target, FBoxesAlways ? 1.0 : moveCost * double(end - at));
+    costs.BoxesSpent += S.ShareSpent() - started;
+    ++costs.Boxes;
   }
   run.TriedAt = S.ShareSpent();
   run.MovesFrom = out ? end : at;
   if (out) {
     std::fill(ruledOut.begin() + std::ptrdiff_t(at), ruledOut.begin() + std::ptrdiff_t(end), char(1));
     run.Size *= 2;
-    run.Quiet = FPoolRunLeast;
-    ++FPoolRunsRuledOut;
+    run.Quiet = least;
+    ++(pool >= 0 ? FPoolRunsRuledOut : FRecipeRunsRuledOut);
     return true;
   }
-  run.Size = std::max(FPoolRunLeast, run.Size / 2);
+  run.Size = std::max(least, run.Size / 2);
   run.QuietUntil = at + run.Quiet;
   run.Quiet *= 2;
   return false;

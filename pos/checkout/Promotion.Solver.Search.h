@@ -195,14 +195,19 @@ public:
   // Tests lower it to have fresh prices every time.
   void SetPoolMovesAtOnce(std::size_t moves) { FPoolMovesAtOnce = moves; }
 
-  // The fewest of a shared pool's moves Descend disproves at once (see PoolRunRulesOut): on
-  // fewer, one bound each costs no more. Tests lower it to have runs on their small carts, and
-  // count the runs disproved.
+  // The fewest of a shared pool's moves Descend disproves at once (see RunRulesOut): on fewer,
+  // one bound each costs no more. Tests lower it to have runs on their small carts, and count the
+  // runs disproved.
   void SetPoolRunLeast(std::size_t moves) { FPoolRunLeast = moves; }
   int PoolRunsRuledOut() const { return FPoolRunsRuledOut; }
   int PoolBoxesRuledOut() const { return FPoolBoxesRuledOut; }
-  // Whether the program's boxes are asked for whatever the moves cost (see PoolRunRulesOut).
-  void SetPoolBoxesAlways(bool always) { FPoolBoxesAlways = always; }
+  // The share of the budget from which runs of other recipes' moves are tried (see RunRulesOut).
+  // Tests have them from the start, or never.
+  void SetRecipeRunsFrom(double share) { FRecipeRunsFrom = share; }
+  int RecipeRunsRuledOut() const { return FRecipeRunsRuledOut; }
+  // Whether the program's boxes are asked for whatever the moves cost, each with a proof's whole
+  // time (see RunRulesOut).
+  void SetBoxesAlways(bool always) { FBoxesAlways = always; }
 
   // Whether Reaches looks near the known plan (see ReachesNearKnown), and how often that settled
   // a null-window search. Tests turn it off for a search to compare with.
@@ -626,26 +631,47 @@ private:
   // than it saves: it is asked for only where the moves taken one by one since the first run tried
   // cost more on average, times the run's length, than the boxes before. Outside the bill pass,
   // whose bound depends on each move's savings.
+  //
+  // Runs of other recipes' moves have a box of their own: no allocation from here that applies
+  // at least one of them reaches the target. With no bound before the box, a run starts as long
+  // as the box is worth (from RecipeRunLeast moves), and what those moves cost one by one is
+  // measured over every state, where a pool's differ from state to state. They are tried once
+  // RecipeRunsFromShare of the budget is spent: on dense 40-unit carts whose moves Descend
+  // disproved in a few milliseconds each, a box ruled out dozens at once, but tried from the start,
+  // the boxes that failed made carts of 30-60 ms slower.
   static constexpr int PoolRunNodes = 300;
-  struct TPoolRun {
-    std::size_t Size = 0;
-    std::size_t Quiet = 0;       // moves left to Reaches after the next failure
-    std::size_t QuietUntil = 0;  // the first move at which runs are tried again
-    // What the moves taken one by one cost (shares of the budget between the runs tried, over the
-    // moves between them), and what the program's boxes cost: a box is asked for only where the
-    // run's moves would cost more.
-    double TriedAt = -1;
-    std::size_t MovesFrom = 0;   // the first move after the last run tried
+  static constexpr double RecipeRunsFromShare = 0.15;
+  static constexpr std::size_t RecipeRunLeast = 2;
+  // What the moves taken one by one cost (shares of the budget between the runs tried, over the
+  // moves between them), and what the program's boxes cost: a box is asked for only where the
+  // run's moves would cost more.
+  struct TRunCosts {
     double MovesSpent = 0;
     std::size_t Moves = 0;
     double BoxesSpent = 0;
     int Boxes = 0;
   };
+  struct TMoveRun {
+    std::size_t Size = 0;
+    std::size_t Quiet = 0;       // moves left to Reaches after the next failure
+    std::size_t QuietUntil = 0;  // the first move at which runs are tried again
+    double TriedAt = -1;
+    std::size_t MovesFrom = 0;   // the first move after the last run tried
+    TRunCosts Costs;             // a pool's, in this state
+  };
   // Whether moves[at] is ruled out by a run from it; marks the moves of that run in `ruledOut`.
-  bool PoolRunRulesOut(const std::vector<TMove>& moves, std::size_t at, TPlanWeight target, TPoolRun& run,
-                       std::vector<char>& ruledOut);
+  bool RunRulesOut(const std::vector<TMove>& moves, std::size_t at, TPlanWeight target, TMoveRun& run,
+                   std::vector<char>& ruledOut);
   bool PoolMovesRuledOut(const std::vector<TMove>& moves, std::size_t from, std::size_t to, TPlanWeight target);
   bool PoolBoxRuledOut(const std::vector<TMove>& moves, std::size_t from, std::size_t to, TPlanWeight target);
+  // Within `share` of the budget: where the run holds a move that reaches, the program has to find
+  // that move's plan to say so, which took it up to twenty milliseconds where the moves one by one
+  // took two.
+  bool RecipesBoxRuledOut(const std::vector<TMove>& moves, std::size_t from, std::size_t to, TPlanWeight target,
+                          double share);
+  // Whether the program, its allocations kept to those `hold` leaves, proves by the share `until`
+  // that none from here reaches `target`.
+  bool HeldRuledOut(TPlanWeight target, double until, const std::function<bool(TAllocationProgram&)>& hold);
 
   // PricedBound of the counts the recipe leaves.
   TPlanWeight PricedBoundAfter(const TWholePrices& prices, const TRecipe& recipe);
@@ -775,7 +801,10 @@ private:
   std::size_t FPoolRunLeast = 8;
   int FPoolRunsRuledOut = 0;  // by the bound or the program
   int FPoolBoxesRuledOut = 0;  // by the program
-  bool FPoolBoxesAlways = false;
+  double FRecipeRunsFrom = RecipeRunsFromShare;
+  int FRecipeRunsRuledOut = 0;
+  TRunCosts FRecipeRunCosts;  // of other recipes' runs, over every state
+  bool FBoxesAlways = false;
   std::optional<TProgramRelaxed> FProgramRelaxed;  // of the program at the start, when solved
   std::optional<TLatticeValues> FLatticePlanned;  // see PlanLattice
   TPlanWeight FLatticePlannedFor = 0;             // the weight it was planned for

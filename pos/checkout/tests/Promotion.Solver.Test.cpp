@@ -1030,10 +1030,11 @@ TEST(PromotionSolver, TheSearchsPlanIsTheBestOfEveryPlan) {
 
 // On larger carts a shared pool has hundreds of moves from a state, most of them far below the
 // best plan: Descend disproves runs of them at once, by the bound or by the program's boxes, and
-// the plan is still the one it finds disproving them one by one.
-TEST(PromotionSolver, PoolRunsLeaveTheSearchsPlanAsItIs) {
+// runs of other recipes' moves by boxes of their own (here from the start, whatever the moves
+// cost). The plan is still the one it finds disproving them one by one.
+TEST(PromotionSolver, RunsOfMovesLeaveTheSearchsPlanAsItIs) {
   std::mt19937 random(20261230);
-  int byPoolRuns = 0, byBoxes = 0;
+  int byPoolRuns = 0, byBoxes = 0, byRecipeRuns = 0;
   for (int i = 0; i < 300; ++i) {
     SCOPED_TRACE(i);
     const TDenseCart cart = RandomDenseCart(random, 14, 24);
@@ -1046,12 +1047,15 @@ TEST(PromotionSolver, PoolRunsLeaveTheSearchsPlanAsItIs) {
     byPoolRuns += inRuns.Search->PoolRunsRuledOut() > 0;
     TPreparedCart inBoxes(cart);
     inBoxes.Search->SetPoolRunLeast(2);
-    inBoxes.Search->SetPoolBoxesAlways(true);
+    inBoxes.Search->SetBoxesAlways(true);
+    inBoxes.Search->SetRecipeRunsFrom(0);
     ExpectSamePlan(inBoxes.Best(1, 0.01), expected);
     byBoxes += inBoxes.Search->PoolBoxesRuledOut() > 0;
+    byRecipeRuns += inBoxes.Search->RecipeRunsRuledOut() > 0;
   }
   EXPECT_GT(byPoolRuns, 15);
   EXPECT_GT(byBoxes, 4);
+  EXPECT_GT(byRecipeRuns, 30);
 }
 
 // Where a null-window search runs long, Descend looks for plans of the target's weight near the
