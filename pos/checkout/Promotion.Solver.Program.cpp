@@ -567,7 +567,8 @@ std::optional<TProgramBest> TAllocationProgram::RankFirst(std::int64_t priorityW
   }
   glp_set_row_bnds(FProblem, FLinesRow, GLP_LO, CentsFrom(best->LinesRaw), 0);
   SetObjective(true, priorityWeight);
-  const TOutcome byRank = Optimize(std::min(rankMilliseconds, MillisecondsLeft(started, milliseconds)), stop);
+  const TOutcome byRank =
+      Optimize(std::min(rankMilliseconds, MillisecondsLeft(started, milliseconds)), stop, std::nullopt, FRankByPseudocosts);
   if (byRank == TOutcome::Infeasible && !best->Allocation) {
     best->Proof = TProgramBest::TProof::Whole;
     best->Rank = inHand->Rank;
@@ -723,8 +724,8 @@ void TAllocationProgram::SetObjective(bool rank, std::int64_t priorityWeight) {
 }
 
 TAllocationProgram::TOutcome TAllocationProgram::Optimize(int milliseconds, const std::function<bool()>& stop,
-                                                          std::optional<double> enough) {
-  const TOutcome outcome = OptimizeOnce(milliseconds, stop, enough);
+                                                          std::optional<double> enough, bool pseudocosts) {
+  const TOutcome outcome = OptimizeOnce(milliseconds, stop, enough, pseudocosts);
   // Where a mix's sets save more than any split of their units, the optimum bounds the
   // allocations but is none of them.
   if (outcome == TOutcome::Optimal && !MixesSplitExactly()) return TOutcome::Found;
@@ -732,7 +733,7 @@ TAllocationProgram::TOutcome TAllocationProgram::Optimize(int milliseconds, cons
 }
 
 TAllocationProgram::TOutcome TAllocationProgram::OptimizeOnce(int milliseconds, const std::function<bool()>& stop,
-                                                              std::optional<double> enough) {
+                                                              std::optional<double> enough, bool pseudocosts) {
   if (!FProblem || milliseconds <= 0) return TOutcome::None;
   struct TAsk {
     const std::function<bool()>& Stop;
@@ -744,6 +745,7 @@ TAllocationProgram::TOutcome TAllocationProgram::OptimizeOnce(int milliseconds, 
   parameters.msg_lev = GLP_MSG_OFF;
   parameters.tm_lim = milliseconds;
   parameters.gmi_cuts = FGomory ? GLP_ON : GLP_OFF;
+  if (pseudocosts) parameters.br_tech = GLP_BR_PCH;
   parameters.cb_info = &ask;
   parameters.cb_func = [](glp_tree* tree, void* info) {
     const TAsk& ask = *static_cast<const TAsk*>(info);

@@ -173,6 +173,11 @@ public:
   // Rows that keep each shared pool's buys at or above its rewards (KeepBuysAboveRewards) and, with
   // `gomory`, Gomory cuts in GLPK's branch and bound.
   void UseCuts(bool cuts, bool gomory);
+  // With `pseudocosts`, GLPK's turn for the rank (SolveBest) branches by pseudocosts instead of
+  // Driebeck and Tomlin's heuristic. GLPK weighs a branch's pseudocosts, the first time, by a few
+  // dual simplex steps on a copy of the program, with no look at the clock between them: small
+  // programs only.
+  void RankByPseudocosts(bool pseudocosts) { FRankByPseudocosts = pseudocosts; }
 
 private:
   enum class TOutcome { None, Found, Optimal, Infeasible };
@@ -184,8 +189,11 @@ private:
   void BoundRank(std::int64_t priorityWeight, std::optional<std::int64_t> least);
   // With `enough`, GLPK stops at the first allocation whose objective comes to at least that.
   // An optimum whose mixes' sets save more than their splits is no more than Found.
-  TOutcome Optimize(int milliseconds, const std::function<bool()>& stop, std::optional<double> enough = std::nullopt);
-  TOutcome OptimizeOnce(int milliseconds, const std::function<bool()>& stop, std::optional<double> enough = std::nullopt);
+  // With `pseudocosts`, it branches by pseudocosts (see RankByPseudocosts).
+  TOutcome Optimize(int milliseconds, const std::function<bool()>& stop, std::optional<double> enough = std::nullopt,
+                    bool pseudocosts = false);
+  TOutcome OptimizeOnce(int milliseconds, const std::function<bool()>& stop, std::optional<double> enough,
+                        bool pseudocosts);
   // Runs GLPK calls with a hook that jumps out of an internal error instead of ending the
   // process; the program is gone after one.
   template <typename TCall>
@@ -290,4 +298,5 @@ private:
   bool FSingleLevelFirst = false;
   bool FCuts = false;
   bool FGomory = false;
+  bool FRankByPseudocosts = false;
 };

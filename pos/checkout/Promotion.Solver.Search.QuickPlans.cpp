@@ -30,6 +30,12 @@ constexpr int ProofsPerBudget = 16;
 constexpr int CutsUpToUnits = 120;
 constexpr int GomoryFromUnits = 61;
 
+// Carts up to this many units have GLPK's turn for the rank branch by pseudocosts. Where the
+// savings are proved and only the rank is left, it settles the rank sooner: on the benchmark's
+// dense 40-unit carts of 27 seeds, 14 % fewer were cut short (six runs each way), with no change
+// at 25 units; at 100 units 10 % more were cut short.
+constexpr int RankByPseudocostsUpToUnits = 60;
+
 // Up to this many units, a question for the program goes first to the program that holds the
 // mixes by their units (see TAllocationProgram), with this part of the question's time, and then
 // to the program with every set whole if that did not settle it. Larger carts' mixes have too
@@ -293,7 +299,7 @@ std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thr
   if (inHand) held = TProgramBest{std::nullopt, TProgramBest::TProof::None, inHand->Score.Raw(), RankOf(*inHand)};
   const int rankMilliseconds = rankShare ? std::max(1, int(*rankShare * S.BudgetMilliseconds())) : INT_MAX;
   const auto solve = [&](TAllocationProgram& program, double until) {
-    UseCutsBySize(program);
+    TuneBySize(program);
     std::optional<TProgramBest> best = program.SolveBest(FPriorityScale / FAppScale, S.MillisecondsUntilShare(until),
                                                          stopAt(until), held ? &*held : nullptr, rankMilliseconds);
     // Every turn of the program is over the whole cart: a turn before solved the same relaxation
@@ -332,7 +338,7 @@ std::vector<TPlan> TPromotionSearch::Programmed(const std::vector<Currency>& thr
   const auto worth = [&](Currency t) { return ThresholdWorthTrying(t, plans.front().Score); };
   if (byUnits && FOrderDiscount && std::any_of(thresholds.begin(), thresholds.end(), worth)) {
     program.emplace(S, FSorted);
-    UseCutsBySize(*program);
+    TuneBySize(*program);
   }
   AddPlansUnderThresholds(*program, thresholds, plans.front().Score, share, stop, plans);
   return plans;
@@ -346,7 +352,7 @@ std::vector<TPlan> TPromotionSearch::ProgrammedUnderThresholds(const std::vector
   if (!FOrderDiscount || std::none_of(thresholds.begin(), thresholds.end(), worth)) return plans;
   if (S.BudgetShareSpent(share) || FSorted.size() > MostProgramRecipes) return plans;
   TAllocationProgram program(S, FSorted);
-  UseCutsBySize(program);
+  TuneBySize(program);
   const auto stop = [&] { return S.DeadlineReached(ProgramStepWork) || S.BudgetShareSpent(share); };
   AddPlansUnderThresholds(program, thresholds, lineSavings, share, stop, plans);
   return plans;
@@ -390,14 +396,15 @@ void TPromotionSearch::PrepareProgramProofs() {
   if (FSorted.size() > MostProgramRecipes) return;
   if (!FProgramRelaxed) {
     TAllocationProgram program(S, FSorted);
-    UseCutsBySize(program);
+    TuneBySize(program);
     NoteRelaxation(program);
   }
   FProgramProves = true;
 }
 
-void TPromotionSearch::UseCutsBySize(TAllocationProgram& program) const {
+void TPromotionSearch::TuneBySize(TAllocationProgram& program) const {
   program.UseCuts(UnitsLeft() <= CutsUpToUnits, UnitsLeft() >= GomoryFromUnits);
+  program.RankByPseudocosts(UnitsLeft() <= RankByPseudocostsUpToUnits);
 }
 
 void TPromotionSearch::NoteRelaxation(TAllocationProgram& program) {
@@ -517,7 +524,7 @@ bool TPromotionSearch::HeldRuledOut(TPlanWeight target, double until, const std:
   // Each program asked is one of this question's alone.
   const std::optional<TProgramProof> proof =
       ProveByUnitsFirst(program, byUnits, target, until, [&](TAllocationProgram& asked, double by) -> std::optional<TProgramProof> {
-        UseCutsBySize(asked);
+        TuneBySize(asked);
         if (!hold(asked)) return std::nullopt;
         return ReachProof(asked, target, by);
       });

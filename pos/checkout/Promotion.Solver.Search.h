@@ -342,9 +342,9 @@ private:
   // The most a plan that saves `linesRaw` (as Currency::Raw) on its lines can weigh, whatever its rank.
   TPlanWeight BelowSavings(std::int64_t linesRaw) const { return TPlanWeight(linesRaw) * FScoreScale + FRankHigh; }
 
-  // The pools' rows of buys above rewards and Gomory cuts where they pay (see
-  // TAllocationProgram::UseCuts).
-  void UseCutsBySize(TAllocationProgram& program) const;
+  // The pools' rows of buys above rewards, Gomory cuts and the rank's branching by pseudocosts
+  // where they pay (see TAllocationProgram::UseCuts and RankByPseudocosts).
+  void TuneBySize(TAllocationProgram& program) const;
   // To `plans`, for each threshold plans of `lineSavings` fall below and that might be worth keeping
   // to, the program's allocation that saves the most while leaving that much to pay, the thresholds
   // sharing what is left until `share`.
