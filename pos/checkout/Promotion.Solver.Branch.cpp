@@ -16,6 +16,71 @@ constexpr TPlanWeight Impossible = -(TPlanWeight(1) << 120);
 // column of every node, a large share of the time a node takes.
 int WholePart(long double amount) { return static_cast<int>(static_cast<double>(amount)); }
 
+// How far a branch on a column brought the relaxation's bound down, per unit it moved the column,
+// on average over the branches of one search, each way. Once a search has looked at
+// PseudocostsFromNodes nodes, it splits the column whose two branches together promise to bring
+// the bound down the most (the product of their expected falls), where the most fractional amount
+// takes more nodes to close the gap: on the benchmark's dense 100-unit carts a ninth fewer were
+// cut short. A column not yet split one way counts the average of every column so far. The many
+// searches that end within a few nodes keep the most fractional amount: costs from so few branches
+// are guesses, and with them a recorded 40-unit cart met other plans through the bound and no
+// longer settled the order of its equal plans within its budget.
+constexpr int PseudocostsFromNodes = 50;
+
+class TPseudocosts {
+public:
+  explicit TPseudocosts(std::size_t columns) : FCount(columns) {}
+
+  void Note(std::size_t column, bool up, double moved, double fell) {
+    if (FColumns.empty()) FColumns.resize(FCount);  // most searches never branch
+    const double perUnit = std::max(0.0, fell) / moved;
+    for (TMean* mean : {&Side(FColumns[column], up), &Side(FAll, up)}) {
+      mean->Sum += perUnit;
+      ++mean->Count;
+    }
+  }
+
+  double Score(std::size_t column, double fraction) const {
+    const double down = Expected(column, false) * fraction;
+    const double up = Expected(column, true) * (1 - fraction);
+    return std::max(down, Least) * std::max(up, Least);
+  }
+
+private:
+  struct TMean {
+    double Sum = 0;
+    int Count = 0;
+  };
+  struct TSides {
+    TMean Down, Up;
+  };
+
+  // A side that never brought the bound down still lets the other rank the columns.
+  static constexpr double Least = 1e-6;
+
+  static TMean& Side(TSides& sides, bool up) { return up ? sides.Up : sides.Down; }
+  static const TMean& Side(const TSides& sides, bool up) { return up ? sides.Up : sides.Down; }
+
+  double Expected(std::size_t column, bool up) const {
+    const TMean* own = FColumns.empty() ? nullptr : &Side(FColumns[column], up);
+    if (own && own->Count > 0) return own->Sum / own->Count;
+    const TMean& all = Side(FAll, up);
+    return all.Count > 0 ? all.Sum / all.Count : 1.0;
+  }
+
+  std::size_t FCount;
+  std::vector<TSides> FColumns;  // per column, once a branch is noted
+  TSides FAll;
+};
+
+// The branch a node was made by: its column, which way, by how much, from what bound.
+struct TBranchStep {
+  std::size_t Column;
+  bool Up;
+  double Moved;
+  double ParentBound;
+};
+
 // Part of the allocations: some applications fixed (worth `Fixed`, leaving `Capacity`), and
 // some columns limited in how many more applications they may add (`Rooms`, by column).
 struct TNode {
@@ -29,6 +94,8 @@ struct TNode {
   int More = 0;                  // how many of it the upper branch fixes
   int SplitPool = -1;            // else a pool whose applications share no level; -1: none
   int SplitLevel = 0;            // the lower branch keeps its levels up to this one, the upper the rest
+  double Relaxed = 0;            // the relaxation's bound, before rounding
+  double Fraction = 0;           // of the amount split on
 
   bool operator<(const TNode& other) const {
     if (Bound != other.Bound) return Bound < other.Bound;
@@ -46,7 +113,7 @@ public:
                   const std::function<bool()>& stop, const TAllocationFound& found)
       : FColumns(columns), FCuts(cuts), FUnit(unit), FWeightPerValue(weightPerValue), FNeed(atLeast), FEnough(enough),
         FMostNodes(mostNodes), FStop(stop), FFound(found),
-        FRoom(columns.size(), INT_MAX), FRichest(columns.size()) {
+        FRoom(columns.size(), INT_MAX), FRichest(columns.size()), FCosts(columns.size()) {
     std::vector<long double> perUnit(columns.size());
     for (std::size_t c = 0; c < columns.size(); ++c) {
       if (columns[c].Pool < 0) continue;
@@ -101,8 +168,9 @@ public:
   TBranchedBound Run(const std::vector<int>& capacity, TPlanWeight top) {
     std::priority_queue<TNode> open;
     TPlanWeight settled = Impossible;  // at least every whole allocation of the nodes closed
-    const auto consider = [&](TNode node) {
+    const auto consider = [&](TNode node, const TBranchStep* step) {
       Evaluate(node);
+      if (step) FCosts.Note(step->Column, step->Up, step->Moved, step->ParentBound - node.Relaxed);
       if (node.Bound < FNeed || (node.Split == SIZE_MAX && node.SplitPool < 0)) settled = std::max(settled, node.Bound);
       else open.push(std::move(node));
     };
@@ -111,7 +179,7 @@ public:
     root.Capacity = capacity;
     root.Levels = FLevels;
     if (FStop()) return {top, false, {}};
-    consider(std::move(root));
+    consider(std::move(root), nullptr);
     for (int nodes = 0; !open.empty() && open.top().Bound >= FNeed && FNeed <= FEnough && nodes < FMostNodes && !FStop(); nodes += 2) {
       TNode node = open.top();
       open.pop();
@@ -119,11 +187,13 @@ public:
         TNode upper = node;
         node.Levels[std::size_t(node.SplitPool)].second = node.SplitLevel;
         upper.Levels[std::size_t(node.SplitPool)].first = node.SplitLevel + 1;
-        consider(std::move(upper));
-        consider(std::move(node));
+        consider(std::move(upper), nullptr);
+        consider(std::move(node), nullptr);
         continue;
       }
       const TBoundColumn& column = FColumns[node.Split];
+      const TBranchStep up{node.Split, true, 1 - node.Fraction, node.Relaxed};
+      const TBranchStep down{node.Split, false, node.Fraction, node.Relaxed};
       if (Fits(column, node.Capacity, node.More)) {
         TNode upper = node;
         Narrow(column, upper.Levels);
@@ -131,10 +201,10 @@ public:
         upper.Fixed += node.More * column.Weight;
         upper.Taken.emplace_back(node.Split, node.More);
         if (const int room = RoomIn(node, node.Split); room != INT_MAX) SetRoom(upper, node.Split, room - node.More);
-        consider(std::move(upper));
+        consider(std::move(upper), &up);
       }
       SetRoom(node, node.Split, node.More - 1);
-      consider(std::move(node));
+      consider(std::move(node), &down);
     }
     const bool ended = open.empty() || open.top().Bound < FNeed;
     if (!open.empty()) settled = std::max(settled, open.top().Bound);
@@ -209,8 +279,7 @@ private:
 
   // The node's bound (the relaxation's exact prices over its capacity), the column to split on.
   void Evaluate(TNode& node) {
-    const bool root = !FEvaluated;
-    FEvaluated = true;
+    const bool root = FEvaluated++ == 0;
     BuildProgram(node, nullptr);
     const std::vector<long double>& rows = FRows;
     const std::vector<TBoundColumn>& columns = FProgram;
@@ -220,6 +289,7 @@ private:
     TPlanWeight bound = node.Fixed;
     for (std::size_t r = 0; r < rows.size(); ++r) bound += static_cast<std::int64_t>(rows[r]) * prices[r];
     node.Bound = std::min(node.Bound, bound / FUnit * FUnit);
+    node.Relaxed = double(bound);
     node.Split = SIZE_MAX;
     node.SplitPool = -1;
     if (node.Bound >= FNeed) {
@@ -238,14 +308,18 @@ private:
           node.SplitLevel = high;
         }
       }
-      long double farthest = 1e-6L;
-      for (std::size_t i = 0; i < columns.size(); ++i) {
+      // Until the costs are known from a few dozen branches, the most fractional amount.
+      const bool byCosts = FEvaluated > PseudocostsFromNodes;
+      double best = -1;
+      for (std::size_t i = 0; i < columns.size() && node.SplitPool < 0; ++i) {
         const long double part = relaxation.Amounts[i] - WholePart(relaxation.Amounts[i]);
-        if (node.SplitPool < 0 && std::min(part, 1 - part) > farthest) {
-          farthest = std::min(part, 1 - part);
-          node.Split = origin[i];
-          node.More = int(std::ceil(relaxation.Amounts[i]));
-        }
+        if (std::min(part, 1 - part) <= 1e-6L) continue;
+        const double score = byCosts ? FCosts.Score(origin[i], double(part)) : double(std::min(part, 1 - part));
+        if (score <= best) continue;
+        best = score;
+        node.Split = origin[i];
+        node.More = int(std::ceil(relaxation.Amounts[i]));
+        node.Fraction = double(part);
       }
       NoteRounded(node, origin, relaxation.Amounts);
       // Without the columns left out, the root has a relaxation of its own, to split on.
@@ -352,13 +426,14 @@ private:
   const TAllocationFound& FFound;
   TPlanWeight FBest = Impossible;  // the best whole allocation found
   TPlanWeight FLeftOut = Impossible;  // at least every allocation with a column left out
-  bool FEvaluated = false;            // whether the root has been looked at
+  int FEvaluated = 0;                 // nodes looked at so far, the root first
   std::vector<int> FAllocation;    // its applications per column
   // Per column while a node is looked at, INT_MAX: unlimited; 0 for good once left out at the root.
   std::vector<int> FRoom;
   std::vector<std::pair<int, int>> FLevels;  // per shared pool, every level its applications reach
   std::vector<std::size_t> FRichest;
   std::vector<std::vector<int>> FCutTimes;  // per cut and column: what one application counts in the cut
+  TPseudocosts FCosts;
   std::vector<long double> FRows;     // the program of the node being looked at
   std::vector<TBoundColumn> FProgram;
   std::vector<std::size_t> FOrigin;   // per column of FProgram, its column of FColumns

@@ -1,9 +1,11 @@
 #include "Promotion.Solver.Bound.h"
 #include "Promotion.Solver.Branch.h"
 
+#include <glpk.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <random>
 
@@ -225,6 +227,78 @@ TEST(PromotionBound, BranchedBoundGivesTheBestWholeAllocation) {
     ASSERT_GE(BranchedBound(capacity, columns, {}, unit, unit, 0, best / 2, 1000, never).Bound, best) << "round " << round;
   }
   EXPECT_GT(heldByLevels, 10);  // the levels do hold some allocations back
+}
+
+// The same by GLPK, for carts too large to try every count (no pools).
+TPlanWeight GlpkOptimum(const std::vector<TBoundColumn>& columns, const std::vector<int>& capacity) {
+  glp_prob* program = glp_create_prob();
+  glp_set_obj_dir(program, GLP_MAX);
+  glp_add_rows(program, int(capacity.size()));
+  for (std::size_t g = 0; g < capacity.size(); ++g) glp_set_row_bnds(program, int(g) + 1, GLP_UP, 0, capacity[g]);
+  glp_add_cols(program, int(columns.size()));
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const int column = int(c) + 1;
+    glp_set_col_kind(program, column, GLP_IV);
+    glp_set_col_bnds(program, column, GLP_LO, 0, 0);
+    glp_set_obj_coef(program, column, double(columns[c].Weight));
+    std::vector<int> rows{0};  // GLPK's arrays start at 1
+    std::vector<double> units{0};
+    for (const auto& [group, count] : columns[c].Takes) {
+      rows.push_back(group + 1);
+      units.push_back(count);
+    }
+    glp_set_mat_col(program, column, int(rows.size()) - 1, rows.data(), units.data());
+  }
+  glp_iocp parameters;
+  glp_init_iocp(&parameters);
+  parameters.presolve = GLP_ON;
+  parameters.msg_lev = GLP_MSG_OFF;
+  EXPECT_EQ(glp_intopt(program, &parameters), 0);
+  EXPECT_EQ(glp_mip_status(program), GLP_OPT);
+  const TPlanWeight best = TPlanWeight(std::llround(glp_mip_obj_val(program)));
+  glp_delete_prob(program);
+  return best;
+}
+
+// Searches that run long enough to split by what earlier branches cost the bound still end at the
+// best whole allocation, with or without cuts. Sets of two or three units, worth nearly the same
+// per unit, over groups of odd sizes leave the relaxation many fractional applications, as a
+// dense cart's sets do.
+TEST(PromotionBound, LongBranchedSearchesGiveTheBestWholeAllocation) {
+  std::mt19937 random(41);
+  const std::function<bool()> never = [] { return false; };
+  // Above every unit the groups hold, four times over, as the search's own weights are: the
+  // prices' rounding then never lifts a bound by a whole step.
+  const TPlanWeight unit = 1024;
+  const TPlanWeight plenty = TPlanWeight(1) << 100;
+  int longSearches = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const int groups = 12 + int(random() % 7);
+    std::vector<int> capacity;
+    for (int g = 0; g < groups; ++g) capacity.push_back(3 + 2 * int(random() % 3));
+    std::vector<TBoundColumn> columns;
+    for (int c = 0; c < 5 * groups; ++c) {
+      const int a = int(random() % unsigned(groups)), b = (a + 1 + int(random() % unsigned(groups - 1))) % groups;
+      std::vector<std::pair<int, int>> takes{{std::min(a, b), 1}, {std::max(a, b), 1}};
+      const int third = int(random() % unsigned(groups));
+      if (third != a && third != b) takes.emplace_back(third, 1);
+      if (random() % 2 == 0) takes = {{a, 2 + int(random() % 2)}};  // or two or three units of one
+      std::sort(takes.begin(), takes.end());
+      int units = 0;
+      for (const auto& take : takes) units += take.second;
+      columns.push_back(Column(takes, 100 * units + int(random() % 20)));
+      columns.back().Weight *= unit;
+    }
+    const std::vector<TWholeCut> cuts = round % 3 == 0 ? std::vector<TWholeCut>{{{0, 1, 2}, 2}} : std::vector<TWholeCut>{};
+    const TPlanWeight best = GlpkOptimum(columns, capacity);
+    if (BranchedBound(capacity, columns, cuts, unit, unit, best + 1, plenty, 60, never).Settled) continue;
+    ++longSearches;
+    const TBranchedBound settled = BranchedBound(capacity, columns, cuts, unit, unit, best, plenty, 1'000'000, never);
+    ASSERT_TRUE(settled.Settled);
+    ASSERT_EQ(settled.Bound, best);
+  }
+  EXPECT_GT(longSearches, 10);  // past the nodes that split the most fractional amount
 }
 
 // Prices made at one capacity bound the best whole allocation there and at every capacity below
